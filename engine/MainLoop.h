@@ -1,0 +1,44 @@
+#pragma once
+/// The main loop and the backend interface under it.
+///
+/// A backend owns the device side of a frame: it pumps the device's events into the engine's
+/// input queue, says how long the next frame is, and presents what was drawn. The headless backend
+/// (no window, no sound, fixed frame time) runs every scene in tests and automation; the SDL backend
+/// lives in backends/sdl. The backend is picked at start-up by the app, never by #ifdef.
+#include "engine/Runtime.h"
+
+namespace engine {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  /// Pumps the device's events; false when the app must close (window closed).
+  virtual bool PumpEvents() = 0;
+  /// Seconds of real time that the next frame covers.
+  virtual float NextFrameTime() = 0;
+  /// A suspended app (minimised, unfocused) runs no frames; the loop waits in PumpEvents.
+  virtual bool Suspended() const { return false; }
+  /// Called after each frame, once the frame's drawing is done.
+  virtual void AfterFrame() {}
+};
+
+/// No window, no sound: every frame is 1/fps seconds, and frames run as fast as they can.
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(int fps = 60) : frameTime_(1.0f / static_cast<float>(fps > 0 ? fps : 60)) {}
+  bool PumpEvents() override { return true; }
+  float NextFrameTime() override { return frameTime_; }
+
+ private:
+  float frameTime_;
+};
+
+struct RunLimits {
+  double seconds = -1;  ///< stop once this much game time has run; < 0 runs until quit
+};
+
+/// Runs frames until the runtime asks to quit, the backend closes, or the limit is reached.
+/// Returns the runtime's exit code.
+int RunMainLoop(Runtime& runtime, Backend& backend, const RunLimits& limits);
+
+}  // namespace engine
