@@ -7,6 +7,8 @@
 
 namespace engine {
 
+const std::shared_ptr<Lifetime>& Transform::LifetimeToken() const { return owner_->LifetimeToken(); }
+
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;
   return children_[static_cast<std::size_t>(index)];

@@ -4,7 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace engine {
 
@@ -17,6 +20,8 @@ class Transform {
   Transform& operator=(const Transform&) = delete;
 
   GameObject& gameObject() const { return *owner_; }
+  /// The owner's liveness, so that a Ref<Transform> empties with its object.
+  const std::shared_ptr<Lifetime>& LifetimeToken() const;
 
   // Hierarchy.
   Transform* parent() const { return parent_; }

@@ -1,0 +1,137 @@
+#include "engine/physics/Collider2D.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Debug.h"
+
+namespace engine {
+
+namespace {
+
+struct Pose {
+  physics::Vec2f position;
+  float angle;
+  physics::Vec2f scale;
+};
+
+Pose PoseOf(const Collider2D& c) {
+  const Transform& t = c.transform();
+  Vector3 p = t.position();
+  Vector3 s = t.lossyScale();
+  float angle = t.eulerAngles().z * Mathf::Deg2Rad;
+  return {{p.x, p.y}, angle, {s.x, s.y}};
+}
+
+// A contact is only delivered to objects that are still in play at its turn.
+void Deliver(GameObject& to, Collider2D& other) {
+  for (std::size_t i = 0; i < to.components().size(); ++i) {
+    if (!to.activeInHierarchy() || to.destroyPending()) return;
+    if (!other.gameObject().activeInHierarchy() || other.gameObject().destroyPending()) return;
+    to.components()[i]->OnTriggerEnter2D(other);
+  }
+}
+
+}  // namespace
+
+void Collider2D::OnEnable() { InstallPhysics2D(gameObject().runtime()).Register(*this); }
+
+void Collider2D::OnDisable() {
+  if (Physics2D* p = gameObject().runtime().GetModule<Physics2D>()) p->Unregister(*this);
+}
+
+physics::ShapeDef CircleCollider2D::Shape() const {
+  return {.kind = physics::ShapeKind::Circle, .radius = radius, .offset = {offset.x, offset.y}};
+}
+
+physics::ShapeDef BoxCollider2D::Shape() const {
+  return {.kind = physics::ShapeKind::Box, .size = {size.x, size.y}, .offset = {offset.x, offset.y}};
+}
+
+void EdgeLoopCollider2D::MakeCircle(float r, int segments) {
+  points.clear();
+  segments = std::max(segments, 3);
+  for (int i = 0; i < segments; ++i) {
+    float a = 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(segments);
+    points.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+}
+
+physics::ShapeDef EdgeLoopCollider2D::Shape() const {
+  physics::ShapeDef def{.kind = physics::ShapeKind::Loop};
+  for (Vector2 p : points) def.points.push_back({p.x + offset.x, p.y + offset.y});
+  return def;
+}
+
+namespace {
+bool ShapeValid(const physics::ShapeDef& shape) {
+  return shape.kind != physics::ShapeKind::Loop || shape.points.size() >= 3;
+}
+}  // namespace
+
+void Physics2D::Register(Collider2D& c) {
+  if (byKey_.count(c.InstanceId())) return;
+  byKey_[c.InstanceId()] = {&c, {}};
+  order_.push_back(c.InstanceId());
+  Build(byKey_[c.InstanceId()]);
+}
+
+void Physics2D::Build(Entry& e) {
+  Collider2D& c = *e.collider;
+  if (c.body_ != physics::kNoBody) {
+    world_.Remove(c.body_);
+    c.body_ = physics::kNoBody;
+  }
+  c.KeepShape();
+  physics::ShapeDef shape = c.Shape();
+  if (!ShapeValid(shape)) return;  // an edge loop still being filled in; built once it has its points
+  Pose pose = PoseOf(c);
+  c.body_ = world_.Add(shape, c.InstanceId(), pose.position, pose.angle, pose.scale);
+  e.lastPosition = {pose.position.x, pose.position.y};
+}
+
+void Physics2D::Unregister(Collider2D& c) {
+  auto it = byKey_.find(c.InstanceId());
+  if (it == byKey_.end()) return;
+  if (c.body_ != physics::kNoBody) world_.Remove(c.body_);
+  c.body_ = physics::kNoBody;
+  byKey_.erase(it);
+  order_.erase(std::find(order_.begin(), order_.end(), c.InstanceId()));
+}
+
+void Physics2D::OnPhysicsStep(float dt) {
+  for (std::uint64_t key : order_) {
+    Entry& e = byKey_.at(key);
+    Collider2D& c = *e.collider;
+    if (c.ShapeChanged()) {
+      Build(e);  // appears in its new shape, without a sweep
+      continue;
+    }
+    if (c.body_ == physics::kNoBody) continue;
+    Pose pose = PoseOf(c);
+    Vector2 now{pose.position.x, pose.position.y};
+    if ((now - e.lastPosition).magnitude() > kMaxSweepPerStep)
+      world_.Teleport(c.body_, pose.position, pose.angle, pose.scale);
+    else
+      world_.SetPose(c.body_, pose.position, pose.angle, pose.scale);
+    e.lastPosition = now;
+  }
+  world_.Step(dt);
+  world_.ForEachBegin([this](const physics::Contact& contact) {
+    auto a = byKey_.find(contact.keyA);
+    auto b = byKey_.find(contact.keyB);
+    if (a == byKey_.end() || b == byKey_.end()) return;
+    Collider2D& ca = *a->second.collider;
+    Collider2D& cb = *b->second.collider;
+    Deliver(ca.gameObject(), cb);
+    // The first delivery may have removed either side; the world's handle says whether it still exists.
+    if (world_.Contains(contact.bodyA) && world_.Contains(contact.bodyB)) Deliver(cb.gameObject(), ca);
+  });
+}
+
+Physics2D& InstallPhysics2D(Runtime& runtime) {
+  if (Physics2D* p = runtime.GetModule<Physics2D>()) return *p;
+  return runtime.AddModule<Physics2D>();
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+/// The preference store: 32-bit signed integers under string keys, kept across runs in one SQLite
+/// file of the data directory.
+///
+/// - Reads (GetInt, HasKey, Keys) come from a map loaded when the store opens; they never touch disk.
+/// - Every write (SetInt, DeleteKey, DeleteAll) is one committed SQLite transaction when it returns:
+///   nothing to flush, and a crash or power loss right after it keeps the value.
+/// - A file that is not a sound store of ours (not a database, damaged, foreign tables) is never
+///   written over: it is renamed to "<file>.corrupt-YYYYMMDD-HHMMSS" (with its -wal and -shm files),
+///   an error is logged and a fresh store starts. A store that cannot be opened at all (missing
+///   directory, locked by another process for too long) runs in memory for this run and says so.
+/// - A write that fails at run time (disk full, I/O error) logs an error once, keeps the value in
+///   memory, and is retried with the next write that succeeds.
+///
+/// PlayerPrefs is the game's static front: it works on the store installed with PlayerPrefs::Use.
+/// Without one it works on a process-wide in-memory store, so code and tests that never install a
+/// store still read and write preferences (lost at exit).
+///
+/// Not thread-safe: use from the main loop only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+class PreferenceStore {
+ public:
+  struct Options {
+    std::string fileName = "prefs.sqlite";
+    /// How long an open or a write waits for another process that holds the file's write lock.
+    int busyTimeoutMs = 2000;
+  };
+
+  /// A store that lives in memory only (nothing is read or written on disk).
+  PreferenceStore();
+  /// Opens or creates directory/options.fileName. The directory must exist (DataDirectory).
+  explicit PreferenceStore(const std::filesystem::path& directory);
+  PreferenceStore(const std::filesystem::path& directory, const Options& options);
+  ~PreferenceStore();
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
+  void SetInt(std::string_view key, std::int32_t value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+  /// Every key with its value, sorted by key.
+  std::map<std::string, std::int32_t> Keys() const;
+
+  /// True when writes go to a file (false for the in-memory store and after a failed open).
+  bool IsPersistent() const { return db_ != nullptr; }
+  /// The store's file ("" for the in-memory store).
+  const std::filesystem::path& Path() const { return path_; }
+  /// Where a damaged file found at open was moved to ("" when none was).
+  const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
+
+ private:
+  struct DbCloser {
+    void operator()(sqlite3* db) const;
+  };
+  struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+  enum class OpenResult { Ok, Damaged, Unavailable };
+
+  void Open(int busyTimeoutMs);
+  OpenResult TryOpen(int busyTimeoutMs, std::string& reason);
+  bool SetAside(std::string& reason);
+  bool Persist(bool deleteAll);
+  void ReportWrite(bool ok);
+  void Close();
+
+  std::filesystem::path path_;
+  std::filesystem::path setAsidePath_;
+  std::unique_ptr<sqlite3, DbCloser> db_;
+  Statement upsert_, remove_, removeAll_, begin_, commit_, rollback_;
+  std::map<std::string, std::int32_t, std::less<>> values_;
+  /// Keys whose value on disk may differ from values_ because a write failed.
+  std::set<std::string, std::less<>> unsaved_;
+  std::string lastError_;      // SQLite's message for the last failed write
+  bool writeFailing_ = false;  // a failed write is logged once, not at every later failure
+};
+
+/// The static front of the current preference store.
+class PlayerPrefs {
+ public:
+  /// Makes store the current one (not owned; it uninstalls itself when destroyed). nullptr returns to
+  /// the process-wide in-memory store, whose contents stay as they were.
+  static void Use(PreferenceStore* store);
+  static PreferenceStore& Current();
+
+  static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) {
+    return Current().GetInt(key, defaultValue);
+  }
+  static void SetInt(std::string_view key, std::int32_t value) { Current().SetInt(key, value); }
+  static bool HasKey(std::string_view key) { return Current().HasKey(key); }
+  static void DeleteKey(std::string_view key) { Current().DeleteKey(key); }
+  static void DeleteAll() { Current().DeleteAll(); }
+  static std::map<std::string, std::int32_t> Keys() { return Current().Keys(); }
+
+ private:
+  friend class PreferenceStore;
+  static PreferenceStore* installed_;
+};
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// keeps the scenes library non-empty

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/Collider2D.h"
+
+using engine::GameObject;
+using engine::Runtime;
+using engine::Vector3;
+
+namespace {
+
+struct Counter : engine::Component {
+  std::vector<std::string>* log;
+  explicit Counter(std::vector<std::string>& l) : log(&l) {}
+  void OnTriggerEnter2D(engine::Collider2D& other) override { log->push_back(name() + "<" + other.name()); }
+};
+
+struct Mover : engine::Component {
+  Vector3 velocity;
+  void FixedUpdate() override { transform().position(transform().position() + velocity * engine::Time::deltaTime()); }
+};
+
+struct Field : ::testing::Test {
+  std::vector<std::string> log;
+  Runtime rt;
+  GameObject& Circle(const char* name, Vector3 at, float radius) {
+    auto& go = rt.CreateObject(name);
+    go.transform().position(at);
+    go.AddComponent<engine::CircleCollider2D>().radius = radius;
+    go.AddComponent<Counter>(log);
+    return go;
+  }
+  void Run(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.02f + 0.5f); ++i) rt.Frame(0.02f);
+  }
+};
+
+TEST_F(Field, EnterReachesBothSidesOncePerOverlapAndAgainAfterSeparating) {
+  auto& a = Circle("a", {0, 0, 0}, 0.5f);
+  auto& b = Circle("b", {3, 0, 0}, 0.5f);
+  Run(0.1f);
+  EXPECT_TRUE(log.empty());
+  b.transform().position({0.5f, 0, 0});
+  Run(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a<b", "b<a"}));
+  b.transform().position({3, 0, 0});
+  Run(0.1f);
+  b.transform().position({0.2f, 0, 0});
+  Run(0.1f);
+  EXPECT_EQ(log.size(), 4u);
+  (void)a;
+}
+
+TEST_F(Field, InactiveObjectsNeverReport) {
+  auto& a = Circle("a", {0, 0, 0}, 0.5f);
+  auto& b = Circle("b", {3, 0, 0}, 0.5f);
+  Run(0.1f);
+  a.SetActive(false);
+  b.transform().position({0, 0, 0});
+  Run(0.2f);
+  EXPECT_TRUE(log.empty());
+  a.SetActive(true);  // comes back overlapping: a new overlap begins
+  Run(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"a<b", "b<a"}));
+}
+
+TEST_F(Field, FastBulletDoesNotTunnelThroughAThinRing) {
+  auto& ring = rt.CreateObject("End");
+  ring.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(4.0f, 64);
+  ring.AddComponent<Counter>(log);
+  for (float speed : {7.5f, 1.5f, 40.0f}) {
+    log.clear();
+    auto& bullet = Circle("bullet", {3.9f, 0, 0}, 0.02f);
+    bullet.AddComponent<Mover>().velocity = {speed, 0, 0};
+    Run(0.3f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "End<bullet"), 1) << "speed " << speed << " log " << ::testing::PrintToString(log);
+    engine::Destroy(bullet);
+    rt.Frame(0.02f);
+  }
+}
+
+}  // namespace

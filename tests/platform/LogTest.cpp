@@ -1,0 +1,241 @@
+#include "platform/Log.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PlatformTestSupport.h"
+
+namespace platform {
+namespace {
+
+using engine::LogLevel;
+
+struct MarkupCase {
+  const char* input;
+  const char* stripped;
+  const char* ansi;
+};
+
+TEST(ColorMarkupTest, StripsAndRendersTags) {
+  const MarkupCase cases[] = {
+      {"plain text", "plain text", "plain text"},
+      {"<color=red>hot</color> day", "hot day", "\x1b[31mhot\x1b[39m day"},
+      {"<color=red>a<color=blue>b</color>c</color>d", "abcd", "\x1b[31ma\x1b[34mb\x1b[31mc\x1b[39md"},
+      {"<color=green>never closed", "never closed", "\x1b[32mnever closed\x1b[39m"},
+      {"stray</color> closer", "stray closer", "stray closer"},
+      {"<color=red>a</color></color>b", "ab", "\x1b[31ma\x1b[39mb"},
+      // A misspelt colour is still a tag: removed, and its text keeps the colour around it.
+      {"<color=megenta>m</color>", "m", "m"},
+      {"<color=red>a<color=megenta>b</color>c</color>", "abc", "\x1b[31mabc\x1b[39m"},
+      {"<color=#ff8000>o</color>", "o", "\x1b[38;2;255;128;0mo\x1b[39m"},
+      {"<color=#FF8000cc>o</color>", "o", "\x1b[38;2;255;128;0mo\x1b[39m"},
+      {"<color=#ff80zz>o</color>", "o", "o"},
+      {"<COLOR=Yellow>y</Color>", "y", "\x1b[33my\x1b[39m"},
+      {"<color=\"cyan\">c</color>", "c", "\x1b[36mc\x1b[39m"},
+      {"<color=orange>o</color><color=grey>g</color><color=gray>g</color>", "ogg",
+       "\x1b[38;5;208mo\x1b[90mgg\x1b[39m"},
+      {"<color=magenta>m</color><color=white>w</color><color=black>k</color>", "mwk",
+       "\x1b[35mm\x1b[37mw\x1b[30mk\x1b[39m"},
+      {"<color=red>a</color><color=red>b</color>", "ab", "\x1b[31mab\x1b[39m"},
+      {"<color=red></color>", "", ""},
+      // Not tags: left as text.
+      {"a < b <= c", "a < b <= c", "a < b <= c"},
+      {"<color=>x", "<color=>x", "<color=>x"},
+      {"<color=red x", "<color=red x", "<color=red x"},
+      {"<color=dark red>x", "<color=dark red>x", "<color=dark red>x"},
+      {"<colour=red>x</colour>", "<colour=red>x</colour>", "<colour=red>x</colour>"},
+      {"<b>bold</b>", "<b>bold</b>", "<b>bold</b>"},
+      {"<<color=red>x</color>", "<x", "<\x1b[31mx\x1b[39m"},
+  };
+  for (const MarkupCase& c : cases) {
+    EXPECT_EQ(StripColorMarkup(c.input), c.stripped) << c.input;
+    EXPECT_EQ(RenderColorMarkupAnsi(c.input), c.ansi) << c.input;
+  }
+}
+
+/// Stand-ins for engine objects: only their addresses are used, as the namer's lookup key.
+const auto* const kEnemy = reinterpret_cast<const engine::Object*>(0x1000);
+const auto* const kGun = reinterpret_cast<const engine::Object*>(0x2000);
+
+class NamerScope {
+ public:
+  NamerScope() {
+    SetContextNamer([](const engine::Object* object) {
+      static const std::map<const engine::Object*, std::string> names{{kEnemy, "Enemy"}, {kGun, "gun 1"}};
+      return names.at(object);
+    });
+  }
+  ~NamerScope() { SetContextNamer(nullptr); }
+};
+
+TEST(LogLineTest, PrefixesLevelsAndNamesTheContext) {
+  NamerScope namer;
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>Signed in</color>", nullptr, false), "Signed in");
+  EXPECT_EQ(FormatLogLine(LogLevel::Warning, "slow", nullptr, false), "warning: slow");
+  EXPECT_EQ(FormatLogLine(LogLevel::Error, "lost", kEnemy, false), "error: lost (context: Enemy)");
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>hit</color>", kGun, true),
+            "\x1b[31mhit\x1b[39m (context: gun 1)");
+  EXPECT_EQ(FormatLogLine(LogLevel::Error, "x", nullptr, true), "\x1b[1;31merror:\x1b[0m x");
+}
+
+TEST(LogLineTest, WithoutANamerTheContextIsItsAddress) {
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "m", kEnemy, false), "m (context: 0x1000)");
+}
+
+std::string ReadAll(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+TEST(ConsoleSinkTest, ColoursOnlyWhereAsked) {
+  struct Case {
+    ConsoleSink::ColorMode mode;
+    bool color;
+    const char* written;
+  };
+  const Case cases[] = {
+      {ConsoleSink::ColorMode::Auto, false, "<\n\x1b>\nwarning: go now\n"},  // a file is no terminal
+      {ConsoleSink::ColorMode::Never, false, "<\n\x1b>\nwarning: go now\n"},
+      {ConsoleSink::ColorMode::Always, true, "<\n\x1b>\n\x1b[1;33mwarning:\x1b[0m go \x1b[32mnow\x1b[39m\n"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ConsoleSink sink(file, c.mode);
+    EXPECT_EQ(sink.UsesColor(), c.color);
+    sink.Write(LogLevel::Info, "<\n\x1b>", nullptr);  // text is passed through, never interpreted
+    sink.Write(LogLevel::Warning, "go <color=green>now</color>", nullptr);
+    EXPECT_EQ(ReadAll(file), c.written);
+    std::fclose(file);
+  }
+}
+
+TEST(ConsoleSinkTest, AutoColoursATerminalUnlessNoColorOrDumb) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo-terminal here";
+  }
+  std::FILE* terminal = std::fopen(ptsname(master), "w");
+  ASSERT_NE(terminal, nullptr);
+  {
+    rgtest::ScopedEnv noColor("NO_COLOR", nullptr);
+    rgtest::ScopedEnv term("TERM", "xterm");
+    EXPECT_TRUE(ConsoleSink(terminal).UsesColor());
+    {
+      rgtest::ScopedEnv dumb("TERM", "dumb");
+      EXPECT_FALSE(ConsoleSink(terminal).UsesColor());
+    }
+    rgtest::ScopedEnv set("NO_COLOR", "1");
+    EXPECT_FALSE(ConsoleSink(terminal).UsesColor());
+  }
+  std::fclose(terminal);
+  close(master);
+}
+
+TEST(FileSinkTest, AppendsPlainLinesFlushedOneByOne) {
+  rgtest::TempDirectory dir;
+  const auto path = dir.Path() / "run.log";
+  rgtest::WriteFile(path, "earlier run\n");
+  NamerScope namer;
+  FileSink sink;
+  std::string error;
+  ASSERT_TRUE(sink.Open(path, error)) << error;
+  sink.Write(LogLevel::Info, "<color=yellow>Score 5</color>", nullptr);
+  EXPECT_EQ(rgtest::ReadFile(path), "earlier run\nScore 5\n");  // read while the sink is open
+  sink.Write(LogLevel::Warning, "w", nullptr);
+  sink.Write(LogLevel::Error, "e", kEnemy);
+  EXPECT_EQ(rgtest::ReadFile(path), "earlier run\nScore 5\nwarning: w\nerror: e (context: Enemy)\n");
+}
+
+TEST(FileSinkTest, OpenFailureIsReportedAndLinesAreDropped) {
+  rgtest::TempDirectory dir;
+  rgtest::WriteFile(dir.Path() / "file", "");
+  const auto path = dir.Path() / "file" / "run.log";
+  FileSink sink;
+  std::string error;
+  EXPECT_FALSE(sink.Open(path, error));
+  EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+  EXPECT_FALSE(sink.IsOpen());
+  sink.Write(LogLevel::Error, "nowhere to go", nullptr);
+}
+
+TEST(CaptureSinkTest, KeepsLevelPlainAndRawTextAndContext) {
+  CaptureSink capture;
+  ScopedLogSink installed(&capture);
+  engine::Debug::Log("<color=green>ready</color>");
+  engine::Debug::LogWarning("careful", kGun);
+  engine::Debug::LogError("broken");
+
+  const auto entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].level, LogLevel::Info);
+  EXPECT_EQ(entries[0].text, "ready");
+  EXPECT_EQ(entries[0].raw, "<color=green>ready</color>");
+  EXPECT_EQ(entries[1].level, LogLevel::Warning);
+  EXPECT_EQ(entries[1].context, kGun);
+  EXPECT_EQ(capture.Lines(), (std::vector<std::string>{"ready", "careful", "broken"}));
+  EXPECT_TRUE(capture.Contains("eady"));
+  EXPECT_TRUE(capture.Contains(LogLevel::Error, "broken"));
+  EXPECT_FALSE(capture.Contains(LogLevel::Info, "broken"));
+  EXPECT_FALSE(capture.Contains("green"));
+  capture.Clear();
+  EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(CaptureSinkTest, ScopedSinksNestAndRestore) {
+  CaptureSink outer;
+  CaptureSink inner;
+  {
+    ScopedLogSink a(&outer);
+    {
+      ScopedLogSink b(&inner);
+      engine::Debug::Log("to inner");
+    }
+    engine::Debug::Log("to outer");
+  }
+  EXPECT_EQ(engine::Debug::Sink(), nullptr);
+  EXPECT_EQ(inner.Lines(), std::vector<std::string>{"to inner"});
+  EXPECT_EQ(outer.Lines(), std::vector<std::string>{"to outer"});
+}
+
+TEST(TeeSinkTest, ForwardsEveryLineToEverySink) {
+  CaptureSink first;
+  CaptureSink second;
+  TeeSink tee{&first};
+  tee.Add(&second);
+  ScopedLogSink installed(&tee);
+  engine::Debug::LogError("<color=red>both</color>", kEnemy);
+  for (const CaptureSink* sink : {&first, &second}) {
+    const auto entries = sink->Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::Error);
+    EXPECT_EQ(entries[0].raw, "<color=red>both</color>");
+    EXPECT_EQ(entries[0].context, kEnemy);
+  }
+}
+
+TEST(DebugFallbackTest, WithoutASinkLinesGoToStandardErrorAsGiven) {
+  ASSERT_EQ(engine::Debug::Sink(), nullptr);
+  testing::internal::CaptureStderr();
+  engine::Debug::Log("<color=red>info</color>");
+  engine::Debug::LogWarning("warn");
+  engine::Debug::LogError("err", kEnemy);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<color=red>info</color>\nwarning: warn\nerror: err\n");
+}
+
+}  // namespace
+}  // namespace platform
