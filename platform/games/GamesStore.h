@@ -1,0 +1,90 @@
+#pragma once
+/// The local games service's SQLite file: the best score of each player per leaderboard and time
+/// span, and each player's achievement progress. Used by GamesService only.
+///
+/// - A score is kept per span: all time, this week (weeks start on Monday, UTC) and today (UTC). A
+///   submission replaces the span's entry when it is higher, or when the entry is from an earlier
+///   day or week. A stored best never goes down within its span.
+/// - Achievement progress only rises; reaching 100 percent unlocks and keeps the first unlock time.
+/// - A file that is not a sound store of ours (not a database, damaged, foreign tables) is renamed to
+///   "<file>.corrupt-YYYYMMDD-HHMMSS" (with its -journal, -wal and -shm files), an error is logged and
+///   a fresh file starts. A file that cannot be opened at all (unwritable directory, locked) is left
+///   alone and the store runs in memory for this run, with an error in the log.
+/// - Every write is one committed transaction when it returns; statements are prepared once.
+///
+/// Times are Unix seconds. Not thread-safe: use from the main loop only.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+/// The time spans a leaderboard keeps a best for.
+enum class LeaderboardTimeSpan { Daily = 1, Weekly = 2, AllTime = 3 };
+
+class GamesStore {
+ public:
+  struct Score {
+    std::int64_t value = 0;
+    std::int64_t submittedAt = 0;  ///< when this best was submitted
+  };
+  struct Progress {
+    double percent = 0;                      ///< 0..100
+    std::optional<std::int64_t> unlockedAt;  ///< set once percent reached 100
+  };
+
+  /// Opens or creates the file (creating its directory when missing).
+  explicit GamesStore(std::filesystem::path file);
+  ~GamesStore();
+  GamesStore(const GamesStore&) = delete;
+  GamesStore& operator=(const GamesStore&) = delete;
+
+  /// False when the store runs in memory because the file could not be opened.
+  bool IsPersistent() const { return persistent_; }
+  const std::filesystem::path& Path() const { return path_; }
+  /// Where a damaged file found at open was moved to ("" when none was).
+  const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
+
+  /// Submits a score for every span at time now. False (and an error logged) when the write failed.
+  bool SubmitScore(const std::string& leaderboard, const std::string& player, std::int64_t value,
+                   std::int64_t now);
+  /// The player's best in the span that contains now; empty when there is none.
+  std::optional<Score> BestScore(const std::string& leaderboard, const std::string& player,
+                                 LeaderboardTimeSpan span, std::int64_t now);
+
+  /// Raises the achievement's progress to percent (0..100, already clamped by the caller).
+  bool ReportProgress(const std::string& achievement, const std::string& player, double percent,
+                      std::int64_t now);
+  /// The player's progress on the achievement; empty when never reported.
+  std::optional<Progress> AchievementProgress(const std::string& achievement, const std::string& player);
+
+ private:
+  struct DbCloser {
+    void operator()(sqlite3* db) const;
+  };
+  struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+  enum class OpenResult { Ok, Damaged, Unavailable };
+
+  OpenResult TryOpen(const std::string& target, std::string& reason);
+  bool SetAside(std::string& reason);
+  bool Exec(sqlite3_stmt* stmt);
+  bool InTransaction(const std::function<bool()>& work);
+  void ReportFailure(const char* what);
+
+  std::filesystem::path path_;
+  std::filesystem::path setAsidePath_;
+  bool persistent_ = false;
+  std::unique_ptr<sqlite3, DbCloser> db_;
+  Statement upsertScore_, selectScore_, upsertProgress_, selectProgress_, begin_, commit_, rollback_;
+};
+
+}  // namespace platform
