@@ -1,0 +1,414 @@
+#include "engine/physics/ContactWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::physics {
+namespace {
+
+using KeyPairs = std::vector<std::pair<uint64_t, uint64_t>>;
+
+constexpr float kDt = 0.02f;  // the physics step
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr Vec2f kOne{1, 1};
+constexpr float kSkin = 0.01f;  // Box2D's polygon radius on edges and boxes
+
+ShapeDef Circle(float radius) {
+  return ShapeDef{.kind = ShapeKind::Circle, .radius = radius};
+}
+
+ShapeDef Box(Vec2f size, Vec2f offset = {}) {
+  return ShapeDef{.kind = ShapeKind::Box, .size = size, .offset = offset};
+}
+
+// A regular polygon outline with a vertex on the +x axis.
+ShapeDef Ring(float radius, int sides = 64) {
+  ShapeDef ring{.kind = ShapeKind::Loop};
+  for (int i = 0; i < sides; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(sides);
+    ring.points.push_back({radius * std::cos(a), radius * std::sin(a)});
+  }
+  return ring;
+}
+
+Vec2f Along(float angle, float distance) {
+  return {distance * std::cos(angle), distance * std::sin(angle)};
+}
+
+KeyPairs Pairs(const std::vector<Contact>& begins) {
+  KeyPairs pairs;
+  for (const Contact& c : begins) pairs.emplace_back(c.keyA, c.keyB);
+  return pairs;
+}
+
+// Moves a body in a straight line by SetPose, one step each, and returns the begins of every step.
+std::vector<KeyPairs> Fly(ContactWorld& world, BodyId mover, Vec2f from, Vec2f to, int steps) {
+  std::vector<KeyPairs> perStep;
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    world.SetPose(mover, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, 0, kOne);
+    world.Step(kDt);
+    perStep.push_back(Pairs(world.Begins()));
+  }
+  return perStep;
+}
+
+size_t Total(const std::vector<KeyPairs>& perStep) {
+  size_t n = 0;
+  for (const KeyPairs& p : perStep) n += p.size();
+  return n;
+}
+
+TEST(ContactWorld, BeginsOncePerOverlapStartAndAgainAfterSeparating) {
+  ContactWorld world;
+  world.Add(Circle(0.5f), 1, {0, 0}, 0, kOne);
+  const BodyId mover = world.Add(Circle(0.25f), 2, {2, 0}, 0, kOne);
+  world.Step(kDt);
+  EXPECT_TRUE(world.Begins().empty());
+
+  // x of the mover at each step; it overlaps while x < 0.75.
+  const std::vector<float> path{1.0f, 0.7f, 0.5f, 0.2f, 0.6f, 0.9f, 1.2f, 0.7f, 0.7f};
+  const std::vector<size_t> expected{0, 1, 0, 0, 0, 0, 0, 1, 0};
+  for (size_t i = 0; i < path.size(); ++i) {
+    world.SetPose(mover, {path[i], 0}, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(world.Begins().size(), expected[i]) << "step " << i << " at x " << path[i];
+  }
+}
+
+TEST(ContactWorld, RemovedBodyLeavesAtOnce) {
+  ContactWorld world;
+  const BodyId a = world.Add(Circle(0.5f), 1, {0, 0}, 0, kOne);
+  const BodyId b = world.Add(Circle(0.5f), 2, {0.3f, 0}, 0, kOne);
+  world.Add(Circle(0.5f), 3, {-0.3f, 0}, 0, kOne);
+  world.Step(kDt);
+  ASSERT_EQ(Pairs(world.Begins()), (KeyPairs{{1, 2}, {1, 3}, {2, 3}}));
+
+  // Between Step and reading: the pending list drops the body.
+  world.Remove(b);
+  EXPECT_FALSE(world.Contains(b));
+  EXPECT_EQ(Pairs(world.Begins()), (KeyPairs{{1, 3}}));
+  EXPECT_EQ(world.BodyCount(), 2u);
+  world.Remove(b);  // stale handle: ignored
+  EXPECT_EQ(world.BodyCount(), 2u);
+
+  // Re-added with the same key where it was (a pooled object activated again): a new meeting.
+  const BodyId again = world.Add(Circle(0.5f), 2, {0.3f, 0}, 0, kOne);
+  EXPECT_NE(again, b);
+  EXPECT_FALSE(world.Contains(b));
+  world.Step(kDt);
+  EXPECT_EQ(Pairs(world.Begins()), (KeyPairs{{1, 2}, {2, 3}}));
+
+  // Inside dispatch: a callback removes a body, so its later entries are skipped and then gone.
+  world.Remove(again);
+  world.Remove(a);
+  const BodyId c = world.Add(Circle(0.5f), 4, {0, 0}, 0, kOne);
+  world.Add(Circle(0.5f), 5, {0, 0.3f}, 0, kOne);
+  world.Step(kDt);
+  ASSERT_EQ(Pairs(world.Begins()), (KeyPairs{{3, 4}, {3, 5}, {4, 5}}));
+  KeyPairs delivered;
+  world.ForEachBegin([&](const Contact& contact) {
+    delivered.emplace_back(contact.keyA, contact.keyB);
+    if (contact.keyB == 4) {
+      world.Remove(c);
+      world.Add(Circle(0.5f), 4, {0, 0}, 0, kOne);  // same key, new body: not the pending one
+    }
+  });
+  EXPECT_EQ(delivered, (KeyPairs{{3, 4}, {3, 5}}));
+  EXPECT_EQ(Pairs(world.Begins()), (KeyPairs{{3, 5}}));
+}
+
+struct CrossingCase {
+  std::string name;
+  bool ring;  // a thin ring of radius 5, or else a circle of radius 0.1 at the origin
+  float speed;
+  bool inward;
+  float moverRadius;
+  float offset;  // distance of the path from the circle's centre
+};
+
+void PrintTo(const CrossingCase& tc, std::ostream* os) {
+  *os << tc.name;
+}
+
+class NoTunnelling : public testing::TestWithParam<CrossingCase> {};
+
+// The samples at the end of each step straddle the overlap band, so only a sweep can see the meeting.
+TEST_P(NoTunnelling, CrossingWithinOneStepBegins) {
+  const CrossingCase& tc = GetParam();
+  const float step = tc.speed * kDt;
+  ContactWorld world;
+  Vec2f dir;
+  Vec2f side;          // offset of the path from the centre line
+  float centre = 0;    // distance along dir where the path meets the shape's middle
+  float halfBand = 0;  // half-length of the path segment where the final poses would overlap
+  if (tc.ring) {
+    world.Add(Ring(5.0f), 1, {0, 0}, 0, kOne);
+    const float midEdge = kPi / 64;  // towards the middle of the first edge, away from vertices
+    dir = Along(midEdge, 1);
+    centre = 5.0f * std::cos(midEdge);
+    halfBand = tc.moverRadius + kSkin;
+  } else {
+    world.Add(Circle(0.1f), 1, {0, 0}, 0, kOne);
+    dir = {1, 0};
+    side = {0, tc.offset};
+    const float reach = 0.1f + tc.moverRadius;
+    halfBand = std::sqrt(reach * reach - tc.offset * tc.offset);
+  }
+  ASSERT_GT(step / 2, halfBand) << "this case could be seen without a sweep";
+  const int before = 5;
+  const float first = centre + (tc.inward ? 1.0f : -1.0f) * (step / 2 + before * step);
+  const float last = centre - (tc.inward ? 1.0f : -1.0f) * (step / 2 + before * step);
+  auto at = [&](float d) { return Vec2f{side.x + dir.x * d, side.y + dir.y * d}; };
+  const BodyId mover = world.Add(Circle(tc.moverRadius), 2, at(first), 0, kOne);
+  world.Step(kDt);
+  ASSERT_TRUE(world.Begins().empty());
+  const std::vector<KeyPairs> perStep = Fly(world, mover, at(first), at(last), 2 * before + 1);
+  EXPECT_EQ(Total(perStep), 1u);
+  EXPECT_EQ(perStep[before], (KeyPairs{{1, 2}})) << "the begin comes in the step of the crossing";
+}
+
+INSTANTIATE_TEST_SUITE_P(ContactWorld, NoTunnelling,
+                         testing::Values(CrossingCase{"RingBulletInward", true, 7.5f, true, 0.02f, 0},
+                                         CrossingCase{"RingBulletOutward", true, 7.5f, false, 0.02f, 0},
+                                         CrossingCase{"RingEnemyInward", true, 1.5f, true, 0.003f, 0},
+                                         CrossingCase{"RingEnemyOutward", true, 1.5f, false, 0.003f, 0},
+                                         CrossingCase{"SmallCircleBullet", false, 7.5f, true, 0.003f, 0.08f},
+                                         CrossingCase{"SmallCircleBulletBack", false, 7.5f, false, 0.003f,
+                                                      0.08f}),
+                         [](const testing::TestParamInfo<CrossingCase>& info) { return info.param.name; });
+
+TEST(ContactWorld, SetPoseSweepsAnyDistanceAndTeleportNever) {
+  enum class Move { SetPose, Teleport, SetPoseThenTeleport };
+  for (const Move move : {Move::SetPose, Move::Teleport, Move::SetPoseThenTeleport}) {
+    SCOPED_TRACE(static_cast<int>(move));
+    ContactWorld world;
+    world.Add(Ring(5.0f), 1, {0, 0}, 0, kOne);
+    const BodyId mover = world.Add(Circle(0.1f), 2, {4, 0.2f}, 0, kOne);
+    world.Step(kDt);
+    // Two units across the ring in one step.
+    if (move == Move::SetPose) world.SetPose(mover, {6, 0.2f}, 0, kOne);
+    if (move == Move::SetPoseThenTeleport) world.SetPose(mover, {4.5f, 0.2f}, 0, kOne);
+    if (move != Move::SetPose) world.Teleport(mover, {6, 0.2f}, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(world.Begins().size(), move == Move::SetPose ? 1u : 0u);
+    // The next sweep starts where the body is now, outside the ring.
+    world.SetPose(mover, {6.5f, 0.2f}, 0, kOne);
+    world.Step(kDt);
+    EXPECT_TRUE(world.Begins().empty());
+  }
+}
+
+TEST(ContactWorld, BothMoversSweepTogether) {
+  struct Case {
+    Vec2f bulletTo;
+    size_t begins;
+  };
+  // The enemy crosses the origin at mid-step. The paths always cross there; the bodies meet only if the
+  // bullet is there at the same time.
+  for (const Case& tc : {Case{{0.1f, 0}, 1}, Case{{0.3f, 0}, 0}}) {
+    ContactWorld world;
+    const BodyId bullet = world.Add(Circle(0.005f), 1, {-0.1f, 0}, 0, kOne);
+    const BodyId enemy = world.Add(Circle(0.005f), 2, {0, -0.05f}, 0, kOne);
+    world.Step(kDt);
+    world.SetPose(bullet, tc.bulletTo, 0, kOne);
+    world.SetPose(enemy, {0, 0.05f}, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(world.Begins().size(), tc.begins) << "bullet to x " << tc.bulletTo.x;
+  }
+}
+
+TEST(ContactWorld, TurningSweepsTheShortWay) {
+  ContactWorld world;
+  // An arm from the origin along its local x axis, turned from 3.0 to -3.0 radians: 0.28 through pi.
+  const BodyId arm = world.Add(Box({2, 0.02f}, {1, 0}), 1, {0, 0}, 3.0f, kOne);
+  world.Add(Circle(0.05f), 2, {-1.5f, 0}, 0, kOne);  // passed by the short turn through pi
+  world.Add(Circle(0.05f), 3, {0, 1.5f}, 0, kOne);   // passed only by the long turn through 0
+  world.Step(kDt);
+  ASSERT_TRUE(world.Begins().empty());
+  world.SetPose(arm, {0, 0}, -3.0f, kOne);
+  world.Step(kDt);
+  EXPECT_EQ(Pairs(world.Begins()), (KeyPairs{{1, 2}}));
+}
+
+TEST(ContactWorld, OneBeginPerObjectPair) {
+  // Crossing the ring exactly at a vertex touches two edges; slow (final poses overlap) and fast (sweep).
+  for (const float speed : {1.5f, 7.5f, 100.0f}) {
+    ContactWorld world;
+    world.Add(Ring(5.0f), 1, {0, 0}, 0, kOne);
+    const BodyId mover = world.Add(Circle(0.05f), 2, {4, 0}, 0, kOne);
+    world.Step(kDt);
+    const int steps = static_cast<int>(std::ceil(2.0f / (speed * kDt)));
+    const std::vector<KeyPairs> perStep = Fly(world, mover, {4, 0}, {6, 0}, steps);
+    EXPECT_EQ(Total(perStep), 1u) << "speed " << speed;
+  }
+
+  // Two bodies of one object meeting another in the same step make one begin; one object never meets itself.
+  ContactWorld world;
+  world.Add(Circle(0.5f), 7, {0, 0}, 0, kOne);
+  world.Add(Circle(0.2f), 9, {0.4f, 0}, 0, kOne);
+  world.Add(Circle(0.2f), 9, {-0.4f, 0}, 0, kOne);
+  world.Add(Circle(0.5f), 7, {0.1f, 0}, 0, kOne);
+  world.Step(kDt);
+  EXPECT_EQ(Pairs(world.Begins()), (KeyPairs{{7, 9}}));
+}
+
+TEST(ContactWorld, OrderDependsOnlyOnKeys) {
+  struct Placed {
+    uint64_t key;
+    Vec2f position;
+  };
+  // A hub meeting four spokes at once; neighbouring spokes also meet each other.
+  const std::vector<Placed> bodies{
+      {50, {0, 0}}, {7, {0.6f, 0}}, {3, {0.45f, 0.45f}}, {90, {0, 0.6f}}, {20, {-0.6f, 0}}};
+  const KeyPairs expected{{3, 7}, {3, 50}, {3, 90}, {7, 50}, {20, 50}, {50, 90}};
+  for (const bool reversed : {false, true}) {
+    ContactWorld world;
+    std::vector<Placed> order = bodies;
+    if (reversed) std::reverse(order.begin(), order.end());
+    for (const Placed& p : order) world.Add(Circle(0.35f), p.key, p.position, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(Pairs(world.Begins()), expected) << (reversed ? "reversed" : "forward");
+    for (const Contact& c : world.Begins()) {
+      EXPECT_TRUE(world.Contains(c.bodyA) && world.Contains(c.bodyB));
+    }
+  }
+}
+
+// Closest distance of two points moving in straight lines over one step, from (a0, b0) to (a1, b1).
+float ClosestApproach(Vec2f a0, Vec2f a1, Vec2f b0, Vec2f b1) {
+  const Vec2f r0{a0.x - b0.x, a0.y - b0.y};
+  const Vec2f dr{a1.x - b1.x - r0.x, a1.y - b1.y - r0.y};
+  const float len2 = dr.x * dr.x + dr.y * dr.y;
+  const float t = len2 > 0 ? std::clamp(-(r0.x * dr.x + r0.y * dr.y) / len2, 0.0f, 1.0f) : 0.0f;
+  return std::hypot(r0.x + t * dr.x, r0.y + t * dr.y);
+}
+
+TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
+  // Small circles fly straight at up to 14 units per second and bounce in a 4 x 4 square, so that many
+  // meetings happen inside a step. Each step is checked
+  // against the exact closest approach of every pair, outside a band around the touching distance where
+  // Box2D's tolerances decide either way.
+  constexpr int kBodies = 40;
+  constexpr float kBand = 0.02f;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  struct Body {
+    BodyId id;
+    float radius;
+    Vec2f position;
+    Vec2f velocity;
+  };
+  ContactWorld world;
+  std::vector<Body> bodies;
+  for (int i = 0; i < kBodies; ++i) {
+    Body b{kNoBody,
+           0.01f + 0.09f * unit(random),
+           {4 * unit(random) - 2, 4 * unit(random) - 2},
+           {20 * unit(random) - 10, 20 * unit(random) - 10}};
+    b.id = world.Add(Circle(b.radius), static_cast<uint64_t>(i), b.position, 0, kOne);
+    bodies.push_back(b);
+  }
+  world.Step(kDt);
+  int mustBegin = 0;
+  int onlyBySweep = 0;  // met inside the step, apart at both ends
+  int mustNot = 0;
+  for (int step = 0; step < 400; ++step) {
+    std::vector<Vec2f> before;
+    for (Body& b : bodies) {
+      before.push_back(b.position);
+      for (float* axis : {&b.position.x, &b.position.y}) {
+        float& v = axis == &b.position.x ? b.velocity.x : b.velocity.y;
+        *axis += v * kDt;
+        if (std::fabs(*axis) > 2) v = -v;
+      }
+      world.SetPose(b.id, b.position, 0, kOne);
+    }
+    world.Step(kDt);
+    std::vector<int> reported(kBodies * kBodies);  // by keyA * kBodies + keyB
+    for (const Contact& c : world.Begins()) ++reported[c.keyA * kBodies + c.keyB];
+    for (int i = 0; i < kBodies; ++i) {
+      for (int j = i + 1; j < kBodies; ++j) {
+        const float reach = bodies[i].radius + bodies[j].radius;
+        const float start = std::hypot(before[i].x - before[j].x, before[i].y - before[j].y);
+        const float end = std::hypot(bodies[i].position.x - bodies[j].position.x,
+                                     bodies[i].position.y - bodies[j].position.y);
+        const float closest = ClosestApproach(before[i], bodies[i].position, before[j], bodies[j].position);
+        const int count = reported[i * kBodies + j];
+        ASSERT_LE(count, 1);
+        if (start > reach + kBand && closest < reach - kBand) {
+          ++mustBegin;
+          if (end > reach + kBand) ++onlyBySweep;
+          EXPECT_EQ(count, 1) << "step " << step << ": " << i << " and " << j << " met";
+        } else if (closest > reach + kBand || (start < reach - kBand && end < reach - kBand)) {
+          ++mustNot;
+          EXPECT_EQ(count, 0) << "step " << step << ": " << i << " and " << j;
+        }
+      }
+    }
+  }
+  // The field is busy enough to mean something.
+  EXPECT_GT(mustBegin, 300);
+  EXPECT_GT(onlyBySweep, 40);
+  EXPECT_GT(mustNot, 100000);
+}
+
+TEST(ContactWorld, GrowingCircleStartsOverlappingWhenBigEnough) {
+  ContactWorld world;
+  world.Add(Circle(0.2f), 1, {0.43f, 0}, 0, kOne);
+  const BodyId grower = world.Add(Circle(0.5f), 2, {0, 0}, 0, {0, 0});
+  // Overlap needs 0.5 * scale + 0.2 > 0.43, so scale > 0.46: the tenth growth step.
+  std::vector<int> beginSteps;
+  float scale = 0;
+  for (int i = 1; i <= 20; ++i) {
+    scale = i <= 10 ? scale + 0.05f : scale - 0.05f;  // grow to 0.5, shrink back to 0
+    if (i == 20) scale = 0;
+    world.SetPose(grower, {0, 0}, 0, {scale, scale});
+    world.Step(kDt);
+    if (!world.Begins().empty()) beginSteps.push_back(i);
+  }
+  // Shrunk to nothing and grown again: a new meeting.
+  for (int i = 21; i <= 30; ++i) {
+    scale += 0.05f;
+    world.SetPose(grower, {0, 0}, 0, {scale, scale});
+    world.Step(kDt);
+    if (!world.Begins().empty()) beginSteps.push_back(i);
+  }
+  EXPECT_EQ(beginSteps, (std::vector<int>{10, 30}));
+}
+
+TEST(ContactWorld, BoxFollowsPoseOffsetAndScale) {
+  struct Case {
+    std::string name;
+    float angle;
+    Vec2f scale;
+    Vec2f probe;
+    bool overlaps;
+  };
+  // A 2 x 0.5 box whose centre sits 0.5 along its local x axis; the probe is a small circle.
+  const std::vector<Case> cases{
+      {"InsideFarEnd", 0, kOne, {1.4f, 0}, true},           {"BeyondNearEnd", 0, kOne, {-0.7f, 0}, false},
+      {"AboveThinSide", 0, kOne, {0.5f, 0.35f}, false},     {"TurnedInside", kPi / 2, kOne, {0, 1.4f}, true},
+      {"TurnedAwayFromX", kPi / 2, kOne, {1.4f, 0}, false}, {"StretchedInside", 0, {2, 1}, {2.9f, 0}, true},
+      {"StretchedStillThin", 0, {2, 1}, {1, 0.35f}, false}, {"MirroredInside", 0, {-1, 1}, {-1.4f, 0}, true},
+      {"MirroredAway", 0, {-1, 1}, {1.4f, 0}, false},
+  };
+  for (const Case& tc : cases) {
+    ContactWorld world;
+    world.Add(Box({2, 0.5f}, {0.5f, 0}), 1, {0, 0}, tc.angle, tc.scale);
+    world.Add(Circle(0.05f), 2, tc.probe, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(world.Begins().size(), tc.overlaps ? 1u : 0u) << tc.name;
+  }
+}
+
+}  // namespace
+}  // namespace engine::physics
