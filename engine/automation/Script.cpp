@@ -1,0 +1,174 @@
+// Script lines are tokens separated by blanks; '#' starts a comment anywhere. Numbers are read with
+// from_chars, so a script means the same in every locale.
+#include "engine/automation/Script.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace engine::automation {
+
+namespace {
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+  if (auto hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::optional<double> Number(std::string_view token) {
+  double v = 0;
+  const char* first = token.data();
+  const char* last = first + token.size();
+  if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
+  auto [ptr, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+struct VerbInfo {
+  std::string_view name;
+  ScriptVerb verb;
+  int args;
+  std::string_view usage;
+};
+
+constexpr VerbInfo kVerbs[] = {
+    {"down", ScriptVerb::Down, 2, "X Y"},
+    {"move", ScriptVerb::Move, 2, "X Y"},
+    {"up", ScriptVerb::Up, 2, "X Y"},
+    {"tap", ScriptVerb::Tap, 2, "X Y"},
+    {"drag", ScriptVerb::Drag, 5, "X1 Y1 X2 Y2 SECONDS"},
+    {"key", ScriptVerb::Key, 1, "NAME"},
+    {"button", ScriptVerb::Button, 1, "NAME"},
+    {"dump", ScriptVerb::Dump, 0, ""},
+    {"screenshot", ScriptVerb::Screenshot, 1, "FILE"},
+    {"quit", ScriptVerb::Quit, 0, ""},
+};
+
+std::string Quote(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+}  // namespace
+
+std::string ScriptError::ToString() const {
+  return line > 0 ? "script:" + std::to_string(line) + ": " + message : "script: " + message;
+}
+
+ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
+  ++line_;
+  Result result;
+  auto fail = [&](std::string message) {
+    result.error = ScriptError{line_, std::move(message)};
+    return result;
+  };
+  const auto tokens = Tokens(text);
+  if (tokens.empty()) return result;
+
+  const auto time = Number(tokens[0]);
+  if (!time) return fail(Quote(tokens[0]) + " is not a time in seconds");
+  if (*time < 0) return fail("time " + std::string(tokens[0]) + " is negative");
+  if (*time < lastTime_) {
+    std::ostringstream msg;
+    msg << "time " << tokens[0] << " goes back (the line before is at " << lastTime_ << ")";
+    return fail(msg.str());
+  }
+  if (tokens.size() < 2) return fail("a verb must follow the time");
+
+  const VerbInfo* info = nullptr;
+  for (const auto& v : kVerbs)
+    if (v.name == tokens[1]) info = &v;
+  if (!info) return fail("unknown verb " + Quote(tokens[1]));
+  const int given = static_cast<int>(tokens.size()) - 2;
+  if (given != info->args) {
+    std::string usage = info->args == 0
+                            ? "no arguments"
+                            : std::to_string(info->args) + " argument" + (info->args > 1 ? "s" : "") + " (" +
+                                  std::string(info->usage) + ")";
+    return fail(std::string(info->name) + " takes " + usage + ", got " + std::to_string(given));
+  }
+
+  ScriptCommand cmd;
+  cmd.line = line_;
+  cmd.time = *time;
+  cmd.verb = info->verb;
+  std::vector<float> numbers;
+  if (info->verb == ScriptVerb::Down || info->verb == ScriptVerb::Move || info->verb == ScriptVerb::Up ||
+      info->verb == ScriptVerb::Tap || info->verb == ScriptVerb::Drag) {
+    for (std::size_t i = 2; i < tokens.size(); ++i) {
+      auto n = Number(tokens[i]);
+      if (!n) return fail(std::string(info->name) + ": " + Quote(tokens[i]) + " is not a number");
+      numbers.push_back(static_cast<float>(*n));
+    }
+    cmd.from = {numbers[0], numbers[1]};
+    if (info->verb == ScriptVerb::Drag) {
+      cmd.to = {numbers[2], numbers[3]};
+      cmd.seconds = numbers[4];
+      if (cmd.seconds < 0) return fail("drag: duration " + std::string(tokens[6]) + " is negative");
+    }
+  } else if (info->verb == ScriptVerb::Key) {
+    std::string_view chord = tokens[2];
+    std::size_t start = 0;
+    while (true) {
+      std::size_t plus = chord.find('+', start);
+      std::string_view part =
+          chord.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+      auto key = KeyCodeFromName(part);
+      if (!key || *key == KeyCode::None) return fail("key: unknown key " + Quote(part));
+      cmd.keys.push_back(*key);
+      if (plus == std::string_view::npos) break;
+      start = plus + 1;
+    }
+  } else if (info->verb == ScriptVerb::Button || info->verb == ScriptVerb::Screenshot) {
+    cmd.name = std::string(tokens[2]);
+  }
+  lastTime_ = cmd.time;
+  result.command = std::move(cmd);
+  return result;
+}
+
+Script Parse(std::string_view text) {
+  Script script;
+  ScriptParser parser;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end == std::string_view::npos && line.empty()) break;  // no empty line after the last break
+    auto r = parser.ParseLine(line);
+    if (r.error) {
+      script.error = std::move(r.error);
+      return script;
+    }
+    if (r.command) script.commands.push_back(std::move(*r.command));
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  return script;
+}
+
+Script ParseFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Script script;
+    script.error = ScriptError{0, "cannot read the script file " + Quote(path)};
+    return script;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str());
+}
+
+}  // namespace engine::automation

@@ -1,0 +1,71 @@
+#pragma once
+/// The drawing of one frame as data: what a renderer would put on the screen, in order. The headless
+/// RenderRecorder keeps it for tests; a real renderer walks the same list and paints it.
+///
+/// Order: the main camera's background, then the world's sprites and particles sorted by
+/// sortingOrder (stable: creation order among equals), then the UI's graphics over the world, canvas
+/// by canvas in the event system's drawing order.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Sprite.h"
+
+namespace engine {
+
+class Runtime;
+
+enum class DrawKind { Sprite, Particle, Graphic };
+
+struct DrawItem {
+  DrawKind kind = DrawKind::Sprite;
+  std::string object;    ///< the drawing object's name
+  Sprite sprite;         ///< the picture; empty for particles and plain UI rectangles
+  std::string text;      ///< UI text labels: the text
+  float fillAmount = 1;  ///< filled UI images: the fraction drawn
+  Vector3 position;      ///< world units (sprites, particles) or screen pixels (UI graphics)
+  Vector3 scale{1, 1, 1};
+  float rotation = 0;  ///< degrees about z
+  Vector2 size;        ///< the drawn size: world units, or pixels for UI graphics
+  Color color;
+  int sortingOrder = 0;
+  bool flipX = false;
+  bool flipY = false;
+  bool additive = false;
+};
+
+/// The view of the camera that draws the world.
+struct CameraView {
+  std::string object;
+  Vector3 position;
+  float rotation = 0;  ///< degrees about z
+  bool orthographic = true;
+  float orthographicSize = 5;
+  float fieldOfView = 60;
+  Color backgroundColor;
+  Rect pixelRect;
+};
+
+struct DrawFrame {
+  std::int64_t frame = 0;            ///< the runtime's frame count
+  double time = 0;                   ///< game seconds
+  std::optional<CameraView> camera;  ///< none: nothing of the world is drawn
+  std::vector<DrawItem> items;
+
+  /// The first item drawn for that object, or nullptr.
+  const DrawItem* Find(std::string_view object) const;
+  /// How many items that object drew (a particle system draws one per particle).
+  int Count(std::string_view object) const;
+};
+
+/// The world as the main camera shows it now: sprites with a picture and live particles of active,
+/// enabled components, in drawing order. Without a main camera: no camera and no items.
+DrawFrame CollectWorld(const Runtime& runtime);
+/// Appends the UI's active, enabled graphics in drawing order: position is the centre of the
+/// rectangle and size its size, both in screen pixels; sortingOrder is the root canvas's.
+void CollectUi(Runtime& runtime, std::vector<DrawItem>& items);
+
+}  // namespace engine

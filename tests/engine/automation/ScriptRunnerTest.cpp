@@ -1,0 +1,361 @@
+#include "engine/automation/ScriptRunner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/Input.h"
+#include "engine/MainLoop.h"
+#include "engine/Runtime.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "platform/Log.h"
+
+namespace Input = engine::Input;
+using engine::KeyCode;
+using engine::Runtime;
+using engine::TouchPhase;
+using engine::Vector2;
+using namespace engine::automation;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+TEST(ScriptParse, ReadsEveryVerb) {
+  const Script s = Parse(
+      "# a comment line\n"
+      "\n"
+      "0.5 tap 540 960\r\n"
+      "  1   down 10.5 -3   # trailing comment\n"
+      "1 move +1 2e2\n"
+      "1 up 1 2\n"
+      "2 drag 100 200 300 400 0.5\n"
+      "2 key lshift+c\n"
+      "2 key 7\n"
+      "2.25 key f11\n"
+      "3 button btnStart\n"
+      "3 screenshot out/shot.png\n"
+      "4 dump\n"
+      "4 quit");
+  ASSERT_TRUE(s.ok()) << s.error->ToString();
+  ASSERT_EQ(s.commands.size(), 12u);
+  const auto& c = s.commands;
+  EXPECT_EQ(c[0].verb, ScriptVerb::Tap);
+  EXPECT_EQ(c[0].line, 3);
+  EXPECT_EQ(c[0].time, 0.5);
+  EXPECT_EQ(c[0].from, Vector2(540, 960));
+  EXPECT_EQ(c[1].verb, ScriptVerb::Down);
+  EXPECT_EQ(c[1].line, 4);
+  EXPECT_EQ(c[1].from, Vector2(10.5f, -3));
+  EXPECT_EQ(c[2].verb, ScriptVerb::Move);
+  EXPECT_EQ(c[2].from, Vector2(1, 200));
+  EXPECT_EQ(c[3].verb, ScriptVerb::Up);
+  EXPECT_EQ(c[4].verb, ScriptVerb::Drag);
+  EXPECT_EQ(c[4].from, Vector2(100, 200));
+  EXPECT_EQ(c[4].to, Vector2(300, 400));
+  EXPECT_EQ(c[4].seconds, 0.5f);
+  EXPECT_EQ(c[5].keys, (std::vector<KeyCode>{KeyCode::LeftShift, KeyCode::C}));
+  EXPECT_EQ(c[6].keys, (std::vector<KeyCode>{KeyCode::Alpha7}));
+  EXPECT_EQ(c[7].keys, (std::vector<KeyCode>{KeyCode::F11}));
+  EXPECT_EQ(c[7].time, 2.25);
+  EXPECT_EQ(c[8].verb, ScriptVerb::Button);
+  EXPECT_EQ(c[8].name, "btnStart");
+  EXPECT_EQ(c[9].verb, ScriptVerb::Screenshot);
+  EXPECT_EQ(c[9].name, "out/shot.png");
+  EXPECT_EQ(c[10].verb, ScriptVerb::Dump);
+  EXPECT_EQ(c[11].verb, ScriptVerb::Quit);
+  EXPECT_EQ(c[11].line, 14);
+}
+
+TEST(ScriptParse, KeyNamesOfTheGame) {
+  for (const char* name :
+       {"escape", "space", "lshift+b", "a", "z", "0", "9", "return", "left", "right", "up", "down"}) {
+    const Script s = Parse(std::string("0 key ") + name);
+    EXPECT_TRUE(s.ok()) << name << ": " << s.error->ToString();
+  }
+}
+
+TEST(ScriptParse, MalformedLinesNameTheirLine) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"1 jump 1 2", "unknown verb 'jump'"},
+      {"1 tap 5", "tap takes 2 arguments (X Y), got 1"},
+      {"1 tap 5 6 7", "tap takes 2 arguments (X Y), got 3"},
+      {"1 drag 1 2 3 4", "drag takes 5 arguments (X1 Y1 X2 Y2 SECONDS), got 4"},
+      {"1 dump now", "dump takes no arguments, got 1"},
+      {"1 button", "button takes 1 argument (NAME), got 0"},
+      {"1 tap x 6", "tap: 'x' is not a number"},
+      {"1 move 1 nan", "move: 'nan' is not a number"},
+      {"1 down 1 inf", "down: 'inf' is not a number"},
+      {"1 up 1 2px", "up: '2px' is not a number"},
+      {"soon tap 1 2", "'soon' is not a time in seconds"},
+      {"-1 tap 1 2", "time -1 is negative"},
+      {"0.5 dump", "time 0.5 goes back (the line before is at 0.75)"},
+      {"1 key hyper", "key: unknown key 'hyper'"},
+      {"1 key lshift+", "key: unknown key ''"},
+      {"1 drag 1 2 3 4 -1", "drag: duration -1 is negative"},
+      {"1", "a verb must follow the time"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Script s = Parse(std::string("0.75 dump\n\n# fine so far\n") + c.line + "\n9 quit\n");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error->line, 4);
+    EXPECT_EQ(s.error->ToString(), std::string("script:4: ") + c.message);
+    EXPECT_EQ(s.commands.size(), 1u);  // the lines before the error, none after
+  }
+}
+
+TEST(ScriptParse, ReadsFilesAndReportsAnUnreadableOne) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("script-test-" + std::to_string(getpid()) + ".txt");
+  std::ofstream(path) << "0.1 tap 1 2\n0.2 quit\n";
+  const Script s = ParseFile(path.string());
+  std::filesystem::remove(path);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(s.commands.size(), 2u);
+
+  const Script missing = ParseFile("/nonexistent/dir/script.txt");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error->ToString(), "script: cannot read the script file '/nonexistent/dir/script.txt'");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playing
+
+/// What the game saw of the input in each frame.
+struct Seen {
+  std::int64_t frame;
+  double time;
+  int touchCount;
+  engine::Touch touch0;
+  bool mouseDown, mouseHeld, mouseUp;
+  Vector2 mouse;
+  bool shiftDown, shiftHeld, shiftUp, cDown, cUp;
+};
+
+class InputProbe : public engine::Component {
+ public:
+  void Update() override {
+    const auto& t = gameObject().runtime().time();
+    seen.push_back({t.frameCount, t.time, Input::touchCount(),
+                    Input::touchCount() > 0 ? Input::GetTouch(0) : engine::Touch{},
+                    Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
+                    Input::mousePosition(), Input::GetKeyDown(KeyCode::LeftShift),
+                    Input::GetKey(KeyCode::LeftShift), Input::GetKeyUp(KeyCode::LeftShift),
+                    Input::GetKeyDown(KeyCode::C), Input::GetKeyUp(KeyCode::C)});
+  }
+  const Seen& At(std::int64_t frame) const {
+    for (const auto& s : seen)
+      if (s.frame == frame) return s;
+    ADD_FAILURE() << "no frame " << frame;
+    return seen.front();
+  }
+  double LastTime() const { return seen.empty() ? 0.0 : seen.back().time; }
+  std::vector<Seen> seen;
+};
+
+class ScriptRunnerTest : public ::testing::Test {
+ protected:
+  ScriptRunnerTest() : runner(InstallScriptRunner(rt)) {
+    runner.SetOutput(&out);
+    probe = &rt.CreateObject("probe").AddComponent<InputProbe>();
+  }
+  void Load(const std::string& text) {
+    Script s = Parse(text);
+    ASSERT_TRUE(s.ok()) << s.error->ToString();
+    runner.Load(std::move(s.commands));
+  }
+  void RunFrames(int n) {
+    for (int i = 0; i < n; ++i) rt.Frame(kFrame);
+  }
+  std::vector<std::string> OutputLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  platform::CaptureSink log;
+  platform::ScopedLogSink logScope{&log};
+  Runtime rt;
+  ScriptRunner& runner;
+  std::ostringstream out;
+  InputProbe* probe = nullptr;
+};
+
+TEST_F(ScriptRunnerTest, TapLandsAsDownThenUpInTheFrameThatReachesItsTime) {
+  Load("0.5 tap 300 400");
+  RunFrames(32);
+  EXPECT_FALSE(probe->At(29).mouseDown);
+  const Seen& down = probe->At(30);  // 30 frames of 1/60 s: 0.5 s
+  EXPECT_TRUE(down.mouseDown);
+  EXPECT_EQ(down.mouse, Vector2(300, 400));
+  ASSERT_EQ(down.touchCount, 1);  // the mouse stands in for touch 0
+  EXPECT_EQ(down.touch0.fingerId, 0);
+  EXPECT_EQ(down.touch0.phase, TouchPhase::Began);
+  const Seen& up = probe->At(31);
+  EXPECT_TRUE(up.mouseUp);
+  EXPECT_FALSE(up.mouseHeld);
+  ASSERT_EQ(up.touchCount, 1);
+  EXPECT_EQ(up.touch0.phase, TouchPhase::Ended);
+  EXPECT_EQ(probe->At(32).touchCount, 0);
+  EXPECT_TRUE(runner.finished());
+}
+
+TEST_F(ScriptRunnerTest, DragArrivesAsTouchZeroBeganMovedEnded) {
+  Load("0.1 drag 100 100 400 700 0.25");
+  RunFrames(30);
+  std::vector<Seen> touched;
+  for (const auto& s : probe->seen)
+    if (s.touchCount > 0) touched.push_back(s);
+  ASSERT_GE(touched.size(), 3u);
+  EXPECT_EQ(touched.front().frame, 6);
+  EXPECT_EQ(touched.front().touch0.phase, TouchPhase::Began);
+  EXPECT_EQ(touched.front().touch0.position, Vector2(100, 100));
+  for (std::size_t i = 1; i + 1 < touched.size(); ++i) {
+    const Seen& s = touched[i];
+    SCOPED_TRACE(testing::Message() << "frame " << s.frame);
+    EXPECT_EQ(s.touch0.fingerId, 0);
+    EXPECT_EQ(s.touch0.phase, TouchPhase::Moved);
+    float t = static_cast<float>((s.time - 0.1) / 0.25);
+    EXPECT_NEAR(s.touch0.position.x, 100 + 300 * t, 0.01f);
+    EXPECT_NEAR(s.touch0.position.y, 100 + 600 * t, 0.01f);
+    EXPECT_GT(s.touch0.deltaPosition.x, 0);
+  }
+  const Seen& end = touched.back();
+  EXPECT_EQ(end.touch0.phase, TouchPhase::Ended);
+  EXPECT_EQ(end.touch0.position, Vector2(400, 700));
+  EXPECT_EQ(end.frame, 21);  // 0.1 s + 0.25 s
+  EXPECT_EQ(touched.size(), 16u);
+}
+
+TEST_F(ScriptRunnerTest, KeyChordPressesBothKeysTogetherAndReleasesThemNextFrame) {
+  Load("0.1 key lshift+c");
+  RunFrames(8);
+  const Seen& down = probe->At(6);
+  EXPECT_TRUE(down.shiftDown);
+  EXPECT_TRUE(down.shiftHeld);  // a game testing "shift held and C down" sees the chord
+  EXPECT_TRUE(down.cDown);
+  const Seen& up = probe->At(7);
+  EXPECT_TRUE(up.shiftUp);
+  EXPECT_TRUE(up.cUp);
+  EXPECT_FALSE(up.shiftHeld);
+  EXPECT_FALSE(probe->At(8).shiftUp);
+}
+
+TEST_F(ScriptRunnerTest, ButtonTapsTheCentreOfItsObjectAndAMissingOneIsSkipped) {
+  auto& canvas = engine::ui::CreateUiObject("Canvas");
+  canvas.AddComponent<engine::ui::Canvas>();
+  auto& button = engine::ui::CreateUiObject("btnStart", &canvas.transform());
+  auto* rect = button.GetComponent<engine::ui::RectTransform>();
+  rect->pivot({0, 0});
+  rect->sizeDelta({200, 100});
+  rect->anchoredPosition({-300, 100});
+  Load("0.1 button btnNope\n0.1 button btnStart\n0.2 tap 1 1");
+  RunFrames(13);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "script:1: button 'btnNope' is missing or inactive"));
+  const Vector2 centre = engine::ui::ScreenCenterOf(button);
+  EXPECT_NE(centre, Vector2(button.transform().position()));  // the pivot sits at a corner
+  EXPECT_TRUE(probe->At(6).mouseDown);
+  EXPECT_EQ(probe->At(6).mouse, centre);
+  EXPECT_TRUE(probe->At(12).mouseDown);  // the script went on
+}
+
+TEST_F(ScriptRunnerTest, DumpScreenshotAndQuit) {
+  rt.SetSceneList({{"Boot", [](Runtime&) {}}});
+  rt.LoadSceneImmediately(0);
+  Load("0.1 dump\n0.1 screenshot a.png\n0.2 quit\n0.3 dump");
+  engine::HeadlessBackend backend(60);
+  EXPECT_EQ(engine::RunMainLoop(rt, backend, {.seconds = 2}), 0);
+  EXPECT_NEAR(rt.time().time, 0.2, 1e-3);
+
+  const auto lines = OutputLines();
+  ASSERT_EQ(lines.size(), 1u);  // the dump after the quit never ran
+  const auto state = nlohmann::json::parse(lines[0]);
+  EXPECT_NEAR(state["time"].get<double>(), 0.1, 1e-6);
+  EXPECT_EQ(state["frame"], 6);
+  EXPECT_EQ(state["scene"], "Boot");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "screenshot needs --offscreen or a window"));
+}
+
+TEST_F(ScriptRunnerTest, DumpAndScreenshotRunAtTheEndOfTheirFrame) {
+  std::vector<std::string> shots;
+  runner.SetStateProvider([this] { return "{\"updates\":" + std::to_string(probe->seen.size()) + "}\n"; });
+  runner.SetScreenshotHook(
+      [&](const std::string& file) { shots.push_back(file + "@" + std::to_string(probe->seen.size())); });
+  Load("0.1 dump\n0.1 screenshot shots/a.png");
+  RunFrames(10);
+  EXPECT_EQ(OutputLines(), (std::vector<std::string>{"{\"updates\":6}"}));  // frame 6's update ran first
+  EXPECT_EQ(shots, (std::vector<std::string>{"shots/a.png@6"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming
+
+struct Driver {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  struct Read {
+    double lastUpdate;         // the time of the latest frame the game ran
+    std::size_t dumpsPrinted;  // what the driver could read before it wrote this line
+  };
+  std::vector<Read> reads;
+};
+
+TEST_F(ScriptRunnerTest, StreamedLinesAreAwaitedBeforeTheRunPassesTheLastOne) {
+  Driver d;
+  d.lines = {"0.1 dump", "0.1 dump", "# thinking", "0.3 tap 5 5", "0.3 dump"};
+  runner.Stream([&]() -> std::optional<std::string> {
+    d.reads.push_back({probe->LastTime(), OutputLines().size()});
+    if (d.next == d.lines.size()) return std::nullopt;
+    return d.lines[d.next++];
+  });
+  engine::HeadlessBackend backend(60);
+  EXPECT_EQ(engine::RunMainLoop(rt, backend, {.seconds = 1}), 0);
+  EXPECT_NEAR(rt.time().time, 1.0, 1e-6);  // after the end of the input the run goes on freely
+
+  ASSERT_EQ(d.reads.size(), 6u);
+  const double lastLineTime[] = {0, 0.1, 0.1, 0.1, 0.3, 0.3};  // before each read
+  for (std::size_t i = 0; i < d.reads.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(d.reads[i].lastUpdate, lastLineTime[i] + 1e-6);  // no frame ran past the last line read
+    EXPECT_GE(d.reads[i].lastUpdate, lastLineTime[i] - kFrame - 1e-6);  // nor was a line asked for early
+  }
+  EXPECT_EQ(d.reads[0].dumpsPrinted, 0u);
+  // The second "0.1 dump" came late (the run was at 0.117 s): it is printed before the runner waits again.
+  EXPECT_EQ(d.reads[2].dumpsPrinted, 2u);
+  EXPECT_EQ(d.reads[5].dumpsPrinted, 3u);
+  EXPECT_TRUE(probe->At(18).mouseDown);
+  EXPECT_EQ(OutputLines().size(), 3u);
+  EXPECT_TRUE(runner.finished());
+}
+
+TEST_F(ScriptRunnerTest, AMalformedStreamedLineStopsTheRunWithExitCodeTwo) {
+  std::vector<std::string> lines = {"0.1 dump", "0.2 jump 1 2", "0.3 dump"};
+  std::size_t next = 0;
+  runner.Stream([&]() -> std::optional<std::string> {
+    if (next == lines.size()) return std::nullopt;
+    return lines[next++];
+  });
+  engine::HeadlessBackend backend(60);
+  EXPECT_EQ(engine::RunMainLoop(rt, backend, {.seconds = 1}), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "script:2: unknown verb 'jump'"));
+  EXPECT_EQ(next, 2u);  // nothing was read after the bad line
+  EXPECT_EQ(OutputLines().size(), 1u);
+  EXPECT_LT(rt.time().time, 0.15);
+}
+
+}  // namespace
