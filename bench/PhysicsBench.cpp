@@ -3,33 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AllocCounter.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-// Every operator new of the bench executable is counted; the step must add none in steady state.
-// Box2D's own allocator uses malloc directly and is not counted.
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
-
-// GCC sees free() in a replacement delete as a mismatch with new; these two are the pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
+// Every operator new of the bench executable is counted (AllocCounter.cpp); the step must add none in
+// steady state. Box2D's own allocator uses malloc directly and is not counted.
 
 namespace {
 
@@ -99,9 +82,9 @@ void BM_ContactStep(benchmark::State& state) {
   begins = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
-    const uint64_t before = gAllocations.load(std::memory_order_relaxed);  // the step only, not the loop
+    const uint64_t before = benchsupport::Allocations();  // the step only, not the loop
     runStep();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += benchsupport::Allocations() - before;
     benchmark::DoNotOptimize(world.Begins().data());
   }
   const auto iterations = static_cast<double>(state.iterations());

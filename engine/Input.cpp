@@ -1,0 +1,398 @@
+// Input state per frame from the event queue.
+//
+// Design note: OnInput first ages the previous frame (clears down/up flags, drops touches that
+// ended, marks the rest Stationary with zero movement), then applies the queue in order. An event
+// that would hide an earlier one of this frame (a press after a release of the same button) stops
+// the pass; it and the events after it stay queued for the next frame. The buffers keep their
+// capacity, so a steady stream of events allocates nothing.
+#include "engine/Input.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/Debug.h"
+
+namespace engine {
+
+namespace {
+
+struct KeyName {
+  KeyCode key;
+  std::string_view name;
+};
+
+constexpr KeyName kNamedKeys[] = {
+    {KeyCode::Escape, "escape"},
+    {KeyCode::Space, "space"},
+    {KeyCode::Return, "return"},
+    {KeyCode::Return, "enter"},
+    {KeyCode::Backspace, "backspace"},
+    {KeyCode::Tab, "tab"},
+    {KeyCode::Delete, "delete"},
+    {KeyCode::Insert, "insert"},
+    {KeyCode::Home, "home"},
+    {KeyCode::End, "end"},
+    {KeyCode::PageUp, "pageup"},
+    {KeyCode::PageDown, "pagedown"},
+    {KeyCode::UpArrow, "up"},
+    {KeyCode::DownArrow, "down"},
+    {KeyCode::LeftArrow, "left"},
+    {KeyCode::RightArrow, "right"},
+    {KeyCode::LeftShift, "lshift"},
+    {KeyCode::RightShift, "rshift"},
+    {KeyCode::LeftControl, "lctrl"},
+    {KeyCode::RightControl, "rctrl"},
+    {KeyCode::LeftAlt, "lalt"},
+    {KeyCode::RightAlt, "ralt"},
+    {KeyCode::Minus, "minus"},
+    {KeyCode::Equals, "equals"},
+    {KeyCode::LeftBracket, "["},
+    {KeyCode::RightBracket, "]"},
+    {KeyCode::Semicolon, ";"},
+    {KeyCode::Quote, "'"},
+    {KeyCode::Comma, ","},
+    {KeyCode::Period, "."},
+    {KeyCode::Slash, "/"},
+    {KeyCode::Backslash, "\\"},
+    {KeyCode::BackQuote, "`"},
+    {KeyCode::KeypadEnter, "kpenter"},
+};
+
+constexpr std::string_view kFunctionKeys[] = {"f1", "f2", "f3", "f4",  "f5",  "f6",
+                                              "f7", "f8", "f9", "f10", "f11", "f12"};
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kDigits = "0123456789";
+
+InputModule* CurrentInput() {
+  Runtime* rt = Runtime::CurrentOrNull();
+  return rt ? rt->GetModule<InputModule>() : nullptr;
+}
+
+}  // namespace
+
+std::optional<KeyCode> KeyCodeFromName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() == 1) {
+    if (auto p = kLetters.find(lower[0]); p != std::string_view::npos)
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + static_cast<int>(p));
+    if (auto p = kDigits.find(lower[0]); p != std::string_view::npos)
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + static_cast<int>(p));
+  }
+  for (std::size_t i = 0; i < std::size(kFunctionKeys); ++i)
+    if (kFunctionKeys[i] == lower)
+      return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + static_cast<int>(i));
+  for (const KeyName& k : kNamedKeys)
+    if (k.name == lower) return k.key;
+  return std::nullopt;
+}
+
+std::string_view KeyCodeName(KeyCode key) {
+  const int k = static_cast<int>(key);
+  if (key >= KeyCode::A && key <= KeyCode::Z)
+    return kLetters.substr(static_cast<std::size_t>(k - static_cast<int>(KeyCode::A)), 1);
+  if (key >= KeyCode::Alpha0 && key <= KeyCode::Alpha9)
+    return kDigits.substr(static_cast<std::size_t>(k - static_cast<int>(KeyCode::Alpha0)), 1);
+  if (key >= KeyCode::F1 && key <= KeyCode::F12) return kFunctionKeys[k - static_cast<int>(KeyCode::F1)];
+  for (const KeyName& n : kNamedKeys)
+    if (n.key == key) return n.name;
+  return "none";
+}
+
+// ---------------------------------------------------------------------------------------------
+// InputModule
+
+void InputModule::Enqueue(const InputEvent& e) {
+  pending_.push_back(e);
+}
+
+void InputModule::SetTouchSupported(bool supported) {
+  if (supported == touchSupported_) return;
+  touchSupported_ = supported;
+  touches_.clear();
+  primaryFinger_ = -1;
+}
+
+void InputModule::OnInput() {
+  BeginFrame();
+  work_.clear();
+  work_.swap(pending_);  // events enqueued while applying (none today) wait behind the deferred ones
+  std::size_t applied = 0;
+  while (applied < work_.size() && Apply(work_[applied])) ++applied;
+  if (applied < work_.size()) {
+    pending_.insert(pending_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(applied), work_.end());
+  }
+  work_.clear();
+}
+
+void InputModule::BeginFrame() {
+  for (Button& b : mouse_) b.down = b.up = false;
+  for (Button& k : keys_) k.down = k.up = false;
+  wheel_ = 0;
+  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                [](const TouchSlot& s) {
+                                  return s.touch.phase == TouchPhase::Ended ||
+                                         s.touch.phase == TouchPhase::Canceled;
+                                }),
+                 touches_.end());
+  for (TouchSlot& s : touches_) {
+    s.touch.phase = TouchPhase::Stationary;
+    s.touch.deltaPosition = {};
+    s.framePosition = s.touch.position;
+  }
+  if (touchSupported_ && primaryFinger_ < 0 && !touches_.empty()) {
+    // The oldest finger still down drives the mouse from now on.
+    primaryFinger_ = touches_.front().touch.fingerId;
+    mousePosition_ = touches_.front().touch.position;
+    mouse_[0].held = mouse_[0].down = true;
+  }
+}
+
+bool InputModule::Apply(const InputEvent& e) {
+  switch (e.type) {
+    case InputEventType::MouseDown:
+    case InputEventType::MouseMove:
+    case InputEventType::MouseUp:
+      return ApplyMouse(e);
+    case InputEventType::TouchDown:
+    case InputEventType::TouchMove:
+    case InputEventType::TouchUp:
+    case InputEventType::TouchCancel:
+      return ApplyTouch(e);
+    case InputEventType::KeyDown:
+    case InputEventType::KeyUp:
+      return ApplyKey(e);
+    case InputEventType::Wheel:
+      wheel_ += e.wheel;
+      return true;
+  }
+  return true;
+}
+
+InputModule::TouchSlot* InputModule::FindTouch(int fingerId) {
+  for (TouchSlot& s : touches_)
+    if (s.touch.fingerId == fingerId) return &s;
+  return nullptr;
+}
+
+void InputModule::MoveTouch(TouchSlot& slot, Vector2 position) {
+  slot.touch.position = position;
+  if (slot.touch.phase == TouchPhase::Began) return;  // the first frame reports no movement
+  slot.touch.deltaPosition = position - slot.framePosition;
+  if (slot.touch.phase == TouchPhase::Stationary || slot.touch.phase == TouchPhase::Moved)
+    slot.touch.phase = slot.touch.deltaPosition == Vector2{} ? TouchPhase::Stationary : TouchPhase::Moved;
+}
+
+bool InputModule::ApplyMouse(const InputEvent& e) {
+  const bool standIn = !touchSupported_ && e.button == 0;
+  if (e.type != InputEventType::MouseMove && (e.button < 0 || e.button >= kMouseButtons)) return true;
+  switch (e.type) {
+    case InputEventType::MouseDown: {
+      Button& b = mouse_[static_cast<std::size_t>(e.button)];
+      if (b.up) return false;  // released this frame: the new press waits for the next frame
+      mousePosition_ = e.position;
+      if (b.held) return true;
+      b.held = b.down = true;
+      if (standIn) touches_.push_back({{0, e.position, {}, TouchPhase::Began}, e.position});
+      return true;
+    }
+    case InputEventType::MouseMove:
+      mousePosition_ = e.position;
+      if (!touchSupported_)
+        if (TouchSlot* s = FindTouch(0); s && s->touch.phase != TouchPhase::Ended) MoveTouch(*s, e.position);
+      return true;
+    case InputEventType::MouseUp: {
+      Button& b = mouse_[static_cast<std::size_t>(e.button)];
+      mousePosition_ = e.position;
+      if (!b.held) return true;
+      b.held = false;
+      b.up = true;
+      if (standIn)
+        if (TouchSlot* s = FindTouch(0)) {
+          MoveTouch(*s, e.position);
+          s->touch.phase = TouchPhase::Ended;
+        }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool InputModule::ApplyTouch(const InputEvent& e) {
+  if (!touchSupported_) {
+    WarnTouchIgnored();
+    return true;
+  }
+  TouchSlot* s = FindTouch(e.fingerId);
+  const bool ended = s && (s->touch.phase == TouchPhase::Ended || s->touch.phase == TouchPhase::Canceled);
+  const bool primary = e.fingerId == primaryFinger_;
+  switch (e.type) {
+    case InputEventType::TouchDown:
+      if (ended) return false;  // the ended touch must be seen first
+      if (s) {                  // a second down without an up: a move
+        MoveTouch(*s, e.position);
+      } else {
+        // With the mouse released this frame, the finger takes the mouse over at the next frame.
+        if (primaryFinger_ < 0 && !mouse_[0].up) {
+          primaryFinger_ = e.fingerId;
+          mouse_[0].held = mouse_[0].down = true;
+        }
+        touches_.push_back({{e.fingerId, e.position, {}, TouchPhase::Began}, e.position});
+      }
+      break;
+    case InputEventType::TouchMove:
+      if (!s || ended) return true;
+      MoveTouch(*s, e.position);
+      break;
+    case InputEventType::TouchUp:
+    case InputEventType::TouchCancel:
+      if (!s || ended) return true;
+      MoveTouch(*s, e.position);
+      s->touch.phase = e.type == InputEventType::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
+      if (primary) {
+        primaryFinger_ = -1;
+        mouse_[0].held = false;
+        mouse_[0].up = true;
+      }
+      break;
+    default:
+      break;
+  }
+  if (primary || primaryFinger_ == e.fingerId) mousePosition_ = e.position;
+  return true;
+}
+
+bool InputModule::ApplyKey(const InputEvent& e) {
+  if (e.key == KeyCode::None || e.key >= KeyCode::Count) return true;
+  Button& k = keys_[static_cast<std::size_t>(e.key)];
+  if (e.type == InputEventType::KeyDown) {
+    if (k.up) return false;
+    if (!k.held) k.held = k.down = true;  // key repeat changes nothing
+  } else if (k.held) {
+    k.held = false;
+    k.up = true;
+  }
+  return true;
+}
+
+void InputModule::WarnTouchIgnored() {
+  if (warnedTouchIgnored_) return;
+  warnedTouchIgnored_ = true;
+  Debug::LogWarning(
+      "Touch events are ignored: touch input is not supported on this device (the mouse stands in for touch "
+      "0)");
+}
+
+Touch InputModule::GetTouch(int index) const {
+  if (index < 0 || index >= touchCount()) {
+    Debug::LogError("Input.GetTouch(" + std::to_string(index) + "): index out of bounds, " +
+                    std::to_string(touchCount()) + " touches in this frame");
+    return {-1, {}, {}, TouchPhase::Canceled};
+  }
+  return touches_[static_cast<std::size_t>(index)].touch;
+}
+
+bool InputModule::GetMouseButtonDown(int button) const {
+  return button >= 0 && button < kMouseButtons && mouse_[static_cast<std::size_t>(button)].down;
+}
+bool InputModule::GetMouseButton(int button) const {
+  return button >= 0 && button < kMouseButtons && mouse_[static_cast<std::size_t>(button)].held;
+}
+bool InputModule::GetMouseButtonUp(int button) const {
+  return button >= 0 && button < kMouseButtons && mouse_[static_cast<std::size_t>(button)].up;
+}
+
+float InputModule::GetAxis(std::string_view name) {
+  if (name == "Mouse ScrollWheel") return wheel_;
+  if (warnedAxes_.find(name) == warnedAxes_.end()) {
+    warnedAxes_.emplace(name);
+    Debug::LogWarning("Input axis '" + std::string(name) + "' is not set up; it reads 0");
+  }
+  return 0;
+}
+
+const InputModule::Button& InputModule::Key(KeyCode key) const {
+  static const Button kNone;
+  return key < KeyCode::Count ? keys_[static_cast<std::size_t>(key)] : kNone;
+}
+
+bool InputModule::anyKey() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](const Button& b) { return b.held; }) ||
+         std::any_of(mouse_.begin(), mouse_.end(), [](const Button& b) { return b.held; });
+}
+
+bool InputModule::anyKeyDown() const {
+  return std::any_of(keys_.begin(), keys_.end(), [](const Button& b) { return b.down; }) ||
+         std::any_of(mouse_.begin(), mouse_.end(), [](const Button& b) { return b.down; });
+}
+
+InputModule& InstallInput(Runtime& runtime) {
+  if (InputModule* m = runtime.GetModule<InputModule>()) return *m;
+  return runtime.AddModule<InputModule>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Facade
+
+namespace Input {
+int touchCount() {
+  const InputModule* m = CurrentInput();
+  return m ? m->touchCount() : 0;
+}
+Touch GetTouch(int index) {
+  if (const InputModule* m = CurrentInput()) return m->GetTouch(index);
+  Debug::LogError("Input.GetTouch(" + std::to_string(index) + "): no input is installed");
+  return {-1, {}, {}, TouchPhase::Canceled};
+}
+bool touchSupported() {
+  const InputModule* m = CurrentInput();
+  return m && m->touchSupported();
+}
+Vector3 mousePosition() {
+  const InputModule* m = CurrentInput();
+  return m ? m->mousePosition() : Vector3{};
+}
+bool GetMouseButtonDown(int button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetMouseButtonDown(button);
+}
+bool GetMouseButton(int button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetMouseButton(button);
+}
+bool GetMouseButtonUp(int button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetMouseButtonUp(button);
+}
+Vector2 mouseScrollDelta() {
+  const InputModule* m = CurrentInput();
+  return m ? m->mouseScrollDelta() : Vector2{};
+}
+float GetAxis(std::string_view name) {
+  InputModule* m = CurrentInput();
+  return m ? m->GetAxis(name) : 0.0f;
+}
+bool GetKeyDown(KeyCode key) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetKeyDown(key);
+}
+bool GetKey(KeyCode key) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetKey(key);
+}
+bool GetKeyUp(KeyCode key) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetKeyUp(key);
+}
+bool anyKey() {
+  const InputModule* m = CurrentInput();
+  return m && m->anyKey();
+}
+bool anyKeyDown() {
+  const InputModule* m = CurrentInput();
+  return m && m->anyKeyDown();
+}
+}  // namespace Input
+
+}  // namespace engine

@@ -1,0 +1,249 @@
+#pragma once
+/// Input: touches, mouse, wheel and keys, as one state per frame.
+///
+/// The device side (a backend, the script runner, a test) feeds backend-neutral events into the
+/// runtime's InputModule with Enqueue. At the next frame's input phase the module applies every
+/// queued event in order and the per-frame state is then fixed for the whole frame; game code reads
+/// it through the static `Input::` facade, which looks at the current runtime's module (no module
+/// installed: "no input" — no touches, no buttons, no keys, zero axes).
+///
+/// Frame rules:
+///  - Down/Up flags (GetMouseButtonDown, GetKeyUp, ...) are true only in the frame that applied the
+///    event. A down and an up queued for the same frame give both flags in that frame.
+///  - A touch is reported with phase Began in its first frame, Moved in frames where it moved,
+///    Stationary otherwise, and Ended (or Canceled) in its last frame; the frame after, it is gone.
+///    deltaPosition is the movement since the previous frame (zero in the Began frame).
+///  - A press that follows a release of the same button, key or finger within one frame cannot be
+///    told apart from "still held"; that press and every event after it wait for the next frame, so
+///    no press is ever lost and the order of events is kept.
+///  - Where touch is not supported (desktop, headless: the default) touch events are ignored and the
+///    left mouse button stands in for touch 0 (fingerId 0): touchCount is 1 while it is held or was
+///    released this frame. Where touch is supported, the oldest finger down also drives the mouse
+///    (position and button 0), as a phone reports it; backends there should send touch events only.
+///  - The wheel value of an event is added to the axis "Mouse ScrollWheel" for that frame (backends
+///    send 0.1 per wheel notch, positive away from the user).
+///  - Screen pixels: origin at the lower-left corner of the screen, y up.
+/// Main loop only; nothing here is thread-safe.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Runtime.h"
+
+namespace engine {
+
+enum class KeyCode : std::uint8_t {
+  None,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Escape,
+  Space,
+  Return,
+  Backspace,
+  Tab,
+  Delete,
+  Insert,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  UpArrow,
+  DownArrow,
+  LeftArrow,
+  RightArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Minus,
+  Equals,
+  LeftBracket,
+  RightBracket,
+  Semicolon,
+  Quote,
+  Comma,
+  Period,
+  Slash,
+  Backslash,
+  BackQuote,
+  KeypadEnter,
+  Count  ///< number of key codes; not a key
+};
+
+/// The key of a lower-case name: "a".."z", "0".."9", "escape", "space", "return" (or "enter"),
+/// "backspace", "tab", "up", "down", "left", "right", "lshift", "rshift", "lctrl", "rctrl", "lalt",
+/// "ralt", "f1".."f12", ... Case-insensitive; nullopt for an unknown name.
+std::optional<KeyCode> KeyCodeFromName(std::string_view name);
+/// The name KeyCodeFromName reads for that key ("lshift" for LeftShift); "none" for None.
+std::string_view KeyCodeName(KeyCode key);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vector2 position;       ///< screen pixels
+  Vector2 deltaPosition;  ///< movement since the previous frame, pixels
+  TouchPhase phase = TouchPhase::Began;
+};
+
+enum class InputEventType {
+  MouseDown,
+  MouseMove,
+  MouseUp,
+  TouchDown,
+  TouchMove,
+  TouchUp,
+  KeyDown,
+  KeyUp,
+  Wheel,
+  TouchCancel
+};
+
+struct InputEvent {
+  InputEventType type;
+  int fingerId = 0;  ///< touch events: a small id, reused after the finger's release
+  Vector2 position;  ///< mouse and touch events: screen pixels
+  KeyCode key = KeyCode::None;
+  float wheel = 0;  ///< Wheel: the amount added to "Mouse ScrollWheel"
+  int button = 0;   ///< mouse button events: 0 left, 1 right, 2 middle
+};
+
+class InputModule : public Module {
+ public:
+  static constexpr int kMouseButtons = 3;
+
+  /// Queues an event; it is applied at the next frame's input phase. Main loop only.
+  void Enqueue(const InputEvent& e);
+  /// Headless and desktop: false (the default; the mouse stands in for touch 0).
+  void SetTouchSupported(bool supported);
+  bool touchSupported() const { return touchSupported_; }
+  /// Events waiting for the next frame.
+  std::size_t pendingCount() const { return pending_.size(); }
+
+  /// Applies the queued events: the frame's input phase.
+  void OnInput() override;
+
+  // The state of this frame.
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  /// The touch at that index (0 = the oldest); out of range: logged, a Canceled touch with fingerId -1.
+  Touch GetTouch(int index) const;
+  Vector3 mousePosition() const { return {mousePosition_.x, mousePosition_.y, 0}; }
+  bool GetMouseButtonDown(int button) const;
+  bool GetMouseButton(int button) const;
+  bool GetMouseButtonUp(int button) const;
+  Vector2 mouseScrollDelta() const { return {0, wheel_}; }
+  /// "Mouse ScrollWheel": the wheel movement of this frame. Other names read 0, with one warning per name.
+  float GetAxis(std::string_view name);
+  bool GetKeyDown(KeyCode key) const { return Key(key).down; }
+  bool GetKey(KeyCode key) const { return Key(key).held; }
+  bool GetKeyUp(KeyCode key) const { return Key(key).up; }
+  bool anyKey() const;
+  bool anyKeyDown() const;
+
+ private:
+  struct Button {
+    bool held = false, down = false, up = false;
+  };
+  struct TouchSlot {
+    Touch touch;
+    Vector2 framePosition;  // position at the start of the frame
+  };
+
+  const Button& Key(KeyCode key) const;
+  void BeginFrame();
+  /// Applies one event; false when it must wait for the next frame.
+  bool Apply(const InputEvent& e);
+  bool ApplyMouse(const InputEvent& e);
+  bool ApplyTouch(const InputEvent& e);
+  bool ApplyKey(const InputEvent& e);
+  TouchSlot* FindTouch(int fingerId);
+  void MoveTouch(TouchSlot& slot, Vector2 position);
+  void WarnTouchIgnored();
+
+  std::vector<InputEvent> pending_, work_;
+  std::vector<TouchSlot> touches_;
+  std::array<Button, kMouseButtons> mouse_{};
+  std::array<Button, static_cast<std::size_t>(KeyCode::Count)> keys_{};
+  Vector2 mousePosition_;
+  float wheel_ = 0;
+  bool touchSupported_ = false;
+  int primaryFinger_ = -1;  // touch supported: the finger that drives the mouse
+  bool warnedTouchIgnored_ = false;
+  std::set<std::string, std::less<>> warnedAxes_;
+};
+
+/// Adds the input module to the runtime, or returns the one it has.
+InputModule& InstallInput(Runtime& runtime);
+
+/// The current runtime's input; reads as "no input" where no InputModule is installed.
+namespace Input {
+int touchCount();
+Touch GetTouch(int index);
+bool touchSupported();
+Vector3 mousePosition();
+bool GetMouseButtonDown(int button);
+bool GetMouseButton(int button);
+bool GetMouseButtonUp(int button);
+Vector2 mouseScrollDelta();
+float GetAxis(std::string_view name);
+bool GetKeyDown(KeyCode key);
+bool GetKey(KeyCode key);
+bool GetKeyUp(KeyCode key);
+bool anyKey();
+bool anyKeyDown();
+}  // namespace Input
+
+}  // namespace engine
