@@ -1,0 +1,157 @@
+#include "support/GameHarness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/ui/EventSystem.h"
+#include "platform/PlayerPrefs.h"
+#include "scenes/StateDump.h"
+
+namespace testsupport {
+
+namespace {
+std::string MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ringguard-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("cannot make a temporary directory");
+  return made;
+}
+}  // namespace
+
+GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) {
+  logScope_ = std::make_unique<platform::ScopedLogSink>(&capture_);
+  if (options_.dataDir.empty()) {
+    dataDir_ = MakeTempDir();
+    ownsDataDir_ = true;
+  } else {
+    dataDir_ = options_.dataDir;
+    std::filesystem::create_directories(dataDir_);
+  }
+  rg::BootConfig config{.dataDir = dataDir_,
+                        .seed = options_.seed,
+                        .width = options_.width,
+                        .height = options_.height,
+                        .gamesServiceOffline = options_.gamesServiceOffline,
+                        .ads = {.fill = options_.adFill,
+                                .loadSeconds = options_.adLoadSeconds,
+                                .watchSeconds = options_.adWatchSeconds}};
+  // Links are recorded, never opened: tests must not start the desktop's browser.
+  config.linkLauncher = [links = links_](const std::vector<std::string>& argv) {
+    links->opened.push_back(argv.size() > 1 ? argv[1] : "");
+    return true;
+  };
+  services_ = std::make_unique<rg::RunServices>(config);
+  for (const auto& [key, value] : options_.prefs) platform::PlayerPrefs::SetInt(key, value);
+  runtime_ = std::make_unique<engine::Runtime>();
+  rg::InstallGame(*runtime_, config, *services_);
+  int index = rg::FindScene(*runtime_, options_.scene);
+  if (index < 0) throw std::runtime_error("no scene " + options_.scene);
+  runtime_->LoadSceneImmediately(index);
+}
+
+GameHarness::~GameHarness() {
+  runtime_.reset();
+  services_.reset();
+  logScope_.reset();
+  if (ownsDataDir_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+  }
+}
+
+void GameHarness::RunFrames(int frames) {
+  const float dt = 1.0f / static_cast<float>(options_.fps);
+  for (int i = 0; i < frames; ++i) runtime_->Frame(dt);
+}
+
+void GameHarness::RunSeconds(double seconds) {
+  RunFrames(static_cast<int>(seconds * options_.fps + 0.5));
+}
+
+void GameHarness::Enqueue(const engine::InputEvent& e) { engine::InstallInput(*runtime_).Enqueue(e); }
+
+void GameHarness::Down(float x, float y) {
+  Enqueue({.type = engine::InputEventType::MouseDown, .position = {x, y}});
+  RunFrames(1);
+}
+
+void GameHarness::Move(float x, float y) {
+  Enqueue({.type = engine::InputEventType::MouseMove, .position = {x, y}});
+  RunFrames(1);
+}
+
+void GameHarness::Up(float x, float y) {
+  Enqueue({.type = engine::InputEventType::MouseUp, .position = {x, y}});
+  RunFrames(1);
+}
+
+void GameHarness::Tap(float x, float y) {
+  Down(x, y);
+  Up(x, y);
+}
+
+void GameHarness::Drag(float x1, float y1, float x2, float y2, double seconds) {
+  Down(x1, y1);
+  int frames = std::max(1, static_cast<int>(seconds * options_.fps + 0.5));
+  for (int i = 1; i <= frames; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(frames);
+    Move(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+  }
+  Up(x2, y2);
+}
+
+void GameHarness::Click(const std::string& objectName) {
+  engine::GameObject* go = runtime_->FindObject(objectName);
+  if (!go) {
+    ADD_FAILURE() << "no active UI object named " << objectName;
+    return;
+  }
+  engine::Vector2 p = engine::ui::ScreenCenterOf(*go);
+  Tap(p.x, p.y);
+}
+
+void GameHarness::Key(engine::KeyCode key) {
+  Enqueue({.type = engine::InputEventType::KeyDown, .key = key});
+  RunFrames(1);
+  Enqueue({.type = engine::InputEventType::KeyUp, .key = key});
+  RunFrames(1);
+}
+
+nlohmann::json GameHarness::State() { return rg::StateObject(*runtime_); }
+
+int GameHarness::Pref(const std::string& key, int def) { return platform::PlayerPrefs::GetInt(key, def); }
+
+bool GameHarness::LogContains(const std::string& text) const { return capture_.Contains(text); }
+
+std::vector<std::string> GameHarness::LogLines() const { return capture_.Lines(); }
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+engine::RecordingAudioDevice* Recording(engine::Runtime& rt) {
+  auto* audio = rt.GetModule<engine::AudioModule>();
+  return audio ? audio->recording() : nullptr;
+}
+}  // namespace
+
+std::vector<std::string> GameHarness::SoundsPlayed() const {
+  std::vector<std::string> out;
+  if (auto* rec = Recording(*runtime_))
+    for (const auto& e : rec->log())
+      if (e.kind == engine::AudioEventKind::OneShot) out.push_back(e.clip);
+  return out;
+}
+
+bool GameHarness::MusicPlaying() const {
+  auto* rec = Recording(*runtime_);
+  return rec && !rec->musicClip().empty();
+}
+
+std::vector<std::string> GameHarness::LinksOpened() const { return links_->opened; }
+
+}  // namespace testsupport

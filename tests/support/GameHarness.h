@@ -1,0 +1,80 @@
+#pragma once
+// Plays the real game headless, the way the app boots it: modules, services, the scene list and the
+// first scene, with a fixed frame time and seed. Input goes through the engine's event queue, exactly
+// as the script runner and a window would deliver it.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/Runtime.h"
+#include "platform/Log.h"
+#include "scenes/Boot.h"
+
+namespace testsupport {
+
+struct HarnessOptions {
+  std::uint64_t seed = 1;
+  int fps = 60;
+  int width = 1080, height = 1920;
+  bool gamesServiceOffline = false;
+  bool adFill = true;
+  double adLoadSeconds = 2, adWatchSeconds = 5;
+  std::string dataDir;              ///< empty: a fresh temporary directory, removed afterwards
+  std::map<std::string, int> prefs;  ///< written to the store before the first scene loads
+  std::string scene = "Game";
+};
+
+class GameHarness {
+ public:
+  explicit GameHarness(HarnessOptions options = {});
+  ~GameHarness();
+
+  engine::Runtime& rt() { return *runtime_; }
+  rg::RunServices& services() { return *services_; }
+
+  void RunFrames(int frames);
+  void RunSeconds(double seconds);
+  void Down(float x, float y);
+  void Move(float x, float y);
+  void Up(float x, float y);
+  /// Down, then up in the next frame.
+  void Tap(float x, float y);
+  /// Down at the start, a move every frame, up at the end.
+  void Drag(float x1, float y1, float x2, float y2, double seconds);
+  /// A tap at the centre of that UI object (landing on whatever is topmost there). Fails the test if absent.
+  void Click(const std::string& objectName);
+  /// Down this frame, up the next.
+  void Key(engine::KeyCode key);
+
+  nlohmann::json State();
+  int Pref(const std::string& key, int def = 0);
+  bool LogContains(const std::string& text) const;
+  std::vector<std::string> LogLines() const;
+  /// One-shot clips started so far, in order.
+  std::vector<std::string> SoundsPlayed() const;
+  bool MusicPlaying() const;
+  const std::string& DataDir() const { return dataDir_; }
+  /// Links the game asked the desktop to open, in order (recorded, never opened).
+  std::vector<std::string> LinksOpened() const;
+
+ private:
+  void Enqueue(const engine::InputEvent& e);
+  struct Links {
+    std::vector<std::string> opened;
+  };
+  HarnessOptions options_;
+  std::shared_ptr<Links> links_ = std::make_shared<Links>();
+  std::string dataDir_;
+  bool ownsDataDir_ = false;
+  platform::CaptureSink capture_;
+  std::unique_ptr<platform::ScopedLogSink> logScope_;
+  std::unique_ptr<rg::RunServices> services_;
+  std::unique_ptr<engine::Runtime> runtime_;
+};
+
+}  // namespace testsupport

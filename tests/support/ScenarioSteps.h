@@ -1,0 +1,77 @@
+#pragma once
+// Steps that scenario tests share on top of the GameHarness: waiting for a condition, reading the state
+// object's maps, and playing a game to its end without aiming.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/GameHarness.h"
+
+namespace testsupport {
+
+/// Runs frames until `done` holds (checked before every frame) or `maxSeconds` of game time pass.
+inline bool RunUntil(GameHarness& h, const std::function<bool()>& done, double maxSeconds = 60,
+                     int fps = 60) {
+  const int frames = static_cast<int>(maxSeconds * fps);
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    h.RunFrames(1);
+  }
+  return done();
+}
+
+inline std::string StateName(GameHarness& h) {
+  return h.State()["state"].get<std::string>();
+}
+inline bool IsActive(GameHarness& h, const std::string& name) {
+  return h.State()["active"].value(name, false);
+}
+inline bool IsInteractable(GameHarness& h, const std::string& name) {
+  return h.State()["interactable"].value(name, false);
+}
+inline std::string TextOf(GameHarness& h, const std::string& name) {
+  return h.State()["texts"].value(name, std::string("<none>"));
+}
+inline int CountLines(const GameHarness& h, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : h.LogLines()) n += line.find(text) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+/// From the menu (tapping start) or an armed game: the first touch starts play, and the player does
+/// not aim, so an enemy soon reaches the end. True once the game-over panel shows.
+inline bool PlayToGameOver(GameHarness& h, double maxSeconds = 180) {
+  if (StateName(h) == "Menu") h.Click("btnStart");
+  if (StateName(h) == "Armed") h.Click("playArea");
+  return RunUntil(
+      h, [&] { return StateName(h) == "Over"; }, maxSeconds);
+}
+
+/// A data directory that outlives the harnesses of one test (one app run after another), removed at
+/// the end. Only one harness may run at a time: the managers' instances are process-wide.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rg-run-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testsupport
