@@ -2,16 +2,34 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
 #include "engine/Runtime.h"
+#include "engine/automation/Script.h"
+#include "engine/automation/ScriptRunner.h"
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
-#include "platform/PlayerPrefs.h"
+#include "scenes/AutoPlayer.h"
+#include "scenes/Boot.h"
+#include "scenes/StateDump.h"
 
 namespace app {
+
+namespace {
+
+// Picks the backend for the mode; nullptr with a message when it cannot start.
+std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Runtime& runtime, std::string& error) {
+  (void)runtime;
+  (void)error;
+  if (options.mode != Mode::Headless)
+    engine::Debug::LogWarning("This build has no window backend yet; running headless");
+  return std::make_unique<engine::HeadlessBackend>(options.fps);
+}
+
+}  // namespace
 
 int RunApp(const Options& options) {
   platform::ConsoleSink console(stderr);
@@ -26,29 +44,80 @@ int RunApp(const Options& options) {
     }
     tee.Add(&file);
   }
-  engine::Debug::SetSink(&tee);
+  platform::ScopedLogSink logScope(&tee);
+
+  // A bad script is refused before anything starts.
+  std::optional<engine::automation::Script> script;
+  if (!options.script.empty() && options.script != "-") {
+    script = engine::automation::ParseFile(options.script);
+    if (script->error) {
+      std::fprintf(stderr, "ringguard: %s\n", script->error->ToString().c_str());
+      return 2;
+    }
+  }
 
   std::filesystem::path dataDir =
       options.dataDir.empty() ? platform::DataDirectory::Default() : std::filesystem::path(options.dataDir);
   std::string error;
   if (!platform::DataDirectory::EnsureWritable(dataDir, error)) {
     engine::Debug::LogError("Cannot use the data directory: " + error);
-    engine::Debug::SetSink(nullptr);
     return 1;
   }
-  platform::PreferenceStore prefs(dataDir);
-  platform::PlayerPrefs::Use(&prefs);
 
+  rg::BootConfig config{.dataDir = dataDir,
+                        .width = options.width > 0 ? options.width : 1080,
+                        .height = options.height > 0 ? options.height : 1920,
+                        .gamesServiceOffline = options.gamesService == "offline",
+                        .ads = {.fill = options.adFill != "never",
+                                .loadSeconds = options.adLoadSeconds,
+                                .watchSeconds = options.adWatchSeconds}};
+  if (options.seedGiven) config.seed = options.seed;
+  if (options.mode == Mode::Headless) {
+    // No desktop to show a browser on: a headless run says which link it would open.
+    config.linkLauncher = [](const std::vector<std::string>& argv) {
+      engine::Debug::Log("Headless run: not opening " + (argv.size() > 1 ? argv[1] : std::string()));
+      return true;
+    };
+  }
+  if (options.safeArea) {
+    const auto& r = *options.safeArea;
+    config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};
+  }
+
+  rg::RunServices services(config);
   int exitCode = 0;
   {
     engine::Runtime runtime;
-    if (options.seedGiven) runtime.random().Seed(options.seed);
-    engine::HeadlessBackend backend(options.fps);
-    engine::RunLimits limits{.seconds = options.seconds};
-    exitCode = engine::RunMainLoop(runtime, backend, limits);
+    engine::automation::ScriptRunner* runner = nullptr;
+    rg::InstallGame(runtime, config, services, [&](engine::Runtime& rt) {
+      if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(rt);
+      if (options.autoplay) rt.AddModule<rg::AutoPlayer>();
+    });
+    if (runner) {
+      runner->SetStateProvider([&runtime] { return rg::StateObject(runtime).dump(); });
+      if (script)
+        runner->Load(std::move(script->commands));
+      else
+        runner->Stream(engine::automation::ScriptRunner::StandardInput());
+    }
+
+    int first = options.scene.empty() ? 0 : rg::FindScene(runtime, options.scene);
+    if (first < 0) {
+      std::fprintf(stderr, "ringguard: unknown scene: %s\nTry 'ringguard --help' for the list of options.\n",
+                   options.scene.c_str());
+      return 2;
+    }
+    std::unique_ptr<engine::Backend> backend = MakeBackend(options, runtime, error);
+    if (!backend) {
+      engine::Debug::LogError("Cannot start the display: " + error);
+      return 1;
+    }
+    runtime.LoadSceneImmediately(first);
+    exitCode = engine::RunMainLoop(runtime, *backend, {.seconds = options.seconds});
+    if (options.dumpState) {
+      std::cout << rg::StateObject(runtime).dump() << std::endl;
+    }
   }
-  platform::PlayerPrefs::Use(nullptr);
-  engine::Debug::SetSink(nullptr);
   return exitCode;
 }
 

@@ -1,18 +1,18 @@
 #pragma once
-/// The game's sounds, made in code: short effects and a looping music bar, as PCM clips.
-/// Made once per process on first use and shared by every run (clips are value handles).
+/// The game's sounds, made in code (scenes/art/Sounds.h): short effects and a seamless music loop, as
+/// PCM clips. Made once per process on first use and shared by every run (clips are value handles).
 #include "engine/audio/AudioClip.h"
 
 namespace rg {
 
 struct SoundBank {
-  engine::AudioClip shot;         ///< a short high blip
-  engine::AudioClip gameOver;     ///< a falling tone
-  engine::AudioClip slow;         ///< a wobbling falling tone
-  engine::AudioClip triple;       ///< three rising blips
-  engine::AudioClip powerUpFull;  ///< a rising sweep
-  engine::AudioClip powerUp;      ///< a soft blip
-  engine::AudioClip music;        ///< eight seconds that loop seamlessly
+  engine::AudioClip shot;         ///< a light, soft "pew"
+  engine::AudioClip gameOver;     ///< a descending sweep with a rumble
+  engine::AudioClip slow;         ///< a downward chirp
+  engine::AudioClip triple;       ///< a bright rising arpeggio
+  engine::AudioClip powerUpFull;  ///< the slow-bullet pickup: a wobbly bloop
+  engine::AudioClip powerUp;      ///< a short sparkle
+  engine::AudioClip music;        ///< about 20 s that loop seamlessly
 };
 
 const SoundBank& GameSounds();

@@ -1,0 +1,14 @@
+#pragma once
+/// A pickup: bullet speed 1.0 for 4 s of running play. It reacts only to a contact with an object tagged
+/// exactly "Player" (a bullet): message, sounds, effect overlay, effect, the pickup achievement (asked again
+/// at every collection), and then it destroys its own object.
+#include "engine/Component.h"
+
+namespace rg {
+
+class SlowBulletPowerUp : public engine::Component {
+ public:
+  void OnTriggerEnter2D(engine::Collider2D& other) override;
+};
+
+}  // namespace rg

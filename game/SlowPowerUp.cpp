@@ -1,0 +1,31 @@
+#include "game/SlowPowerUp.h"
+
+#include "engine/GameObject.h"
+#include "engine/Runtime.h"
+#include "engine/physics/Collider2D.h"
+#include "game/GameManager.h"
+#include "screens/UIManager.h"
+#include "services/GPGSIds.h"
+#include "services/GPGSManager.h"
+#include "services/SoundManager.h"
+
+namespace rg {
+
+namespace {
+constexpr float kSlowEnemySpeed = 0.4f;
+}  // namespace
+
+void SlowPowerUp::OnTriggerEnter2D(engine::Collider2D& other) {
+  if (!other.CompareTag("Player")) return;
+  GameManager& gm = *GameManager::Instance;
+  gm.InfoTxtUpdate(UIManager::Instance->slow);
+  SoundManager::Instance->PlayPowerUpSound();
+  SoundManager::Instance->PlaySlowSound();
+  gm.slowEffect->SetActive(true);
+  gm.moveForwardSpeed = kSlowEnemySpeed;
+  gm.EnemySpeedNormal();
+  GPGSManager::Instance->UnlockAchievement(GPGSIds::achievement_snailed_it);
+  engine::Destroy(gameObject());
+}
+
+}  // namespace rg

@@ -1,0 +1,94 @@
+#include "scenes/Boot.h"
+
+#include "engine/Debug.h"
+#include "engine/Input.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/render/RenderRecorder.h"
+#include "engine/Screen.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/ui/EventSystem.h"
+#include "platform/MainLoop.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Services.h"
+#include "platform/games/GamesService.h"
+#include "platform/system/SystemServices.h"
+#include "scenes/GameScene.h"
+#include "scenes/art/Art.h"
+
+namespace rg {
+
+namespace {
+
+/// Delivers the services' callbacks on the main loop, at the start of each frame's input phase.
+class ServicePump : public engine::Module {
+ public:
+  ServicePump(platform::MainLoop& loop, platform::SystemServices& system) : loop_(loop), system_(system) {}
+  void OnInput() override {
+    engine::Runtime& rt = engine::Runtime::Current();
+    loop_.Pump(rt.time().time);
+    if (system_.QuitRequested()) rt.RequestQuit(0);
+  }
+
+ private:
+  platform::MainLoop& loop_;
+  platform::SystemServices& system_;
+};
+
+}  // namespace
+
+std::vector<engine::SceneDef> SceneList() { return {{"Game", [](engine::Runtime& rt) { BuildGameScene(rt); }}}; }
+
+RunServices::RunServices(const BootConfig& config)
+    : prefs_(std::make_unique<platform::PreferenceStore>(config.dataDir)),
+      loop_(std::make_unique<platform::MainLoop>()),
+      games_(std::make_unique<platform::GamesService>(
+          config.dataDir, *loop_,
+          config.gamesServiceOffline ? platform::GamesServiceMode::Offline : platform::GamesServiceMode::Local)),
+      ads_(std::make_unique<platform::AdNetwork>(*loop_, config.ads)),
+      system_(std::make_unique<platform::SystemServices>(
+          platform::SystemServicesDef{.dataDir = config.dataDir,
+                                      .screenSize = {config.width, config.height},
+                                      .launcher = config.linkLauncher})) {
+  if (config.safeArea) {
+    const engine::Rect& r = *config.safeArea;
+    system_->SetSafeArea({r.x, r.y, r.width, r.height});
+  }
+  platform::PlayerPrefs::Use(prefs_.get());
+  platform::InstallServices({.games = games_.get(), .ads = ads_.get(), .system = system_.get(), .mainLoop = loop_.get()});
+}
+
+RunServices::~RunServices() {
+  platform::InstallServices({});
+  platform::PlayerPrefs::Use(nullptr);
+}
+
+void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
+                 const std::function<void(engine::Runtime&)>& beforeInput) {
+  if (config.seed) runtime.random().Seed(*config.seed);
+  runtime.AddModule<ServicePump>(services.Loop(), services.System());
+  if (beforeInput) beforeInput(runtime);
+  engine::InputModule& input = engine::InstallInput(runtime);
+  input.SetTouchSupported(config.touchScreen);
+  engine::ui::InstallUI(runtime);
+  engine::InstallPhysics2D(runtime);
+  engine::InstallAudio(runtime);
+  engine::InstallRenderRecorder(runtime);
+  engine::Screen::SetSize(config.width, config.height);
+  if (config.safeArea) engine::Screen::SetSafeArea(*config.safeArea);
+  RegisterArt();
+  runtime.SetSceneList(SceneList());
+}
+
+int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition) {
+  const auto& scenes = runtime.SceneList();
+  for (std::size_t i = 0; i < scenes.size(); ++i)
+    if (scenes[i].name == nameOrPosition) return static_cast<int>(i);
+  if (!nameOrPosition.empty() && nameOrPosition.find_first_not_of("0123456789") == std::string::npos &&
+      nameOrPosition.size() < 6) {
+    int index = std::stoi(nameOrPosition);
+    if (index < static_cast<int>(scenes.size())) return index;
+  }
+  return -1;
+}
+
+}  // namespace rg

@@ -1,0 +1,75 @@
+#pragma once
+// Start-up of a run, shared by the app and the scenario tests: the engine modules, the device's
+// services, the preference store and the scene list, set up in the order the game needs them.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Runtime.h"
+#include "platform/ads/AdNetwork.h"
+
+namespace platform {
+class PreferenceStore;
+class GamesService;
+class SystemServices;
+class MainLoop;
+}  // namespace platform
+
+namespace rg {
+
+struct BootConfig {
+  std::filesystem::path dataDir;  ///< must exist and be writable
+  std::optional<std::uint64_t> seed;
+  int width = 1080;
+  int height = 1920;
+  std::optional<engine::Rect> safeArea;  ///< default: the whole screen
+  bool gamesServiceOffline = false;
+  platform::AdNetworkSettings ads;
+  bool touchScreen = false;  ///< false: the mouse stands in for touch 0
+  /// Starts the desktop's link opener; empty: the real one (posix_spawn of xdg-open).
+  std::function<bool(const std::vector<std::string>& argv)> linkLauncher;
+};
+
+/// The scene list of the game, in order.
+std::vector<engine::SceneDef> SceneList();
+
+/// The device's services of one run: the preference store, the main-loop queue, the local games
+/// service, the simulated advert network and the system services. Made before the Runtime and destroyed
+/// after it, since the game's managers use them until their objects are gone. Installs itself as the
+/// current services and preference store, and uninstalls at destruction.
+class RunServices {
+ public:
+  explicit RunServices(const BootConfig& config);
+  ~RunServices();
+  RunServices(const RunServices&) = delete;
+  RunServices& operator=(const RunServices&) = delete;
+
+  platform::PreferenceStore& Prefs() { return *prefs_; }
+  platform::GamesService& Games() { return *games_; }
+  platform::AdNetwork& Ads() { return *ads_; }
+  platform::SystemServices& System() { return *system_; }
+  platform::MainLoop& Loop() { return *loop_; }
+
+ private:
+  std::unique_ptr<platform::PreferenceStore> prefs_;
+  std::unique_ptr<platform::MainLoop> loop_;
+  std::unique_ptr<platform::GamesService> games_;
+  std::unique_ptr<platform::AdNetwork> ads_;
+  std::unique_ptr<platform::SystemServices> system_;
+};
+
+/// Installs the engine's modules (input, UI events, physics, audio, drawing record, the service pump),
+/// the screen size and safe area, the seed and the scene list into a fresh runtime. `beforeInput` may add
+/// modules that feed the input queue (script runner, autoplay): placed before the input module, their
+/// events apply in the same frame.
+void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
+                 const std::function<void(engine::Runtime&)>& beforeInput = {});
+
+/// The scene at that name or position of the scene list; -1 when there is none.
+int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition);
+
+}  // namespace rg

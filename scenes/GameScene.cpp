@@ -1,0 +1,247 @@
+// The game scene's world: camera, centre, gun carrier with its guns, end ring, pools, pickups, effects.
+//
+// Geometry (world units, the centre at the origin, the camera looking at it): the guns sit on a circle of
+// kGunRadius around the carrier's centre, the main gun straight below it; the extra guns of each group
+// stand evenly around the circle together with the main gun (group 2 opposite it, group 3 at thirds, ...).
+// Each gun faces the centre and has its muzzle kMuzzleInset inside. The end ring lies just outside the
+// guns, so every enemy passes the guns' line of fire before it can end the game.
+//
+// The centre's contact area is a core around the release point: bullets retire at its rim, and enemies
+// emerge from it already grown to most of their size, so a kill takes aim.
+//
+// Pool sizes. A bullet flies from its muzzle to the core's rim, kFlight = 3.13 units; at the normal
+// 7.5 u/s that takes 0.42 s, so eleven guns at five volleys a second keep at most 23 bullets in flight.
+// While the slow-bullet effect runs (1 u/s) a bullet takes 3.13 s, and the same eleven guns would keep 173
+// in flight; the pool covers that too, plus one volley (184), so no bullet in flight is ever recycled.
+// Enemies are released once a second and fly kEnemyTravel units at 0.4 u/s at the slowest (the slow-enemy
+// effect), at most 10.9 s: twelve enemies cover the longest time one can be on the field.
+#include "scenes/GameScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Screen.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/Bullets.h"
+#include "game/CameraShake.h"
+#include "game/Enemy.h"
+#include "game/GameManager.h"
+#include "game/MoveForward.h"
+#include "game/MoveToward.h"
+#include "game/PowerUp.h"
+#include "game/SelfDestroy.h"
+#include "game/SlowBulletPowerUp.h"
+#include "game/SlowPowerUp.h"
+#include "game/TriplePowerUp.h"
+#include "scenes/GameSceneParts.h"
+#include "scenes/ScreensBuilder.h"
+#include "screens/ThemeChange.h"
+
+namespace rg {
+
+namespace {
+
+using engine::GameObject;
+using engine::Vector3;
+using namespace field;
+
+constexpr int kGuns = 11;
+constexpr int kVolleysPerSecond = 5;
+constexpr float kSlowBulletSpeed = 1.0f;
+constexpr float kSlowEnemySpeed = 0.4f;
+constexpr float kFlight = (kGunRadius - kMuzzleInset) - (kCenterRadius + kBulletRadius);
+constexpr float kEnemyTravel = kEndRadius - kEnemyRadius * kEnemyFullScale;
+
+constexpr int CeilToInt(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) < v ? i + 1 : i;
+}
+constexpr int kBulletPool = CeilToInt(kGuns * kVolleysPerSecond * kFlight / kSlowBulletSpeed) + kGuns;
+constexpr int kEnemyPool = CeilToInt(kEnemyTravel / kSlowEnemySpeed) + 1;
+static_assert(CeilToInt(kGuns * kVolleysPerSecond * kFlight / kStartBulletSpeed) <= kBulletPool);
+
+engine::Sprite Pic(std::string name, int width, int height) {
+  return engine::Sprite{.name = std::move(name), .width = width, .height = height};
+}
+
+GameObject& SpriteObject(const std::string& name, engine::Transform* parent, engine::Sprite sprite, int order,
+                         engine::Color color = engine::Color::white()) {
+  GameObject& go = GameObject::Create(name, parent);
+  auto& sr = go.AddComponent<engine::SpriteRenderer>();
+  sr.sprite = std::move(sprite);
+  sr.sortingOrder = order;
+  sr.color = color;
+  return go;
+}
+
+/// A burst effect, inactive: it plays from the start at every activation.
+GameObject& Burst(const std::string& name, int count, float speed, float life, engine::Color color) {
+  GameObject& go = GameObject::Create(name);
+  auto& ps = go.AddComponent<engine::ParticleSystem>();
+  ps.burstCount = count;
+  ps.startSpeed = speed;
+  ps.startLifetime = life;
+  ps.duration = life;
+  ps.startColor = color;
+  ps.startSize = 0.12f;
+  ps.sortingOrder = 20;
+  go.SetActive(false);
+  return go;
+}
+
+}  // namespace
+
+GameObject& BuildBackdrop(const std::string& name, engine::Color color, bool active) {
+  GameObject& go = GameObject::Create(name);
+  auto& ps = go.AddComponent<engine::ParticleSystem>();
+  ps.loop = true;
+  ps.duration = 2;
+  ps.burstCount = 0;
+  ps.rateOverTime = 6;
+  ps.startLifetime = 6;
+  ps.startSpeed = 0.6f;
+  ps.startSize = 0.06f;
+  ps.startColor = color;
+  ps.sortingOrder = -10;
+  go.SetActive(active);
+  return go;
+}
+
+namespace {
+
+/// A gun at `angle` degrees counter-clockwise from the main gun's place below the centre, facing the
+/// centre, with its muzzle as first child.
+GameObject& Gun(const std::string& name, engine::Transform& carrier, float angle, bool active) {
+  GameObject& go = SpriteObject(name, &carrier, Pic("gun", 60, 90), 5);
+  const engine::Quaternion turn = engine::Quaternion::Euler(0, 0, angle);
+  go.transform().localPosition(turn * Vector3{0, -kGunRadius, 0});
+  go.transform().localRotation(turn);
+  GameObject& muzzle = GameObject::Create("muzzle", &go.transform());
+  muzzle.transform().localPosition({0, kMuzzleInset, 0});
+  go.SetActive(active);
+  return go;
+}
+
+engine::Prefab Pickup(const std::string& name, const std::string& picture, void (*addKind)(GameObject&)) {
+  return engine::Prefab(name, [picture, addKind](GameObject& root) {
+    auto& sr = root.AddComponent<engine::SpriteRenderer>();
+    sr.sprite = Pic(picture, 70, 70);
+    sr.sortingOrder = 8;
+    root.AddComponent<engine::CircleCollider2D>().radius = kPickupRadius;
+    addKind(root);
+    root.AddComponent<SelfDestroy>();
+  });
+}
+
+}  // namespace
+
+void BuildField(GameManager& gm) {
+  // Camera: the field's centre in the middle of the screen, at least kViewHalfWidth visible either side.
+  GameObject& cam = GameObject::Create("Main Camera");
+  cam.tag("MainCamera");
+  cam.transform().position({0, 0, -10});
+  auto& camera = cam.AddComponent<engine::Camera>();
+  camera.orthographic = true;
+  const float aspectHeight =
+      static_cast<float>(engine::Screen::height()) / static_cast<float>(engine::Screen::width());
+  camera.orthographicSize = std::max(kViewHalfHeight, kViewHalfWidth * aspectHeight);
+  camera.backgroundColor = {0.05f, 0.06f, 0.12f, 1};
+  gm.cameraShake = &cam.AddComponent<CameraShake>();
+
+  GameObject& center = SpriteObject("Center", nullptr, Pic("center", 120, 120), 9);
+  center.tag("Center");
+  center.AddComponent<engine::CircleCollider2D>().radius = kCenterRadius;
+  gm.center = center;
+
+  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 920, 920), 1, {0.5f, 0.8f, 1, 0.6f});
+  end.tag("End");
+  end.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(kEndRadius, 96);
+
+  // The carrier is the controller's own object: its rotation turns every gun.
+  engine::Transform& carrier = gm.transform();
+  gm.gun = Gun("gun", carrier, 0, true);
+  gm.player2_1 = Gun("player2_1", carrier, 180, false);
+  gm.player3_1 = Gun("player3_1", carrier, 120, false);
+  gm.player3_2 = Gun("player3_2", carrier, 240, false);
+  gm.player4_1 = Gun("player4_1", carrier, 90, false);
+  gm.player4_2 = Gun("player4_2", carrier, 180, false);
+  gm.player4_3 = Gun("player4_3", carrier, 270, false);
+  gm.player5_1 = Gun("player5_1", carrier, 72, false);
+  gm.player5_2 = Gun("player5_2", carrier, 144, false);
+  gm.player5_3 = Gun("player5_3", carrier, 216, false);
+  gm.player5_4 = Gun("player5_4", carrier, 288, false);
+
+  GameObject& pickups = GameObject::Create("powerupParent");
+  gm.powerupParent = pickups;
+  // The spawner rides on the controller's object, so it starts with the game and always finds the controller.
+  GameObject& spawnerObject = GameObject::Create("PowerUp", &carrier);
+  auto& spawner = spawnerObject.AddComponent<PowerUp>();
+  spawner.slowPowerup =
+      Pickup("slowPowerup", "powerupSlow", [](GameObject& g) { g.AddComponent<SlowPowerUp>(); });
+  spawner.triplePowerup =
+      Pickup("triplePowerup", "powerupTriple", [](GameObject& g) { g.AddComponent<TriplePowerUp>(); });
+  spawner.slowBulletPowerup = Pickup("slowBulletPowerup", "powerupSlowBullet",
+                                     [](GameObject& g) { g.AddComponent<SlowBulletPowerUp>(); });
+  spawner.origin = Vector3::zero();
+  spawner.radius = kPickupCircle;
+
+  GameObject& bulletHolder = GameObject::Create("bullets");
+  for (int i = 0; i < kBulletPool; ++i) {
+    GameObject& b = SpriteObject("bullet", &bulletHolder.transform(), Pic("bullet", 24, 24), 6);
+    b.tag("Player");
+    b.AddComponent<engine::CircleCollider2D>().radius = kBulletRadius;
+    b.AddComponent<MoveToward>().target = &center.transform();
+    b.AddComponent<Bullets>();
+    b.SetActive(false);
+    gm.bullets.emplace_back(b);
+  }
+
+  GameObject& enemyHolder = GameObject::Create("enemies");
+  for (int i = 0; i < kEnemyPool; ++i) {
+    GameObject& e = GameObject::Create("enemy", &enemyHolder.transform());
+    e.tag("Enemy");
+    e.AddComponent<engine::CircleCollider2D>().radius = kEnemyRadius;
+    e.AddComponent<MoveForward>();
+    e.AddComponent<Enemy>();
+    // Two pictures, one per theme; ThemeChange shows the stored theme's at every release.
+    GameObject& pic0 = SpriteObject("imgEnemy0", &e.transform(), Pic("enemy0", 100, 100), 7);
+    GameObject& pic1 = SpriteObject("imgEnemy1", &e.transform(), Pic("enemy1", 100, 100), 7);
+    pic1.SetActive(false);
+    auto& theme = e.AddComponent<ThemeChange>();
+    theme.imgEnemy0 = pic0;
+    theme.imgEnemy1 = pic1;
+    e.SetActive(false);
+    gm.enemy.emplace_back(e);
+  }
+
+  gm.slowEffect =
+      SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {0.3f, 0.6f, 1, 0.35f});
+  gm.slowEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
+  gm.slowEffect->SetActive(false);
+  gm.tripleEffect =
+      SpriteObject("tripleEffect", nullptr, Pic("tripleEffect", 1080, 1920), 2, {1, 0.6f, 0.2f, 0.35f});
+  gm.tripleEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
+  gm.tripleEffect->SetActive(false);
+
+  gm.bulletHitEffect = Burst("bulletHitEffect", 12, 2.5f, 0.3f, {1, 0.9f, 0.5f, 1});
+  gm.gameEndEffect = Burst("gameEndEffect", 60, 4, 1.0f, {1, 0.3f, 0.2f, 1});
+  gm.gamePlayPartcleEffect = BuildBackdrop("gamePlayPartcleEffect", {0.6f, 0.8f, 1, 0.5f}, false);
+  gm.bulletSpeed = kStartBulletSpeed;
+}
+
+void BuildGameScene(engine::Runtime& rt) {
+  BuildSurvivingManagers(rt);
+  // The controller's object is inactive until a game is armed; its activation applies the level chosen
+  // in the menu.
+  GameObject& controller = GameObject::Create("gameManager");
+  auto& gm = controller.AddComponent<GameManager>();
+  controller.SetActive(false);
+  BuildField(gm);
+  BuildCanvases(gm);
+}
+
+}  // namespace rg

@@ -1,0 +1,122 @@
+#include "scenes/StateDump.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/GameManager.h"
+#include "platform/PlayerPrefs.h"
+#include "screens/UIManager.h"
+#include "services/GPGSManager.h"
+#include "services/RewardAds.h"
+
+namespace rg {
+
+namespace {
+
+// Every object that the state's "active", "texts" and "interactable" maps report on.
+const std::vector<std::string>& ReportedNames() {
+  static const std::vector<std::string> names = {
+      "panelMenu", "panelGame", "panelGamePlay", "panelGameOver", "panelInstrution", "panelSetting", "btnMain",
+      "btnMenu", "btnShowVideo", "btnPause", "btnStart", "btnRestart", "btnHome", "btnNext", "btnPrev", "btnTheme0",
+      "btnTheme1", "btnSetting", "btnSettingClose", "btnSound", "btnMusic", "btnAchievements", "btnLeaderboard",
+      "btnAbout", "btnOtherGame", "btnCloseInstruction", "btnLikeYes", "btnLikeNo", "btnRateUs", "btnLater",
+      "txtScore", "txtInfo", "txtTimer", "txtControls", "txtLevel", "txtLevelGamePlay", "txtScoreGameOver",
+      "txtHighScoreGameOver", "CanvasControl2", "slowEffect", "tripleEffect", "powerupParent", "LikeGamePopUp",
+      "RateUsPopUp", "messagePanel", "playArea", "adOverlay", "btnCloseAd", "servicesOverlay", "btnCloseServices",
+      "gamePlayPartcleEffect", "menuPartcleEffect"};
+  return names;
+}
+
+bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeInHierarchy(); }
+
+/// The scene's controller: published once its object was first activated, before that (on the menu) the
+/// inactive one of the scene.
+GameManager* SceneController() {
+  if (GameManager* gm = GameManager::Instance.Get()) return gm;
+  engine::Runtime* rt = engine::Runtime::CurrentOrNull();
+  return rt ? rt->FindObjectOfType<GameManager>(true) : nullptr;
+}
+
+int CountActive(const std::vector<engine::Ref<engine::GameObject>>& pool) {
+  int n = 0;
+  for (const auto& o : pool) n += Active(o) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+std::string GameStateName() {
+  GameManager* gm = SceneController();
+  if (!gm) return "None";
+  bool overPanel = Active(gm->panelGameOver);
+  if (overPanel) return "Over";
+  if (!gm->gameStart && !gm->gamePause) {
+    Data* data = Data::Instance.Get();
+    return data && Active(data->panelMenu) ? "Menu" : "Armed";
+  }
+  if (gm->gameStart && !gm->gamePause) return "Running";
+  if (gm->gameStart && gm->startPauseGame) return "Paused";
+  if (gm->gameStart && gm->txtTimer && gm->txtTimer->gameObject().activeInHierarchy()) return "Countdown";
+  return "Ending";
+}
+
+nlohmann::json StateObject(engine::Runtime& runtime) {
+  nlohmann::json s;
+  s["time"] = runtime.time().time;
+  s["frame"] = runtime.time().frameCount;
+  s["scene"] = runtime.ActiveSceneName();
+  s["state"] = GameStateName();
+
+  GameManager* gm = SceneController();
+  s["gameStart"] = gm ? gm->gameStart : false;
+  s["gamePause"] = gm ? gm->gamePause : false;
+  s["startPauseGame"] = gm ? gm->startPauseGame : false;
+  s["score"] = gm ? gm->score : 0;
+  s["highScore"] = gm ? gm->highScore : 0;
+  s["moveForwardSpeed"] = gm ? gm->moveForwardSpeed : 0.0f;
+  s["bulletSpeed"] = gm ? gm->bulletSpeed : 0.0f;
+  s["activeBullets"] = gm ? CountActive(gm->bullets) : 0;
+  s["activeEnemies"] = gm ? CountActive(gm->enemy) : 0;
+  int guns = 0;
+  int pickups = 0;
+  if (gm) {
+    for (const auto* g : {&gm->player2_1, &gm->player3_1, &gm->player3_2, &gm->player4_1, &gm->player4_2,
+                          &gm->player4_3, &gm->player5_1, &gm->player5_2, &gm->player5_3, &gm->player5_4})
+      guns += Active(*g) ? 1 : 0;
+    if (gm->powerupParent)
+      for (engine::Transform* c : gm->powerupParent->transform().children())
+        pickups += c->gameObject().destroyPending() ? 0 : 1;
+  }
+  s["activeExtraGuns"] = guns;
+  s["pickups"] = pickups;
+
+  UIManager* ui = UIManager::Instance.Get();
+  s["levelType"] = ui ? ui->levelType : 0;
+  s["continueCount"] = ui ? ui->continueCount : 0;
+  s["colorNo"] = ui ? ui->colorNo : 0;
+  s["adReady"] = RewardAds::RA ? RewardAds::RA->isAdReady() : false;
+  s["signedIn"] = GPGSManager::Instance ? GPGSManager::Instance->LoginStatus() : false;
+
+  nlohmann::json prefs = nlohmann::json::object();
+  for (const auto& [key, value] : platform::PlayerPrefs::Keys()) prefs[key] = value;
+  s["prefs"] = prefs;
+
+  nlohmann::json active = nlohmann::json::object();
+  nlohmann::json texts = nlohmann::json::object();
+  nlohmann::json interactable = nlohmann::json::object();
+  for (const std::string& name : ReportedNames()) {
+    engine::GameObject* go = runtime.FindObject(name, true);
+    if (!go) continue;
+    active[name] = go->activeInHierarchy();
+    if (auto* t = go->GetComponent<engine::ui::Text>()) texts[name] = t->text();
+    if (auto* b = go->GetComponent<engine::ui::Button>()) interactable[name] = b->interactable();
+  }
+  s["active"] = active;
+  s["texts"] = texts;
+  s["interactable"] = interactable;
+  return s;
+}
+
+}  // namespace rg

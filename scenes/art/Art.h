@@ -1,0 +1,25 @@
+#pragma once
+/// The game's pictures, all drawn by our own code (no picture files). RegisterArt() registers a maker for
+/// every name of scenes/art/PictureNames.h with engine::PictureLibrary; a picture is drawn the first time
+/// the renderer asks for it. ArtSprite() makes the sprite handle that scene builders give to renderers and
+/// images. Main thread only, like the picture library.
+#include <string_view>
+
+#include "engine/Sprite.h"
+#include "engine/render/Pictures.h"
+#include "scenes/art/PictureNames.h"
+
+namespace rg {
+
+/// Registers every picture of the game, once per process: later calls do nothing, so pictures already
+/// made stay cached and pointers from PictureLibrary::Find stay valid.
+void RegisterArt();
+
+/// Draws a fresh copy of one of the game's pictures (not cached); an empty Image for an unknown name.
+engine::Image MakeArt(std::string_view name);
+
+/// The sprite of one of the game's pictures, with its size in pixels. Asserts in debug builds that the
+/// name is one of PictureNames.h; an unknown name gives a sprite of size 0 (drawn as nothing).
+engine::Sprite ArtSprite(std::string_view name, float pixelsPerUnit = 100);
+
+}  // namespace rg

@@ -1,0 +1,91 @@
+// The moving field, watched frame by frame during real play: enemies leave the centre on the early
+// headings at the level's speed and grow to half size; bullets fly inward at the bullet speed, face the
+// centre and retire at the core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "GamePlay.h"
+
+namespace gameplay {
+namespace {
+
+TEST(Field, EnemiesAndBulletsMoveByTheRules) {
+  GameHarness h(Returning({.prefs = {{"theme", 1}}}));
+  h.Click("btnNext");
+  h.Click("btnNext");  // hard: 0.9 units a second
+  StartFromMenu(h);
+  rg::GameManager& gm = *rg::GameManager::Instance;
+  const float dt = 1.0f / 60;
+
+  std::map<const engine::GameObject*, engine::Vector3> lastPos;
+  int releases = 0, bulletSteps = 0, enemySteps = 0;
+  float largestScale = 0;
+  auto watch = [&] {
+    for (const auto& e : gm.enemy) {
+      const engine::Transform& t = e->transform();
+      auto it = lastPos.find(e.Get());
+      if (!e->activeInHierarchy()) {
+        if (it != lastPos.end()) lastPos.erase(it);
+        continue;
+      }
+      if (it == lastPos.end()) {
+        // Just released: at the centre, no size, a whole-degree heading of the early range, the theme's
+        // picture.
+        ++releases;
+        EXPECT_EQ(t.position(), engine::Vector3::zero());
+        EXPECT_EQ(t.localScale().x, 0);
+        const float heading = t.eulerAngles().z;
+        EXPECT_NEAR(heading, std::round(heading), 1e-3);
+        EXPECT_GE(std::round(heading), 120);
+        EXPECT_LE(std::round(heading), 329);
+        EXPECT_TRUE(t.Find("imgEnemy1")->gameObject().activeSelf());
+        EXPECT_FALSE(t.Find("imgEnemy0")->gameObject().activeSelf());
+      } else if (gm.gameStart && !gm.gamePause) {
+        // Outward along its up direction, 0.9 units a second at score 0.
+        const engine::Vector3 step = t.position() - it->second;
+        EXPECT_NEAR(step.magnitude(), 0.9f * dt, 1e-5);
+        EXPECT_NEAR(engine::Vector3::Dot(step.normalized(), t.up()), 1, 1e-4);
+        ++enemySteps;
+      }
+      largestScale = std::max(largestScale, t.localScale().x);
+      lastPos[e.Get()] = t.position();
+    }
+    for (const auto& b : gm.bullets) {
+      const engine::Transform& t = b->transform();
+      auto it = lastPos.find(b.Get());
+      if (!b->activeInHierarchy()) {
+        if (it != lastPos.end()) lastPos.erase(it);
+        continue;
+      }
+      // Never inside the core's rim (0.6 + 0.12) by more than one step.
+      EXPECT_GT(t.position().magnitude(), 0.72f - 7.5f * dt - 1e-4f);
+      // Fired in the routine phase after the movers ran, a bullet turns toward the centre from its next
+      // frame.
+      if (it != lastPos.end()) {
+        EXPECT_NEAR(engine::Vector3::Dot(t.up(), -t.position().normalized()), 1, 1e-4);
+      }
+      if (it != lastPos.end() && gm.gameStart && !gm.gamePause) {
+        const engine::Vector3 step = t.position() - it->second;
+        EXPECT_NEAR(step.magnitude(), 7.5f * dt, 1e-4);
+        EXPECT_NEAR(engine::Vector3::Dot(step.normalized(), -t.position().normalized()), 1, 1e-4);
+        ++bulletSteps;
+      }
+      lastPos[b.Get()] = t.position();
+    }
+    return StateName() == "Ending";
+  };
+  const engine::Vector2 away = FingerAtHeading(h, 45);
+  ASSERT_TRUE(HoldAndAim(
+      h, [&] { return away; }, watch, 20));
+  EXPECT_EQ(Score(), 0);
+  EXPECT_GE(releases, 4);
+  EXPECT_GT(enemySteps, 100);
+  EXPECT_GT(bulletSteps, 100);
+  EXPECT_GE(largestScale, 0.5f);                       // grown to half size...
+  EXPECT_LT(largestScale, 0.5f + 1.35f * dt + 1e-5f);  // ...overshooting by one frame's growth at most
+}
+
+}  // namespace
+}  // namespace gameplay
