@@ -12,21 +12,35 @@
 #include "engine/automation/ScriptRunner.h"
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
+#include "platform/system/SystemServices.h"
+#include "backends/sdl/SdlBackend.h"
+#include "foundation/ScreenCapture.h"
 #include "scenes/AutoPlayer.h"
 #include "scenes/Boot.h"
 #include "scenes/StateDump.h"
 
 namespace app {
 
+namespace sdl = backends::sdl;
+
 namespace {
 
-// Picks the backend for the mode; nullptr with a message when it cannot start.
-std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Runtime& runtime, std::string& error) {
-  (void)runtime;
-  (void)error;
-  if (options.mode != Mode::Headless)
-    engine::Debug::LogWarning("This build has no window backend yet; running headless");
-  return std::make_unique<engine::HeadlessBackend>(options.fps);
+// Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
+// backend also draws, plays sound and takes screenshots for the script runner.
+std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Runtime& runtime,
+                                             engine::automation::ScriptRunner* runner, rg::RunServices& services,
+                                             std::string& error) {
+  if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
+  sdl::SdlBackendConfig config{.mode = options.mode == Mode::Offscreen ? sdl::SdlMode::Offscreen : sdl::SdlMode::Window,
+                               .width = options.width,
+                               .height = options.height,
+                               .fullscreen = options.fullscreen,
+                               .fps = options.fps};
+  std::unique_ptr<sdl::SdlBackend> backend = sdl::CreateSdlBackend(runtime, config, error);
+  if (!backend) return nullptr;
+  backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });
+  if (runner) runner->SetScreenshotHook(backend->ScreenshotHook());
+  return backend;
 }
 
 }  // namespace
@@ -107,13 +121,21 @@ int RunApp(const Options& options) {
                    options.scene.c_str());
       return 2;
     }
-    std::unique_ptr<engine::Backend> backend = MakeBackend(options, runtime, error);
+    std::unique_ptr<engine::Backend> backend = MakeBackend(options, runtime, runner, services, error);
     if (!backend) {
       engine::Debug::LogError("Cannot start the display: " + error);
       return 1;
     }
+    // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
+    std::unique_ptr<rg::CallbackScreenCapture> capture;
+    if (auto* sdlBackend = dynamic_cast<sdl::SdlBackend*>(backend.get())) {
+      capture = std::make_unique<rg::CallbackScreenCapture>(
+          [sdlBackend](engine::Image& out, std::string& why) { return sdlBackend->CaptureFrame(out, why); });
+      rg::InstallScreenCapture(capture.get());
+    }
     runtime.LoadSceneImmediately(first);
     exitCode = engine::RunMainLoop(runtime, *backend, {.seconds = options.seconds});
+    rg::InstallScreenCapture(nullptr);
     if (options.dumpState) {
       std::cout << rg::StateObject(runtime).dump() << std::endl;
     }

@@ -157,7 +157,7 @@ void BuildField(GameManager& gm) {
   center.AddComponent<engine::CircleCollider2D>().radius = kCenterRadius;
   gm.center = center;
 
-  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 920, 920), 1, {0.5f, 0.8f, 1, 0.6f});
+  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 958, 958), 1);  // the picture's line sits at 0.96 of its half width: 4.6 units
   end.tag("End");
   end.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(kEndRadius, 96);
 
@@ -219,11 +219,11 @@ void BuildField(GameManager& gm) {
   }
 
   gm.slowEffect =
-      SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {0.3f, 0.6f, 1, 0.35f});
+      SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
   gm.slowEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
   gm.slowEffect->SetActive(false);
   gm.tripleEffect =
-      SpriteObject("tripleEffect", nullptr, Pic("tripleEffect", 1080, 1920), 2, {1, 0.6f, 0.2f, 0.35f});
+      SpriteObject("tripleEffect", nullptr, Pic("tripleEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
   gm.tripleEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
   gm.tripleEffect->SetActive(false);
 

@@ -102,7 +102,7 @@ void BuildServiceOverlays() {
   overlays.txtAdCountdown = Label("txtAdCountdown", &ad.transform(), Centered({0, 0}, {1000, 200}), "", 72);
   MakeButton("btnCloseAd", &ad.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             Picture(art::kIconClose), "X", [self] { self->OnCloseAdButtonTap(); });
+             Picture(art::kIconClose), "", [self] { self->OnCloseAdButtonTap(); });
   ad.SetActive(false);
   overlays.adOverlay = ad;
 
@@ -136,9 +136,9 @@ GameObject& BuildMenu(Transform* parent, Ref<GameManager> gm, Ref<engine::ui::Te
   levels.txtLevel = Label("txtLevel", &selector.transform(), Centered({0, 0}, {560, 180}), "EASY", 80);
   levels.txtLevelGamePlay = txtLevelGamePlay;
   Ref<LevelsType> levelsRef(levels);
-  MakeButton("btnPrev", &selector.transform(), Centered({-400, 0}, {160, 160}), Picture(art::kIconPrev), "<",
+  MakeButton("btnPrev", &selector.transform(), Centered({-400, 0}, {160, 160}), Picture(art::kIconPrev), "",
              [levelsRef] { levelsRef->OnPrevButtonTap(); });
-  MakeButton("btnNext", &selector.transform(), Centered({400, 0}, {160, 160}), Picture(art::kIconNext), ">",
+  MakeButton("btnNext", &selector.transform(), Centered({400, 0}, {160, 160}), Picture(art::kIconNext), "",
              [levelsRef] { levelsRef->OnNextButtonTap(); });
 
   MakeButton("btnStart", &menu.transform(), Centered({0, -40}, {560, 200}), Picture(art::kButton), "PLAY",
@@ -206,7 +206,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
              [sp] { sp->OnOtherGameButtonTap(kOtherGamePackageId); });
   MakeButton("btnSettingClose", &panel.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             Picture(art::kIconClose), "X", [sp] { sp->OnSettingCloseButtonTap(); });
+             Picture(art::kIconClose), "", [sp] { sp->OnSettingCloseButtonTap(); });
   panel.SetActive(false);
   return sp;
 }
@@ -222,9 +222,9 @@ GameObject& BuildInstructions(Transform* parent) {
   slides.imgDemo = demoImage;
   Ref<ImageSlide> slidesRef(slides);
   MakeButton("btnSlidePrev", &panel.transform(), Centered({-400, -640}, {160, 160}), Picture(art::kIconPrev),
-             "<", [slidesRef] { slidesRef->OnPrevButtonTap(); });
+             "", [slidesRef] { slidesRef->OnPrevButtonTap(); });
   MakeButton("btnSlideNext", &panel.transform(), Centered({400, -640}, {160, 160}), Picture(art::kIconNext),
-             ">", [slidesRef] { slidesRef->OnNextButtonTap(); });
+             "", [slidesRef] { slidesRef->OnNextButtonTap(); });
   Ref<GameObject> panelRef(panel);
   MakeButton("btnCloseInstruction", &panel.transform(), Centered({0, -800}, {420, 150}),
              Picture(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); });

@@ -1,0 +1,135 @@
+// Utility's picture download and screenshots. A download is a WebRequest whose worker also decodes
+// the body, so the main loop only receives a finished picture (or nothing). The routine polls a slot
+// that the main-loop answer fills; the request lives in the routine's frame, so a routine ended by
+// deactivation cancels its transfer and never touches the image or the callback.
+#include <memory>
+#include <optional>
+
+#include "engine/Debug.h"
+#include "engine/Runtime.h"
+#include "engine/Screen.h"
+#include "engine/Transform.h"
+#include "engine/render/Pictures.h"
+#include "engine/ui/Image.h"
+#include "foundation/ScreenCapture.h"
+#include "foundation/TextureSprite.h"
+#include "foundation/Utility.h"
+#include "foundation/WebRequest.h"
+#include "platform/Services.h"
+#include "screens/UIManager.h"
+
+namespace rg {
+
+namespace {
+
+struct PictureSlot {
+  bool done = false;                     // main loop only
+  std::optional<engine::Image> picture;  // written by the worker before the answer is posted
+};
+
+/// Starts the download; nullptr (and the slot done, without a picture) when there is no main loop.
+std::unique_ptr<WebRequest> StartPictureRequest(const std::string& url,
+                                                const std::shared_ptr<PictureSlot>& slot) {
+  platform::MainLoop* loop = platform::CurrentServices().mainLoop;
+  if (!loop) {
+    engine::Debug::LogError(
+        "Utility: no main loop is installed, so pictures cannot be downloaded; showing the "
+        "default picture");
+    slot->done = true;
+    return nullptr;
+  }
+  auto decode = [slot](WebRequest::Response& response) {
+    if (!response.error.empty()) return;
+    Texture2D texture;
+    if (texture.LoadImage(response.body)) slot->picture = texture.ToImage();
+  };
+  return std::make_unique<WebRequest>(
+      url, *loop, [slot](const WebRequest::Response&) { slot->done = true; }, decode);
+}
+
+/// Sets the downloaded picture, or the default one; true for the downloaded picture.
+bool ShowPicture(const engine::Ref<engine::ui::Image>& imgSource, std::optional<engine::Image>& picture) {
+  if (!imgSource) return false;
+  if (picture) {
+    imgSource->sprite(MakeSprite(std::move(*picture), {0.0f, 0.0f}));
+    return true;
+  }
+  if (UIManager* ui = UIManager::Instance.Get()) {
+    imgSource->sprite(ui->spDefaultImage);
+  } else {
+    engine::Debug::LogError("Utility: no UIManager, so a failed download shows no default picture");
+    imgSource->sprite(engine::Sprite{});
+  }
+  return false;
+}
+
+engine::Ref<engine::GameObject> MakeLoader(const engine::Ref<engine::ui::Image>& imgSource) {
+  UIManager* ui = UIManager::Instance.Get();
+  if (!ui || !imgSource) return {};
+  engine::GameObject& loader = engine::Instantiate(ui->downloadImageLoaderTemplate, engine::Vector3::zero(),
+                                                   engine::Quaternion::identity());
+  loader.transform().SetParent(&imgSource->transform(), false);
+  loader.transform().localPosition(engine::Vector3::zero());
+  return loader;
+}
+
+}  // namespace
+
+void Utility::DownloadImage(const std::string& url, engine::ui::Image& imgSource, bool displayLoader) {
+  StartCoroutine("GetImage", GetImage(url, imgSource, displayLoader));
+}
+
+void Utility::DownloadImage(const std::string& url, engine::ui::Image& imgSource,
+                            std::function<void(bool)> result) {
+  StartCoroutine("GetImage", GetImage(url, imgSource, std::move(result)));
+}
+
+engine::Routine Utility::GetImage(std::string url, engine::Ref<engine::ui::Image> imgSource,
+                                  bool displayLoader) {
+  engine::Ref<engine::GameObject> loader;
+  if (displayLoader) loader = MakeLoader(imgSource);
+  auto slot = std::make_shared<PictureSlot>();
+  std::unique_ptr<WebRequest> request = StartPictureRequest(url, slot);
+  while (!slot->done) co_await engine::NextFrame{};
+  request.reset();
+  if (loader) engine::Destroy(*loader);
+  ShowPicture(imgSource, slot->picture);
+}
+
+engine::Routine Utility::GetImage(std::string url, engine::Ref<engine::ui::Image> imgSource,
+                                  std::function<void(bool)> result) {
+  auto slot = std::make_shared<PictureSlot>();
+  std::unique_ptr<WebRequest> request = StartPictureRequest(url, slot);
+  while (!slot->done) co_await engine::NextFrame{};
+  request.reset();
+  const bool downloaded = ShowPicture(imgSource, slot->picture);
+  result(downloaded);
+}
+
+void Utility::TakeScreenshot(std::function<void(std::vector<std::uint8_t>)> capturedScreen) {
+  StartCoroutine("CaptureScreenshot", CaptureScreenshot(std::move(capturedScreen)));
+}
+
+void Utility::GetScreenshotSprite(std::function<void(engine::Sprite)> capturedScreen) {
+  StartCoroutine("CaptureScreenshot", CaptureScreenshot(std::move(capturedScreen)));
+}
+
+engine::Routine Utility::CaptureScreenshot(std::function<void(std::vector<std::uint8_t>)> capturedScreen) {
+  co_await engine::WaitForEndOfFrame{};
+  const int width = engine::Screen::width(), height = engine::Screen::height();
+  const Texture2D screen = CurrentScreenCapture().ReadScreen();
+  Texture2D texture(width / 2, height / 2, TextureFormat::RGB24);
+  texture.ReadPixels(screen, {0, 0, width, height}, 0, 0);
+  capturedScreen(texture.EncodeToPNG());
+}
+
+engine::Routine Utility::CaptureScreenshot(std::function<void(engine::Sprite)> capturedScreen) {
+  co_await engine::WaitForEndOfFrame{};
+  const int width = engine::Screen::width(), height = engine::Screen::height();
+  const Texture2D screen = CurrentScreenCapture().ReadScreen();
+  Texture2D texture(width, height, TextureFormat::RGB24);
+  texture.ReadPixels(screen, {0, 0, width, height}, 0, 0);
+  capturedScreen(MakeSprite(texture, {0.5f, 0.5f}));
+}
+
+}  // namespace rg
