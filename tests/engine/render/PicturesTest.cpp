@@ -1,0 +1,73 @@
+#include "engine/render/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace engine {
+namespace {
+
+Image Solid(int w, int h, std::uint8_t value) {
+  return Image{
+      .width = w, .height = h, .rgba = std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), value)};
+}
+
+TEST(PictureLibraryTest, MakesOnFirstUseOnlyAndCaches) {
+  int made = 0;
+  PictureLibrary::Register("test.lazy", [&made] {
+    ++made;
+    return Solid(2, 3, 7);
+  });
+  EXPECT_TRUE(PictureLibrary::Has("test.lazy"));
+  EXPECT_EQ(made, 0) << "registering must not draw";
+  const Image* first = PictureLibrary::Find("test.lazy");
+  const Image* second = PictureLibrary::Find(std::string("test.lazy"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(first->width, 2);
+  EXPECT_EQ(first->height, 3);
+  EXPECT_EQ(first->rgba.size(), 24u);
+}
+
+TEST(PictureLibraryTest, UnknownNamesFindNothing) {
+  EXPECT_EQ(PictureLibrary::Find("test.never-registered"), nullptr);
+  EXPECT_FALSE(PictureLibrary::Has("test.never-registered"));
+  EXPECT_EQ(PictureLibrary::Find(""), nullptr);
+}
+
+TEST(PictureLibraryTest, ALaterRegistrationReplacesMakerAndCachedPicture) {
+  PictureLibrary::Register("test.replaced", [] { return Solid(1, 1, 1); });
+  ASSERT_EQ(PictureLibrary::Find("test.replaced")->rgba[0], 1);
+  PictureLibrary::Register("test.replaced", [] { return Solid(1, 1, 2); });
+  EXPECT_EQ(PictureLibrary::Find("test.replaced")->rgba[0], 2) << "the old cached picture must be dropped";
+  PictureLibrary::RegisterImage("test.replaced", Solid(4, 4, 3));
+  const Image* ready = PictureLibrary::Find("test.replaced");
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(ready->width, 4);
+  EXPECT_EQ(ready->rgba[0], 3);
+  PictureLibrary::Register("test.replaced", [] { return Solid(1, 1, 5); });
+  EXPECT_EQ(PictureLibrary::Find("test.replaced")->rgba[0], 5) << "a maker replaces a ready picture too";
+}
+
+TEST(PictureLibraryTest, FoundPicturesStayPutWhileOtherNamesAreRegistered) {
+  PictureLibrary::RegisterImage("test.stable", Solid(1, 1, 9));
+  const Image* stable = PictureLibrary::Find("test.stable");
+  for (int i = 0; i < 200; ++i)
+    PictureLibrary::RegisterImage("test.filler" + std::to_string(i), Solid(1, 1, 0));
+  EXPECT_EQ(PictureLibrary::Find("test.stable"), stable);
+  EXPECT_EQ(stable->rgba[0], 9);
+}
+
+TEST(PictureLibraryTest, NamesAreSortedAndListEveryRegistration) {
+  PictureLibrary::RegisterImage("test.b", Solid(1, 1, 0));
+  PictureLibrary::Register("test.a", [] { return Solid(1, 1, 0); });
+  const std::vector<std::string> names = PictureLibrary::Names();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_NE(std::find(names.begin(), names.end(), "test.a"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "test.b"), names.end());
+}
+
+}  // namespace
+}  // namespace engine
