@@ -1,0 +1,344 @@
+#include "backends/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "backends/sdl/PngFile.h"
+#include "backends/sdl/SdlAudioDevice.h"
+#include "backends/sdl/SdlInput.h"
+#include "backends/sdl/SdlRenderer.h"
+#include "engine/Debug.h"
+#include "engine/Screen.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/automation/ScriptRunner.h"
+
+namespace backends::sdl {
+
+namespace {
+
+constexpr const char* kTitle = "RingGuard";
+constexpr int kMinWindowWidth = 135, kMinWindowHeight = 240;
+
+int RenderDriverIndex(const char* name) {
+  const int n = SDL_GetNumRenderDrivers();
+  for (int i = 0; i < n; ++i) {
+    SDL_RendererInfo info;
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::strcmp(info.name, name) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config)
+    : runtime_(runtime), config_(config), input_(std::make_unique<SdlInputTranslator>()) {
+  if (config_.width < 1) config_.width = SdlBackendConfig::kDefaultWidth;
+  if (config_.height < 1) config_.height = SdlBackendConfig::kDefaultHeight;
+  if (config_.fps < 1) config_.fps = 60;
+  if (!(config_.maxFrameTime > 0)) config_.maxFrameTime = 0.1f;
+}
+
+SdlBackend::~SdlBackend() {
+  if (renderer_) renderer_->Shutdown();
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // The last user of SDL also frees what SDL keeps for the whole process (its D-Bus connection).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+bool SdlBackend::Init(std::string& error) {
+  const bool offscreen = config_.mode == SdlMode::Offscreen;
+  // The driver is read when video starts. Offscreen overrides whatever the environment asks for;
+  // a window goes back to the default (the environment's choice, else SDL's).
+  // Offscreen also keeps the window's own surface in plain memory: by default SDL would back it
+  // with an OpenGL texture and load the whole GL stack for a window nobody sees.
+  if (offscreen) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  }
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window counts
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("SDL could not start its video: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (offscreen && (!driver || std::strcmp(driver, "offscreen") != 0)) {
+    error = std::string("SDL video already runs on the \"") + (driver ? driver : "?") +
+            "\" driver; an offscreen backend needs it to itself";
+    return false;
+  }
+
+  int w = config_.width, h = config_.height;
+  SDL_Rect usable;
+  if (!offscreen && !config_.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+      usable.h > 0 && (w > usable.w || h > usable.h)) {
+    // Too tall for the display: the same shape, as large as fits (with room for a title bar).
+    const double s = std::min(usable.w / static_cast<double>(w), usable.h * 0.92 / static_cast<double>(h));
+    w = std::max(kMinWindowWidth, static_cast<int>(w * s));
+    h = std::max(kMinWindowHeight, static_cast<int>(h * s));
+  }
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!offscreen) flags |= SDL_WINDOW_RESIZABLE;
+  if (!offscreen && config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    error = std::string("SDL could not open a window: ") + SDL_GetError();
+    return false;
+  }
+  if (!offscreen) SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
+  SDL_StopTextInput();  // no text fields: keys are keys, and no input method pops up
+  if (!CreateRenderer(error)) return false;
+  SyncSize();
+  if (!offscreen) {
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+      engine::InstallScreen(runtime_).SetDpi(ddpi);
+  }
+  return true;
+}
+
+bool SdlBackend::CreateRenderer(std::string& error) {
+  const bool offscreen = config_.mode == SdlMode::Offscreen;
+  SDL_Renderer* renderer = nullptr;
+  if (!offscreen) {
+    renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer)
+      engine::Debug::LogWarning(std::string("No accelerated renderer (") + SDL_GetError() + "); drawing in software");
+  }
+  if (!renderer) {
+    // Asked for by name: the offscreen driver would otherwise pick an OpenGL renderer.
+    const int software = RenderDriverIndex("software");
+    if (software < 0) {
+      error = "SDL has no software renderer";
+      return false;
+    }
+    renderer = SDL_CreateRenderer(window_, software, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer) {
+    error = std::string("SDL could not create a renderer: ") + SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    rendererName_ = info.name ? info.name : "";
+    // The software renderer may report vsync but never waits for the display; it is paced instead.
+    vsync_ = !offscreen && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && rendererName_ != "software";
+  }
+  renderer_ = std::make_shared<SdlRenderer>(renderer);
+  return true;
+}
+
+void SdlBackend::SyncSize() {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  renderer_->SyncOutputSize();
+  int dw = renderer_->outputWidth(), dh = renderer_->outputHeight();
+  if (dw < 1 || dh < 1) {
+    dw = ww;
+    dh = wh;
+  }
+  if (dw < 1 || dh < 1) return;
+  input_->SetGeometry({ww, wh, dw, dh});
+  const bool changed = dw != drawableWidth_ || dh != drawableHeight_;
+  drawableWidth_ = dw;
+  drawableHeight_ = dh;
+  engine::ScreenModule& screen = engine::InstallScreen(runtime_);
+  if (screen.width() != dw || screen.height() != dh) screen.SetSize(dw, dh);
+  if (changed && onResize_) onResize_(dw, dh);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+bool SdlBackend::PumpEvents() {
+  SDL_Event event;
+  // Suspended: sleep until something happens instead of spinning; the loop runs no frames meanwhile.
+  if (suspended_ && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  ApplySuspension();
+  // Someone else may have set the screen (the app's defaults); the drawable size wins.
+  const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime_);
+  if (screen.width() != drawableWidth_ || screen.height() != drawableHeight_) SyncSize();
+  return !closed_;
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& event) {
+  const bool window = config_.mode == SdlMode::Window;
+  switch (event.type) {
+    case SDL_QUIT:
+      closed_ = true;
+      return;
+    case SDL_WINDOWEVENT:
+      if (window_ && event.window.windowID != 0 && event.window.windowID != SDL_GetWindowID(window_)) return;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: SyncSize(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+        case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+        default: break;
+      }
+      return;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      background_ = true;
+      return;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+      background_ = false;
+      return;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture is gone; pictures and labels are made again when next drawn.
+      renderer_->ForgetTextures();
+      SyncSize();
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (window && event.key.keysym.sym == SDLK_F11) {
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) SetFullscreen(!fullscreen());
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  engine::InputModule* input = runtime_.GetModule<engine::InputModule>();
+  if (!input) return;
+  input_->SetTouchSupported(input->touchSupported());
+  pending_.clear();
+  input_->Translate(event, pending_);
+  for (const engine::InputEvent& e : pending_) input->Enqueue(e);
+}
+
+void SdlBackend::ApplySuspension() {
+  const bool away = config_.mode == SdlMode::Window && (!focused_ || minimized_ || hidden_ || background_);
+  if (away != suspended_) SetSuspended(away);
+}
+
+void SdlBackend::SetSuspended(bool suspended) {
+  suspended_ = suspended;
+  if (suspended) {
+    // Nothing stays held while the app is away: the first frame back sees the releases.
+    pending_.clear();
+    input_->ReleaseAll(pending_);
+    if (engine::InputModule* input = runtime_.GetModule<engine::InputModule>())
+      for (const engine::InputEvent& e : pending_) input->Enqueue(e);
+  } else {
+    lastTick_ = 0;  // the time away is not game time
+  }
+  if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
+    if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->SetPaused(suspended);
+}
+
+bool SdlBackend::Suspended() const { return suspended_; }
+
+void SdlBackend::OnResize(std::function<void(int, int)> listener) {
+  onResize_ = std::move(listener);
+  if (onResize_ && drawableWidth_ > 0) onResize_(drawableWidth_, drawableHeight_);
+}
+
+bool SdlBackend::HasTouchScreen() { return SDL_GetNumTouchDevices() > 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Clock and presenting
+
+float SdlBackend::NextFrameTime() {
+  const float fixed = 1.0f / static_cast<float>(config_.fps);
+  if (config_.mode == SdlMode::Offscreen) return fixed;
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (lastTick_ == 0) {
+    lastTick_ = now;
+    return fixed;
+  }
+  const double seconds = static_cast<double>(now - lastTick_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  lastTick_ = now;
+  return std::clamp(static_cast<float>(seconds), 0.0f, config_.maxFrameTime);
+}
+
+void SdlBackend::AfterFrame() {
+  if (config_.mode == SdlMode::Offscreen) return;  // nobody looks; screenshots read the frame itself
+  renderer_->Present();
+  if (vsync_) return;
+  // No vsync (software renderer): do not draw faster than the configured rate.
+  const std::uint64_t freq = SDL_GetPerformanceFrequency();
+  const std::uint64_t period = freq / static_cast<std::uint64_t>(config_.fps);
+  const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (lastPresent_ != 0 && now - lastPresent_ < period) {
+    const std::uint64_t ms = (period - (now - lastPresent_)) * 1000 / freq;
+    if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+  }
+  lastPresent_ = SDL_GetPerformanceCounter();
+}
+
+bool SdlBackend::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlBackend::SetFullscreen(bool fullscreen) {
+  if (!window_ || config_.mode != SdlMode::Window) return;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    engine::Debug::LogWarning(std::string("Cannot switch fullscreen: ") + SDL_GetError());
+  SyncSize();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots
+
+bool SdlBackend::CaptureFrame(engine::Image& out, std::string& error) { return renderer_->ReadFrame(out, error); }
+
+bool SdlBackend::SaveScreenshot(const std::string& path, std::string& error) {
+  engine::Image image;
+  return CaptureFrame(image, error) && WritePng(image, path, error);
+}
+
+std::function<void(const std::string&)> SdlBackend::ScreenshotHook() {
+  std::weak_ptr<SdlRenderer> weak = renderer_;
+  return [weak](const std::string& file) {
+    std::shared_ptr<SdlRenderer> renderer = weak.lock();
+    engine::Image image;
+    std::string error = "the window is closed";
+    if (renderer && renderer->alive() && renderer->ReadFrame(image, error) && WritePng(image, file, error)) {
+      engine::Debug::Log("Screenshot saved to " + file + " (" + std::to_string(image.width) + "x" +
+                         std::to_string(image.height) + ")");
+      return;
+    }
+    engine::Debug::LogError("Cannot save the screenshot " + file + ": " + error);
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config,
+                                             std::string& error) {
+  std::unique_ptr<SdlBackend> backend(new SdlBackend(runtime, config));
+  if (!backend->Init(error)) return nullptr;
+  if (SdlDrawModule* draw = runtime.GetModule<SdlDrawModule>())
+    draw->Bind(backend->renderer_);
+  else
+    runtime.AddModule<SdlDrawModule>(runtime, backend->renderer_);
+  if (config.mode == SdlMode::Window && config.audio) {
+    std::string audioError;
+    if (std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::Open(audioError))
+      engine::InstallAudio(runtime, std::move(device));
+    else
+      engine::Debug::LogWarning("No sound: " + audioError + "; the game runs silent");
+  }
+  if (auto* runner = runtime.GetModule<engine::automation::ScriptRunner>())
+    runner->SetScreenshotHook(backend->ScreenshotHook());
+  return backend;
+}
+
+}  // namespace backends::sdl

@@ -1,0 +1,131 @@
+#pragma once
+/// The SDL2 backend: a real window (or an offscreen one) under the engine's main loop.
+///
+/// Window mode: a resizable, high-DPI aware window titled "RingGuard" (540x960 points by default,
+/// shrunk to fit the display), fullscreen on request and toggled with F11; an accelerated renderer
+/// with vsync, the software renderer when there is none (then frames are paced to `fps`); the real
+/// clock with frame times capped at `maxFrameTime`; the SDL_mixer audio device. Losing focus or
+/// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
+/// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop.
+///
+/// Offscreen mode: the same drawing with SDL's offscreen video driver and the software renderer, no
+/// audio device (the runtime's recording device stays), a fixed frame time of 1/fps and no pacing,
+/// so a run is as reproducible as a headless one and screenshots show what a window would.
+///
+/// Coordinates: engine::Screen always reports the drawable size in pixels (larger than the window
+/// on high-DPI displays); the backend keeps it in sync on every resize. Input arrives in those
+/// pixels with the origin at the lower-left corner (SdlInput.h).
+///
+/// Use: `auto backend = CreateSdlBackend(runtime, {.mode = SdlMode::Window}, error);` then
+/// `engine::RunMainLoop(runtime, *backend, limits)`. Destroy the backend before SDL_Quit (the app
+/// never calls it; subsystems are released by their owners).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/MainLoop.h"
+#include "engine/render/Pictures.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace backends::sdl {
+
+class SdlRenderer;
+class SdlInputTranslator;
+
+enum class SdlMode { Window, Offscreen };
+
+struct SdlBackendConfig {
+  static constexpr int kDefaultWidth = 540;
+  static constexpr int kDefaultHeight = 960;
+
+  SdlMode mode = SdlMode::Window;
+  int width = 0;   ///< window points (offscreen: pixels); 0: kDefaultWidth
+  int height = 0;  ///< 0: kDefaultHeight
+  bool fullscreen = false;
+  int fps = 60;                ///< offscreen: the fixed frame rate; window: the pace without vsync
+  float maxFrameTime = 0.1f;   ///< window: the longest frame the real clock reports, seconds
+  bool audio = true;           ///< window: open the SDL_mixer device
+};
+
+class SdlBackend final : public engine::Backend {
+ public:
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  bool PumpEvents() override;
+  float NextFrameTime() override;
+  bool Suspended() const override;
+  void AfterFrame() override;
+
+  SdlMode mode() const { return config_.mode; }
+  /// The drawable size in pixels (what engine::Screen reports).
+  int width() const { return drawableWidth_; }
+  int height() const { return drawableHeight_; }
+  bool fullscreen() const;
+  void SetFullscreen(bool fullscreen);
+  /// The SDL renderer's name ("opengl", "software", ...) and whether it waits for vsync.
+  const std::string& rendererName() const { return rendererName_; }
+  bool vsync() const { return vsync_; }
+  SDL_Window* window() const { return window_; }
+
+  /// The last frame drawn: RGBA pixels, top row first, the drawable's size.
+  bool CaptureFrame(engine::Image& out, std::string& error);
+  /// Saves the last frame drawn as PNG.
+  bool SaveScreenshot(const std::string& path, std::string& error);
+  /// The hook for ScriptRunner::SetScreenshotHook: saves and logs the outcome (an error line on
+  /// failure). Safe to call after the backend is gone (it then logs that there is no frame).
+  std::function<void(const std::string& file)> ScreenshotHook();
+  /// Called with the drawable size at once and after each resize (engine::Screen is already updated):
+  /// the app keeps the platform's screen size in step with it.
+  void OnResize(std::function<void(int width, int height)> listener);
+  /// Whether SDL sees a touch screen (the app may then give the engine touch input).
+  static bool HasTouchScreen();
+
+  /// Feeds one SDL event as if the event queue had delivered it (tests, embedding). Window events
+  /// with windowID 0 count as this window's.
+  void HandleEvent(const SDL_Event& event);
+
+ private:
+  friend std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime&, const SdlBackendConfig&, std::string&);
+
+  SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config);
+  bool Init(std::string& error);
+  bool CreateRenderer(std::string& error);
+  void SyncSize();
+  void SetSuspended(bool suspended);
+  void FlushInput();
+  void ApplySuspension();
+
+  engine::Runtime& runtime_;
+  SdlBackendConfig config_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  std::shared_ptr<SdlRenderer> renderer_;
+  std::unique_ptr<SdlInputTranslator> input_;
+  std::vector<engine::InputEvent> pending_;
+  std::string rendererName_;
+  bool vsync_ = false;
+  int drawableWidth_ = 0, drawableHeight_ = 0;
+  bool closed_ = false;
+  bool focused_ = true, minimized_ = false, hidden_ = false, background_ = false;
+  bool suspended_ = false;
+  std::uint64_t lastTick_ = 0;      // performance counter at the previous NextFrameTime
+  std::uint64_t lastPresent_ = 0;   // performance counter at the previous present (pacing)
+  std::function<void(int, int)> onResize_;
+};
+
+/// Creates the backend: SDL video, the window (or the offscreen one) and its renderer; installs the
+/// draw module (SdlDrawModule) and, in window mode, the SDL_mixer audio device into `runtime`, sets
+/// engine::Screen to the drawable size, and gives a ScriptRunner already in the runtime the
+/// screenshot hook. nullptr, with a one-line reason in `error`, when SDL cannot open a window.
+/// A missing audio output is not an error: the runtime keeps its device and a warning is logged.
+std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config,
+                                             std::string& error);
+
+}  // namespace backends::sdl

@@ -1,0 +1,384 @@
+// Everything is drawn as textured triangles (SDL_RenderGeometry): a sprite, particle or UI graphic is
+// the unit square mapped onto its four projected corners, so rotation, flips, camera roll and
+// perspective need no special cases, and a Filled image is the same square cut into fewer triangles.
+// Untextured shapes use a 1x1 white texture, so tint and blend mode work the same way everywhere.
+#include "backends/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/sdl/UiFill.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawList.h"
+#include "engine/video/VideoPlayer.h"
+
+namespace backends::sdl {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+constexpr int kDotSize = 32;
+constexpr engine::Rect kWhole{0, 0, 1, 1};
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
+    : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {}
+
+SdlRenderer::~SdlRenderer() { Shutdown(); }
+
+void SdlRenderer::Shutdown() {
+  if (!renderer_) return;
+  ForgetTextures();
+  text_.reset();
+  SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+}
+
+void SdlRenderer::ForgetTextures() {
+  if (text_) text_->Clear();
+  for (auto& [name, p] : pictures_)
+    if (p.texture) SDL_DestroyTexture(p.texture);
+  pictures_.clear();
+  for (auto& [player, v] : videos_)
+    if (v.texture) SDL_DestroyTexture(v.texture);
+  videos_.clear();
+  if (white_) SDL_DestroyTexture(white_);
+  if (dot_) SDL_DestroyTexture(dot_);
+  if (frame_) SDL_DestroyTexture(frame_);
+  white_ = dot_ = frame_ = nullptr;
+  width_ = height_ = 0;
+}
+
+void SdlRenderer::SyncOutputSize() {
+  if (!renderer_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);  // the output size of a target is the target's size
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w < 1 || h < 1) return;
+  if (w == width_ && h == height_ && (frame_ || frameTextureFailed_)) return;
+  width_ = w;
+  height_ = h;
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  if (frameTextureFailed_) return;
+  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!frame_) {
+    frameTextureFailed_ = true;
+    engine::Debug::LogWarning(std::string("The renderer cannot draw into a texture (") + SDL_GetError() +
+                              "); frames go straight to the window and screenshots read the window");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitives
+
+SDL_FPoint SdlRenderer::ToOutput(Vector3 p) const {
+  return {p.x * screenToOutputX_, (static_cast<float>(screenHeight_) - p.y) * screenToOutputY_};
+}
+
+void SdlRenderer::DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points,
+                                const std::vector<SDL_FPoint>& uv, Color color, bool additive) {
+  if (points.empty()) return;
+  const SDL_Color c = ToSdl(color);
+  vertices_.resize(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) vertices_[i] = {points[i], c, uv[i]};
+  SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(texture, 255, 255, 255);  // the vertices carry the colour
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+}
+
+void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], const std::vector<Vector2>& tris,
+                             Color color, bool additive) {
+  if (tris.empty()) return;
+  const Vector3 origin = corners[0];
+  const Vector3 alongU = corners[3] - corners[0];
+  const Vector3 alongV = corners[1] - corners[0];
+  std::vector<SDL_FPoint> points(tris.size()), uv(tris.size());
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    const Vector2 t = tris[i];
+    points[i] = ToOutput(origin + alongU * t.x + alongV * t.y);
+    uv[i] = {t.x, 1 - t.y};  // textures keep their top row first
+  }
+  DrawTriangles(texture, points, uv, color, additive);
+}
+
+void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engine::Rect uv, Color color,
+                           bool additive) {
+  const float u0 = uv.xMin(), u1 = uv.xMax(), v0 = uv.yMin(), v1 = uv.yMax();
+  if (!(u1 > u0) || !(v1 > v0)) return;
+  auto at = [&](float u, float v) { return ToOutput(corners[0] + (corners[3] - corners[0]) * u + (corners[1] - corners[0]) * v); };
+  const SDL_FPoint ll = at(u0, v0), ul = at(u0, v1), ur = at(u1, v1), lr = at(u1, v0);
+  constexpr float eps = 1e-3f;
+  const bool upright = std::fabs(ll.x - ul.x) < eps && std::fabs(lr.x - ur.x) < eps && std::fabs(ll.y - lr.y) < eps &&
+                       std::fabs(ul.y - ur.y) < eps;
+  if (!upright) {
+    const std::vector<Vector2> quad{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
+    DrawInQuad(texture, corners, quad, color, additive);
+    return;
+  }
+  const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x), std::fabs(ll.y - ul.y)};
+  if (dst.w <= 0 || dst.h <= 0) return;
+  const SDL_Color c = ToSdl(color);
+  const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+  if (texture == white_) {
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(renderer_, &dst);
+    return;
+  }
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  const int sx = static_cast<int>(std::lround(u0 * static_cast<float>(tw)));
+  const int sy = static_cast<int>(std::lround((1 - v1) * static_cast<float>(th)));
+  const SDL_Rect src{sx, sy, std::max(1, static_cast<int>(std::lround(u1 * static_cast<float>(tw))) - sx),
+                     std::max(1, static_cast<int>(std::lround((1 - v0) * static_cast<float>(th))) - sy)};
+  int flip = SDL_FLIP_NONE;
+  if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
+  if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
+  SDL_SetTextureBlendMode(texture, mode);
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlRenderer::Clear(Color color) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, Channel(color.r), Channel(color.g), Channel(color.b), 255);
+  SDL_RenderClear(renderer_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+SDL_Texture* SdlRenderer::White() {
+  if (!white_) {
+    white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    const Uint8 px[4] = {255, 255, 255, 255};
+    if (white_) SDL_UpdateTexture(white_, nullptr, px, 4);
+  }
+  return white_;
+}
+
+SDL_Texture* SdlRenderer::Dot() {
+  if (!dot_) {
+    // A round particle: full in its inner half, fading to nothing at its edge.
+    std::vector<Uint8> px(kDotSize * kDotSize * 4);
+    for (int y = 0; y < kDotSize; ++y) {
+      for (int x = 0; x < kDotSize; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / kDotSize * 2 - 1;
+        const float dy = (static_cast<float>(y) + 0.5f) / kDotSize * 2 - 1;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float a = std::clamp((1 - r) * 2, 0.0f, 1.0f);
+        Uint8* p = &px[static_cast<std::size_t>((y * kDotSize + x) * 4)];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = Channel(a);
+      }
+    }
+    dot_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDotSize, kDotSize);
+    if (dot_) {
+      SDL_UpdateTexture(dot_, nullptr, px.data(), kDotSize * 4);
+      SDL_SetTextureScaleMode(dot_, SDL_ScaleModeLinear);
+    }
+  }
+  return dot_ ? dot_ : White();
+}
+
+void SdlRenderer::WarnMissing(const std::string& name) {
+  if (!missing_.insert(name).second) return;
+  engine::Debug::LogWarning("Picture \"" + name +
+                            "\" is not in the picture library; it is drawn as a plain rectangle of its colour");
+}
+
+SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int* height) {
+  const engine::Image* image = engine::PictureLibrary::Find(sprite.name);
+  if (!image || image->width < 1 || image->height < 1 ||
+      image->rgba.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4) {
+    WarnMissing(sprite.name);
+    return nullptr;
+  }
+  if (width) *width = image->width;
+  if (height) *height = image->height;
+  auto it = pictures_.find(sprite.name);
+  if (it != pictures_.end()) {
+    PictureTexture& p = it->second;
+    if (p.image == image && p.pixels == image->rgba.data() && p.width == image->width && p.height == image->height)
+      return p.texture;
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    pictures_.erase(it);
+  }
+  PictureTexture p{nullptr, image, image->rgba.data(), image->width, image->height};
+  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
+  if (p.texture) {
+    SDL_UpdateTexture(p.texture, nullptr, image->rgba.data(), image->width * 4);
+    SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+  } else {
+    engine::Debug::LogWarning("Picture \"" + sprite.name + "\" could not become a texture: " + SDL_GetError());
+  }
+  pictures_.emplace(sprite.name, p);
+  return p.texture;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A frame
+
+void SdlRenderer::Draw(engine::Runtime& runtime) {
+  if (!renderer_) return;
+  if (width_ < 1) SyncOutputSize();
+  if (width_ < 1) return;
+  text_->Trim(runtime.time().frameCount);
+  SDL_SetRenderTarget(renderer_, frame_);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+
+  const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime);
+  screenHeight_ = screen.height();
+  screenToOutputX_ = static_cast<float>(width_) / static_cast<float>(screen.width());
+  screenToOutputY_ = static_cast<float>(height_) / static_cast<float>(screen.height());
+
+  engine::Camera* camera = engine::Camera::main(runtime);
+  Clear(camera ? camera->backgroundColor : Color::black());
+  DrawWorld(runtime);
+  DrawVideo(runtime);
+  DrawUi(runtime);
+}
+
+void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
+  engine::Camera* camera = engine::Camera::main(runtime);
+  if (!camera) return;
+  const engine::DrawFrame frame = engine::CollectWorld(runtime);
+
+  const engine::Rect view = camera->pixelRect();
+  if (!(camera->rect == engine::Rect{0, 0, 1, 1})) {
+    const SDL_FPoint a = ToOutput({view.x, view.yMax(), 0});
+    const SDL_FPoint b = ToOutput({view.xMax(), view.y, 0});
+    const SDL_Rect clip{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                        static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+  }
+
+  const Vector3 right = camera->transform().right();
+  const Vector3 up = camera->transform().up();
+  for (const engine::DrawItem& item : frame.items) {
+    Vector3 world[4];
+    SDL_Texture* texture = nullptr;
+    if (item.kind == engine::DrawKind::Sprite) {
+      texture = Picture(item.sprite);
+      const float rad = item.rotation * engine::Mathf::Deg2Rad;
+      const float c = std::cos(rad), s = std::sin(rad);
+      const Vector2 pivot = item.sprite.pivot;
+      auto corner = [&](float u, float v) {
+        const float lx = (u - pivot.x) * item.size.x, ly = (v - pivot.y) * item.size.y;
+        return item.position + Vector3{lx * c - ly * s, lx * s + ly * c, 0};
+      };
+      // Corner order lower-left, upper-left, upper-right, lower-right; a flip mirrors the order.
+      const float u0 = item.flipX ? 1.0f : 0.0f, u1 = 1 - u0;
+      const float v0 = item.flipY ? 1.0f : 0.0f, v1 = 1 - v0;
+      world[0] = corner(u0, v0);
+      world[1] = corner(u0, v1);
+      world[2] = corner(u1, v1);
+      world[3] = corner(u1, v0);
+    } else {
+      texture = Dot();
+      const float half = item.size.x * 0.5f;
+      world[0] = item.position - right * half - up * half;
+      world[1] = item.position - right * half + up * half;
+      world[2] = item.position + right * half + up * half;
+      world[3] = item.position + right * half - up * half;
+    }
+    Vector3 screenCorners[4];
+    bool visible = true;
+    for (int i = 0; i < 4; ++i) {
+      screenCorners[i] = camera->WorldToScreenPoint(world[i]);
+      if (!camera->orthographic && screenCorners[i].z <= camera->nearClipPlane) visible = false;
+    }
+    if (!visible) continue;
+    DrawRect(texture ? texture : White(), screenCorners, kWhole, item.color, item.additive);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
+  for (auto& [player, v] : videos_) v.seen = false;
+  for (engine::VideoPlayer* player : runtime.FindObjectsOfType<engine::VideoPlayer>()) {
+    if (!player->enabled() || player->frame() < 0) continue;
+    VideoTexture& v = videos_[player];
+    v.seen = true;
+    if (!v.texture || v.frame != player->frame()) {
+      engine::VideoFrame picture;
+      if (!player->RenderFrame(picture) || picture.width < 1 || picture.height < 1 ||
+          picture.rgba.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
+        continue;
+      if (!v.texture || v.width != picture.width || v.height != picture.height) {
+        if (v.texture) SDL_DestroyTexture(v.texture);
+        v.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                      picture.height);
+        v.width = picture.width;
+        v.height = picture.height;
+        if (!v.texture) continue;
+        SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeLinear);
+      }
+      SDL_UpdateTexture(v.texture, nullptr, picture.rgba.data(), picture.width * 4);
+      v.frame = player->frame();
+    }
+    // Fitted into the screen, centred; the frame's rows run bottom-up, so its corners go in upside down.
+    const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime);
+    const float sw = static_cast<float>(screen.width()), sh = static_cast<float>(screen.height());
+    const float scale = std::min(sw / static_cast<float>(v.width), sh / static_cast<float>(v.height));
+    const float w = static_cast<float>(v.width) * scale, h = static_cast<float>(v.height) * scale;
+    const float x0 = (sw - w) / 2, y0 = (sh - h) / 2;
+    const Vector3 corners[4] = {{x0, y0 + h, 0}, {x0, y0, 0}, {x0 + w, y0, 0}, {x0 + w, y0 + h, 0}};
+    DrawRect(v.texture, corners, kWhole, Color::white(), false);
+  }
+  for (auto it = videos_.begin(); it != videos_.end();) {
+    if (it->second.seen) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    it = videos_.erase(it);
+  }
+}
+
+void SdlRenderer::Present() {
+  if (!renderer_) return;
+  if (frame_) {
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderer::ReadFrame(engine::Image& out, std::string& error) {
+  if (!renderer_ || width_ < 1) {
+    error = "no frame has been drawn";
+    return false;
+  }
+  SDL_SetRenderTarget(renderer_, frame_);
+  out.width = width_;
+  out.height = height_;
+  out.rgba.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), width_ * 4) != 0) {
+    error = std::string("reading the frame failed: ") + SDL_GetError();
+    return false;
+  }
+  for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  return true;
+}
+
+void SdlDrawModule::OnDraw() {
+  if (!renderer_ || !renderer_->alive()) return;
+  renderer_->Draw(runtime_);
+  ++framesDrawn_;
+}
+
+}  // namespace backends::sdl

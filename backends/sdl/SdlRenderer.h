@@ -1,0 +1,156 @@
+#pragma once
+/// SdlRenderer: paints a runtime's frame with an SDL_Renderer, and SdlDrawModule, the module that
+/// does it in each frame's draw phase.
+///
+/// A frame, in order:
+///  1. the main camera's background colour over the whole frame (black without a camera);
+///  2. the world as the main camera sees it (engine::CollectWorld): sprites (the picture of their
+///     name from engine::PictureLibrary, tinted, rotated, flipped; additive ones as glow) and
+///     particles (soft dots, additive when the system says so), by sorting order;
+///  3. playing video players, the current frame fitted into the screen;
+///  4. the UI: root canvases by sorting order, inside each the hierarchy order
+///     (engine::ui::CollectGraphicsInDrawOrder); images (picture or plain colour, Filled images only
+///     their filled part), labels (SdlTextCache), each tinted by the button that targets it.
+/// A sprite or image whose picture name is unknown is drawn as a plain rectangle of its tint colour,
+/// with one warning per name.
+///
+/// The frame is drawn into a target texture of the output's size when the renderer supports it, so
+/// a screenshot reads exactly the last frame drawn whenever it is asked for; Present copies it to the
+/// window. Engine screen pixels (lower-left origin) are mapped onto the output (top-left origin),
+/// scaled when engine::Screen and the output differ in size.
+///
+/// Lifetime: the backend owns the SDL_Renderer and calls Shutdown before destroying its window;
+/// afterwards every call is a no-op, so a module left in the runtime stays harmless.
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/SdlText.h"
+#include "engine/Math.h"
+#include "engine/Runtime.h"
+#include "engine/Sprite.h"
+#include "engine/render/Pictures.h"
+
+namespace engine {
+class VideoPlayer;
+}
+namespace engine::ui {
+class Image;
+class Text;
+}  // namespace engine::ui
+
+namespace backends::sdl {
+
+class SdlRenderer {
+ public:
+  /// Takes ownership of `renderer`.
+  explicit SdlRenderer(SDL_Renderer* renderer);
+  ~SdlRenderer();
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  /// Frees every texture and the renderer; later calls do nothing.
+  void Shutdown();
+  bool alive() const { return renderer_ != nullptr; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+  /// Sizes the frame to the renderer's output (call after creation and every resize).
+  void SyncOutputSize();
+  int outputWidth() const { return width_; }
+  int outputHeight() const { return height_; }
+  /// Whether frames go through a target texture (false: straight into the back buffer).
+  bool usesFrameTexture() const { return frame_ != nullptr; }
+
+  /// Draws the runtime's current frame.
+  void Draw(engine::Runtime& runtime);
+  /// Shows the last frame drawn in the window.
+  void Present();
+  /// The last frame drawn, RGBA top row first, opaque.
+  bool ReadFrame(engine::Image& out, std::string& error);
+  /// The renderer lost its textures (device reset): drop them all; they are made again on use.
+  void ForgetTextures();
+
+  /// Picture names that were missing from the library (each warned once).
+  const std::set<std::string, std::less<>>& missingPictures() const { return missing_; }
+  SdlTextCache* text() { return text_.get(); }
+
+ private:
+  struct PictureTexture {
+    SDL_Texture* texture = nullptr;
+    const engine::Image* image = nullptr;  // what it was made from, to notice a re-registration
+    const std::uint8_t* pixels = nullptr;
+    int width = 0, height = 0;
+  };
+  struct VideoTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    std::int64_t frame = -1;
+    bool seen = false;
+  };
+
+  // Drawing primitives. Points are output pixels (top-left origin); uv has v up (0 = bottom row).
+  void DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points, const std::vector<SDL_FPoint>& uv,
+                     engine::Color color, bool additive);
+  /// Maps unit-square triangles onto the parallelogram of `corners` (lower-left, upper-left,
+  /// upper-right, lower-right, engine screen pixels) and draws them with `texture`.
+  void DrawInQuad(SDL_Texture* texture, const engine::Vector3 corners[4], const std::vector<engine::Vector2>& tris,
+                  engine::Color color, bool additive);
+  /// Draws the part `uv` (v up) of the texture onto the same part of the parallelogram of `corners`.
+  /// Upright rectangles take the renderer's rectangle paths, which are far faster than triangles in
+  /// software; anything rotated or sheared goes through DrawInQuad.
+  void DrawRect(SDL_Texture* texture, const engine::Vector3 corners[4], engine::Rect uv, engine::Color color,
+                bool additive);
+  SDL_FPoint ToOutput(engine::Vector3 screenPoint) const;
+
+  void Clear(engine::Color color);
+  void DrawWorld(engine::Runtime& runtime);
+  void DrawVideo(engine::Runtime& runtime);
+  void DrawUi(engine::Runtime& runtime);
+  void DrawImage(engine::ui::Image& image, engine::Color color);
+  void DrawText(engine::ui::Text& text, engine::Color color);
+
+  /// The texture of a picture name; nullptr (warned once) when the library does not know it.
+  SDL_Texture* Picture(const engine::Sprite& sprite, int* width = nullptr, int* height = nullptr);
+  SDL_Texture* White();
+  SDL_Texture* Dot();
+  void WarnMissing(const std::string& name);
+
+  SDL_Renderer* renderer_;
+  SDL_Texture* frame_ = nullptr;
+  bool frameTextureFailed_ = false;
+  int width_ = 0, height_ = 0;
+  float screenToOutputX_ = 1, screenToOutputY_ = 1;
+  int screenHeight_ = 1;
+  SDL_Texture* white_ = nullptr;
+  SDL_Texture* dot_ = nullptr;
+  std::map<std::string, PictureTexture, std::less<>> pictures_;
+  std::map<const engine::VideoPlayer*, VideoTexture> videos_;
+  std::set<std::string, std::less<>> missing_;
+  std::unique_ptr<SdlTextCache> text_;
+  std::vector<SDL_Vertex> vertices_;  // reused per draw call
+};
+
+/// The runtime's drawing module for a window or offscreen frame.
+class SdlDrawModule final : public engine::Module {
+ public:
+  SdlDrawModule(engine::Runtime& runtime, std::shared_ptr<SdlRenderer> renderer)
+      : runtime_(runtime), renderer_(std::move(renderer)) {}
+  /// Draws with another renderer from now on (a new backend on the same runtime).
+  void Bind(std::shared_ptr<SdlRenderer> renderer) { renderer_ = std::move(renderer); }
+  SdlRenderer* renderer() const { return renderer_.get(); }
+  int framesDrawn() const { return framesDrawn_; }
+
+  void OnDraw() override;
+
+ private:
+  engine::Runtime& runtime_;
+  std::shared_ptr<SdlRenderer> renderer_;
+  int framesDrawn_ = 0;
+};
+
+}  // namespace backends::sdl

@@ -1,0 +1,120 @@
+#include "backends/sdl/SdlText.h"
+
+#include <string>
+
+#include "engine/Debug.h"
+
+namespace backends::sdl {
+
+const char* const SdlTextCache::kFontPaths[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+    "/usr/local/share/fonts/DejaVuSans.ttf",
+    nullptr,
+};
+
+namespace {
+constexpr int kMaxPixelSize = 1024;  // larger labels are drawn at this size and scaled
+}
+
+SdlTextCache::SdlTextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+SdlTextCache::~SdlTextCache() {
+  Clear();
+  if (font_) TTF_CloseFont(font_);
+  if (ttfStarted_) TTF_Quit();
+}
+
+bool SdlTextCache::fontAvailable() { return Font(16) != nullptr; }
+
+TTF_Font* SdlTextCache::Font(int pixelSize) {
+  if (fontMissing_) return nullptr;
+  if (!font_) {
+    if (!ttfStarted_) {
+      if (TTF_Init() != 0) {
+        engine::Debug::LogError(std::string("SDL_ttf could not start (") + TTF_GetError() +
+                                "); UI labels are not drawn");
+        fontMissing_ = true;
+        return nullptr;
+      }
+      ttfStarted_ = true;
+    }
+    std::string tried;
+    for (const char* const* p = kFontPaths; *p; ++p) {
+      font_ = TTF_OpenFont(*p, pixelSize);
+      if (font_) {
+        fontPath_ = *p;
+        fontSize_ = pixelSize;
+        break;
+      }
+      tried += tried.empty() ? *p : std::string(", ") + *p;
+    }
+    if (!font_) {
+      engine::Debug::LogError("No UI font found (tried " + tried +
+                              "); UI labels are not drawn. Install fonts-dejavu-core.");
+      fontMissing_ = true;
+      return nullptr;
+    }
+  }
+  if (fontSize_ != pixelSize && TTF_SetFontSize(font_, pixelSize) == 0) fontSize_ = pixelSize;
+  return fontSize_ == pixelSize ? font_ : nullptr;
+}
+
+TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align) {
+  if (text.empty() || pixelSize < 1 || !renderer_) return {};
+  if (pixelSize > kMaxPixelSize) pixelSize = kMaxPixelSize;
+  if (wrapWidth < 0) wrapWidth = 0;
+  key_.clear();
+  key_ += std::to_string(pixelSize);
+  key_ += '/';
+  key_ += std::to_string(wrapWidth);
+  key_ += '/';
+  key_ += static_cast<char>('0' + static_cast<int>(align));
+  key_ += '/';
+  key_ += text;
+  if (auto it = entries_.find(key_); it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.tex;
+  }
+
+  Entry entry;
+  entry.lastUsed = frame_;
+  if (TTF_Font* font = Font(pixelSize)) {
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_LEFT);
+    const std::string utf8(text);
+    SDL_Surface* surface =
+        TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
+    if (surface) {
+      entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      entry.tex.width = surface->w;
+      entry.tex.height = surface->h;
+      SDL_FreeSurface(surface);
+      if (entry.tex.texture) SDL_SetTextureScaleMode(entry.tex.texture, SDL_ScaleModeLinear);
+    }
+  }
+  // A failed rendering is cached too (as no texture), so it is not retried every frame.
+  return entries_.emplace(key_, entry).first->second.tex;
+}
+
+void SdlTextCache::Trim(std::int64_t frame, int maxIdleFrames) {
+  frame_ = frame;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame - it->second.lastUsed > maxIdleFrames) {
+      if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SdlTextCache::Clear() {
+  for (auto& [key, entry] : entries_)
+    if (entry.tex.texture) SDL_DestroyTexture(entry.tex.texture);
+  entries_.clear();
+}
+
+}  // namespace backends::sdl

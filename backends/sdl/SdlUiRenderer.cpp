@@ -1,0 +1,148 @@
+// The UI layer of SdlRenderer: images and labels of the root canvases, in the event system's drawing
+// order, each tinted by the button that targets it (pressed darker, disabled greyed and faded).
+#include <cmath>
+#include <unordered_map>
+
+#include "backends/sdl/SdlRenderer.h"
+#include "backends/sdl/UiFill.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace backends::sdl {
+
+using engine::Color;
+using engine::Vector2;
+using engine::Vector3;
+namespace ui = engine::ui;
+
+namespace {
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+/// The point at (u, v) of the parallelogram of `c` (lower-left, upper-left, upper-right, lower-right).
+Vector3 At(const Vector3 c[4], float u, float v) { return c[0] + (c[3] - c[0]) * u + (c[1] - c[0]) * v; }
+
+TextAlign Horizontal(ui::TextAnchor a) {
+  switch (a) {
+    case ui::TextAnchor::UpperCenter:
+    case ui::TextAnchor::MiddleCenter:
+    case ui::TextAnchor::LowerCenter:
+      return TextAlign::Center;
+    case ui::TextAnchor::UpperRight:
+    case ui::TextAnchor::MiddleRight:
+    case ui::TextAnchor::LowerRight:
+      return TextAlign::Right;
+    default:
+      return TextAlign::Left;
+  }
+}
+
+/// 0 upper, 1 middle, 2 lower.
+int Vertical(ui::TextAnchor a) { return static_cast<int>(a) / 3; }
+
+}  // namespace
+
+void SdlRenderer::DrawUi(engine::Runtime& runtime) {
+  std::vector<ui::Graphic*> graphics;
+  ui::CollectGraphicsInDrawOrder(runtime, graphics);
+  if (graphics.empty()) return;
+
+  std::unordered_map<const ui::Graphic*, Color> tints;
+  for (ui::Button* button : runtime.FindObjectsOfType<ui::Button>())
+    if (button->enabled())
+      if (ui::Graphic* target = button->targetGraphic()) tints[target] = button->tint();
+
+  for (ui::Graphic* g : graphics) {
+    Color color = g->color();
+    if (auto it = tints.find(g); it != tints.end()) color = Multiply(color, it->second);
+    if (color.a <= 0) continue;
+    if (auto* image = dynamic_cast<ui::Image*>(g))
+      DrawImage(*image, color);
+    else if (auto* text = dynamic_cast<ui::Text*>(g))
+      DrawText(*text, color);
+  }
+}
+
+void SdlRenderer::DrawImage(ui::Image& image, Color color) {
+  Vector3 corners[4];
+  image.rectTransform().GetWorldCorners(corners);
+
+  SDL_Texture* texture = nullptr;
+  int pw = 0, ph = 0;
+  if (!image.sprite().empty()) texture = Picture(image.sprite(), &pw, &ph);
+
+  if (texture && image.preserveAspect() && pw > 0 && ph > 0) {
+    // Shrink the drawn area to the picture's aspect, centred in the rectangle.
+    const float rw = (corners[3] - corners[0]).magnitude(), rh = (corners[1] - corners[0]).magnitude();
+    if (rw > 0 && rh > 0) {
+      const float rectAspect = rw / rh, pictureAspect = static_cast<float>(pw) / static_cast<float>(ph);
+      float fu = 1, fv = 1;
+      if (rectAspect > pictureAspect)
+        fu = pictureAspect / rectAspect;
+      else
+        fv = rectAspect / pictureAspect;
+      const float u0 = (1 - fu) / 2, v0 = (1 - fv) / 2;
+      const Vector3 fitted[4] = {At(corners, u0, v0), At(corners, u0, v0 + fv), At(corners, u0 + fu, v0 + fv),
+                                 At(corners, u0 + fu, v0)};
+      for (int i = 0; i < 4; ++i) corners[i] = fitted[i];
+    }
+  }
+
+  if (!texture) texture = White();
+  if (image.type() != ui::Image::Type::Filled) {
+    DrawRect(texture, corners, {0, 0, 1, 1}, color, false);
+  } else if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
+    DrawRect(texture, corners, *part, color, false);
+  } else {
+    DrawInQuad(texture, corners, FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(),
+                                               image.fillAmount()),
+               color, false);
+  }
+}
+
+void SdlRenderer::DrawText(ui::Text& text, Color color) {
+  if (text.text().empty()) return;
+  ui::RectTransform& rect = text.rectTransform();
+  rect.UpdateLayout();
+  const engine::Transform& t = text.transform();
+  const Vector3 scale = t.lossyScale();
+  const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+  if (sx < 1e-6f || sy < 1e-6f) return;
+
+  // The canvas scale is part of the object's scale, so fontSize (canvas units) becomes pixels here.
+  const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize()) * sy * screenToOutputY_));
+  if (pixelSize < 1) return;
+  const engine::Rect r = rect.rect();
+  const int wrap = static_cast<int>(std::floor(r.width * sx * screenToOutputX_));
+  const ui::TextAnchor anchor = text.alignment();
+  const TextTexture label = text_->Get(text.text(), pixelSize, wrap > 0 ? wrap : 0, Horizontal(anchor));
+  if (!label.texture) return;
+
+  // The label's size in the rectangle's own units, placed by the alignment.
+  const float w = static_cast<float>(label.width) / (sx * screenToOutputX_);
+  const float h = static_cast<float>(label.height) / (sy * screenToOutputY_);
+  float x0 = r.xMin();
+  if (Horizontal(anchor) == TextAlign::Center) x0 = r.center().x - w / 2;
+  if (Horizontal(anchor) == TextAlign::Right) x0 = r.xMax() - w;
+  float top = r.yMax();
+  if (Vertical(anchor) == 1) top = r.center().y + h / 2;
+  if (Vertical(anchor) == 2) top = r.yMin() + h;
+
+  Vector3 corners[4] = {t.TransformPoint({x0, top - h, 0}), t.TransformPoint({x0, top, 0}),
+                        t.TransformPoint({x0 + w, top, 0}), t.TransformPoint({x0 + w, top - h, 0})};
+  // An upright label lands on whole output pixels, so its glyphs stay sharp.
+  if (std::fabs(corners[1].x - corners[0].x) < 1e-3f) {
+    const SDL_FPoint ul = ToOutput(corners[1]);
+    const float dx = (std::round(ul.x) - ul.x) / screenToOutputX_;
+    const float dy = -(std::round(ul.y) - ul.y) / screenToOutputY_;
+    for (Vector3& c : corners) c = c + Vector3{dx, dy, 0};
+  }
+  DrawRect(label.texture, corners, {0, 0, 1, 1}, color, false);
+}
+
+}  // namespace backends::sdl

@@ -1,0 +1,86 @@
+// The SDL_mixer device on SDL's dummy audio driver: real mixing channels without a sound card.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/SdlAudioDevice.h"
+#include "platform/Log.h"
+
+namespace {
+
+using backends::sdl::SdlAudioDevice;
+using engine::AudioClip;
+
+AudioClip Tone(const std::string& name, float seconds, int channels = 1, int rate = 22050) {
+  std::vector<float> samples(static_cast<std::size_t>(seconds * static_cast<float>(rate)) *
+                             static_cast<std::size_t>(channels));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 20) % 2 ? 0.25f : -0.25f;
+  return AudioClip::FromSamples(name, std::move(samples), channels, rate);
+}
+
+std::unique_ptr<SdlAudioDevice> OpenDummy(int channels = SdlAudioDevice::kDefaultOneShotChannels) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto device = SdlAudioDevice::Open(error, channels);
+  EXPECT_TRUE(device) << error;
+  return device;
+}
+
+TEST(SdlAudioDevice, MusicOnItsOwnChannelAndOneShotsOverlap) {
+  auto device = OpenDummy();
+  ASSERT_TRUE(device);
+  const AudioClip music = Tone("music", 5, 2, 44100);
+  const AudioClip shot = Tone("shot", 3);
+  device->StartMusic(music, true, 0.5f);
+  EXPECT_TRUE(device->musicPlaying());
+  for (int i = 0; i < 3; ++i) device->PlayOneShot(shot, {}, 1);
+  EXPECT_EQ(device->oneShotsPlaying(), 3);
+  // Each clip is converted once, however often it plays.
+  EXPECT_EQ(device->convertedClips(), 2u);
+
+  device->SetPaused(true);
+  EXPECT_TRUE(device->paused());
+  device->SetPaused(false);
+  device->StopMusic();
+  EXPECT_FALSE(device->musicPlaying());
+  EXPECT_EQ(device->oneShotsPlaying(), 3);  // nothing stops one-shots
+  // A new music clip replaces the old one on the same channel.
+  device->StartMusic(shot, false, 1);
+  EXPECT_TRUE(device->musicPlaying());
+  EXPECT_EQ(device->oneShotsPlaying(), 3);
+}
+
+TEST(SdlAudioDevice, WhenEveryChannelIsBusyTheOldestOneShotGivesWay) {
+  auto device = OpenDummy(2);
+  ASSERT_TRUE(device);
+  const AudioClip a = Tone("a", 3), b = Tone("b", 3), c = Tone("c", 3);
+  device->PlayOneShot(a, {}, 1);
+  device->PlayOneShot(b, {}, 1);
+  device->PlayOneShot(c, {}, 1);
+  EXPECT_EQ(device->oneShotsPlaying(), 2);
+  EXPECT_FALSE(device->musicPlaying());  // the music channel is never lent out
+}
+
+TEST(SdlAudioDevice, ClipsWithoutSamplesStaySilentWithOneWarning) {
+  platform::CaptureSink log;
+  platform::ScopedLogSink scope(&log);
+  auto device = OpenDummy();
+  ASSERT_TRUE(device);
+  const AudioClip generated = AudioClip::FromGenerator("fall", "fall", 1.5f);
+  device->PlayOneShot(generated, {}, 1);
+  device->PlayOneShot(generated, {}, 1);
+  device->StartMusic(AudioClip(), true, 1);
+  EXPECT_EQ(device->oneShotsPlaying(), 0);
+  EXPECT_FALSE(device->musicPlaying());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains("\"fall\""));
+  // Only one device at a time: SDL_mixer has one output per process.
+  std::string error;
+  EXPECT_FALSE(SdlAudioDevice::Open(error));
+  EXPECT_NE(error.find("open already"), std::string::npos);
+}
+
+}  // namespace
