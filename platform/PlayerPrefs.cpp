@@ -16,6 +16,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/SqliteHandles.h"
+
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -73,23 +75,8 @@ bool EqualsNoCase(const char* a, const char* b) {
   return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0;
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
 
 }  // namespace
-
-void PreferenceStore::DbCloser::operator()(sqlite3* db) const {
-  sqlite3_close_v2(db);
-}
-void PreferenceStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
-  sqlite3_finalize(stmt);
-}
 
 PreferenceStore::PreferenceStore() = default;
 
@@ -283,7 +270,7 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(int busyTimeoutMs, std::str
 }
 
 bool PreferenceStore::SetAside(std::string& reason) {
-  const std::string base = path_.string() + ".corrupt-" + Timestamp();
+  const std::string base = path_.string() + ".corrupt-" + sqlite::SetAsideTimestamp();
   std::string target = base;
   for (int n = 2; Present(target) || Present(target + "-wal") || Present(target + "-shm"); ++n) {
     target = base + "-" + std::to_string(n);

@@ -24,6 +24,8 @@
 #include <memory>
 #include <set>
 #include <string>
+
+#include "platform/SqliteHandles.h"
 #include <string_view>
 
 struct sqlite3;
@@ -64,13 +66,7 @@ class PreferenceStore {
   const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
 
  private:
-  struct DbCloser {
-    void operator()(sqlite3* db) const;
-  };
-  struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+  using Statement = sqlite::Statement;
   enum class OpenResult { Ok, Damaged, Unavailable };
 
   void Open(int busyTimeoutMs);
@@ -82,7 +78,7 @@ class PreferenceStore {
 
   std::filesystem::path path_;
   std::filesystem::path setAsidePath_;
-  std::unique_ptr<sqlite3, DbCloser> db_;
+  sqlite::Db db_;
   Statement upsert_, remove_, removeAll_, begin_, commit_, rollback_;
   std::map<std::string, std::int32_t, std::less<>> values_;
   /// Keys whose value on disk may differ from values_ because a write failed.

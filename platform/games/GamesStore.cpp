@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/SqliteHandles.h"
+
 #include <cmath>
 #include <ctime>
 #include <system_error>
@@ -84,23 +86,8 @@ bool IsDamage(int code) {
   }
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
 
 }  // namespace
-
-void GamesStore::DbCloser::operator()(sqlite3* db) const {
-  sqlite3_close_v2(db);
-}
-void GamesStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
-  sqlite3_finalize(stmt);
-}
 
 GamesStore::GamesStore(std::filesystem::path file) : path_(std::move(file)) {
   std::error_code ec;
@@ -250,10 +237,10 @@ GamesStore::OpenResult GamesStore::TryOpen(const std::string& target, std::strin
 
 bool GamesStore::SetAside(std::string& reason) {
   db_.reset();
-  std::filesystem::path aside = path_.string() + ".corrupt-" + Timestamp();
+  std::filesystem::path aside = path_.string() + ".corrupt-" + sqlite::SetAsideTimestamp();
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
-    aside = path_.string() + ".corrupt-" + Timestamp() + "-" + std::to_string(n);
+    aside = path_.string() + ".corrupt-" + sqlite::SetAsideTimestamp() + "-" + std::to_string(n);
   }
   std::filesystem::rename(path_, aside, ec);
   if (ec) {

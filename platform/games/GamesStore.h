@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/SqliteHandles.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -65,13 +67,7 @@ class GamesStore {
   std::optional<Progress> AchievementProgress(const std::string& achievement, const std::string& player);
 
  private:
-  struct DbCloser {
-    void operator()(sqlite3* db) const;
-  };
-  struct StmtFinalizer {
-    void operator()(sqlite3_stmt* stmt) const;
-  };
-  using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+  using Statement = sqlite::Statement;
   enum class OpenResult { Ok, Damaged, Unavailable };
 
   OpenResult TryOpen(const std::string& target, std::string& reason);
@@ -83,7 +79,7 @@ class GamesStore {
   std::filesystem::path path_;
   std::filesystem::path setAsidePath_;
   bool persistent_ = false;
-  std::unique_ptr<sqlite3, DbCloser> db_;
+  sqlite::Db db_;
   Statement upsertScore_, selectScore_, upsertProgress_, selectProgress_, begin_, commit_, rollback_;
 };
 
