@@ -85,7 +85,10 @@ ui::Button& MakeButton(const std::string& name, engine::Transform& parent, Vecto
   go.AddComponent<ui::Image>().sprite(Pic(picture, static_cast<int>(size.x), static_cast<int>(size.y)));
   auto& button = go.AddComponent<ui::Button>();
   button.onClick().AddPersistentListener(std::move(onTap));
-  if (!caption.empty()) Label(name + "Label", go.transform(), kMiddle, {0, 0}, size, caption, 56);
+  // The pill pictures carry their icon at the left end: the caption takes the rest.
+  const float icon = size.y * 0.8f;
+  if (!caption.empty())
+    Label(name + "Label", go.transform(), kMiddle, {icon / 2, 0}, {size.x - icon, size.y}, caption, 56);
   return button;
 }
 
@@ -140,9 +143,9 @@ void BuildCanvases(engine::Ref<GameManager> gmRef) {
                                  "Continue", [gmRef] { gmRef->OnContinueGameButtonTap(); });
   video.interactable(false);  // the advert component enables it while an advert is ready
   gm.btnShowVideo = video;
-  MakeButton("btnRestart", over, kMiddle, {-170, -380}, {300, 150}, "btnRestart", "Restart",
+  MakeButton("btnRestart", over, kMiddle, {-190, -380}, {350, 150}, "btnRestart", "Restart",
              [gmRef] { gmRef->OnRestartGameButtonTap(); });
-  MakeButton("btnHome", over, kMiddle, {170, -380}, {300, 150}, "btnHome", "Home",
+  MakeButton("btnHome", over, kMiddle, {190, -380}, {350, 150}, "btnHome", "Home",
              [gmRef] { gmRef->OnHomeButtonTap(); });
   panelGameOver.SetActive(false);
   panelGame.SetActive(false);
