@@ -20,6 +20,7 @@
 #include "game/Data.h"
 #include "game/GameManager.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/SafeAreaFitting.h"
 #include "scenes/ScreensBuilder.h"
 
 namespace rg {
@@ -158,6 +159,8 @@ void BuildCanvases(engine::Ref<GameManager> gmRef) {
       parts.menuPartcleEffect
           ? parts.menuPartcleEffect
           : engine::Ref<GameObject>(BuildBackdrop("menuPartcleEffect", {1, 1, 1, 0.5f}, true));
+  // Panels and buttons keep clear of a notch; the rotary control's centre stays at the field's centre.
+  FitCanvasToSafeArea(canvasObject);
 
   // The rotary control's layer: shown on the controller's first frame.
   GameObject& controlCanvas = ui::CreateUiObject("CanvasControl2");

@@ -2,6 +2,9 @@
 
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "foundation/MyExtension.h"
 #include "platform/Services.h"
 #include "platform/system/SystemServices.h"
 #include "services/DataManager.h"
@@ -29,6 +32,46 @@ void UIManager::Start() {
   engine::Screen::sleepTimeout(engine::SleepTimeout::NeverSleep);
   if (platform::SystemServices* system = platform::CurrentServices().system)
     system->SetSleepTimeout(platform::SystemServices::kSleepNever);
+}
+
+void UIManager::DisplayConfirmationPanel(const std::string& message, std::function<void()> affirmativeAction,
+                                         std::function<void()> negativeAction) {
+  DisplayConfirmationPanel(message, "Yes", "No", std::move(affirmativeAction), std::move(negativeAction));
+}
+
+void UIManager::DisplayConfirmationPanel(const std::string& message, const std::string& positiveButtonTitle,
+                                         const std::string& negativeButtonTitle,
+                                         std::function<void()> affirmativeAction,
+                                         std::function<void()> negativeAction) {
+  messagePanel->txtTitle->text(message);
+  messagePanel->txtAffirmativeButton->text(positiveButtonTitle);
+  messagePanel->txtNegativeButton->text(negativeButtonTitle);
+  messagePanel->btnAffirmativeAction->onClick().RemoveAllListeners();
+  messagePanel->btnNegativeAction->onClick().RemoveAllListeners();
+  messagePanel->btnAffirmativeAction->onClick().AddListener(std::move(affirmativeAction));
+  messagePanel->btnNegativeAction->onClick().AddListener(std::move(negativeAction));
+  messagePanel->btnAffirmativeAction->gameObject().SetActive(true);
+  messagePanel->btnNegativeAction->gameObject().SetActive(true);
+  messagePanel->btnOK->gameObject().SetActive(false);
+  messagePanel->btnClose->gameObject().SetActive(false);
+  MyExtension::Open(messagePanel);
+}
+
+void UIManager::DisplayMessagePanel(const std::string& message, std::function<void()> playerAction) {
+  DisplayMessagePanel(message, "OK", std::move(playerAction));
+}
+
+void UIManager::DisplayMessagePanel(const std::string& message, const std::string& okButtonTitle,
+                                    std::function<void()> playerAction) {
+  messagePanel->txtTitle->text(message);
+  messagePanel->btnOK->onClick().RemoveAllListeners();
+  if (playerAction) messagePanel->btnOK->onClick().AddListener(std::move(playerAction));
+  messagePanel->btnAffirmativeAction->gameObject().SetActive(false);
+  messagePanel->btnNegativeAction->gameObject().SetActive(false);
+  messagePanel->btnOK->gameObject().SetActive(true);
+  messagePanel->txtOKButton->text(okButtonTitle);
+  messagePanel->btnClose->gameObject().SetActive(true);
+  messagePanel->gameObject().SetActive(true);
 }
 
 }  // namespace rg

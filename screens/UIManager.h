@@ -6,6 +6,13 @@
 /// Creation: the first manager publishes itself in Instance, survives scene loads and starts or stops
 /// the music by the stored music switch (SoundManager::Instance must already be set). A copy brought
 /// by a later load destroys its own object and touches nothing. First frame: the display never sleeps.
+///
+/// Message panel: the display operations fill in the one UtilityMessagePanel and show it, as a question
+/// (two answers, the captions "Yes"/"No" or the given ones) or as a message (OK and close, the caption
+/// "OK" or the given one). They clear and add only the code-added click actions of the buttons, so an
+/// action given to one showing never runs for a later one; actions wired in the scene stay. Nothing here
+/// closes the panel after a click: that is up to the given action or the scene's wiring.
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -13,6 +20,7 @@
 #include "engine/Object.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
+#include "screens/UtilityMessagePanel.h"
 
 namespace rg {
 
@@ -47,12 +55,25 @@ class UIManager : public engine::Component {
   void Awake() override;
   void Start() override;
 
-  /// Scene wiring of the message panel (a UtilityMessagePanel component).
-  void WireMessagePanel(engine::Ref<engine::Component> panel) { messagePanel = std::move(panel); }
+  /// Shows `message` as a question with the captions "Yes" and "No". Both actions are required.
+  void DisplayConfirmationPanel(const std::string& message, std::function<void()> affirmativeAction,
+                                std::function<void()> negativeAction);
+  /// The same with the given captions, for this showing only.
+  void DisplayConfirmationPanel(const std::string& message, const std::string& positiveButtonTitle,
+                                const std::string& negativeButtonTitle, std::function<void()> affirmativeAction,
+                                std::function<void()> negativeAction);
+  /// Shows `message` with the caption "OK"; `playerAction` (if any) runs when OK is clicked.
+  void DisplayMessagePanel(const std::string& message, std::function<void()> playerAction = {});
+  /// The same with the given caption, for this showing only.
+  void DisplayMessagePanel(const std::string& message, const std::string& okButtonTitle,
+                           std::function<void()> playerAction = {});
+
+  /// Scene wiring of the message panel.
+  void WireMessagePanel(engine::Ref<UtilityMessagePanel> panel) { messagePanel = std::move(panel); }
 
  private:
-  /// The one message panel (UtilityMessagePanel); used by the message display operations.
-  engine::Ref<engine::Component> messagePanel;
+  /// The one message panel; used by the display operations.
+  engine::Ref<UtilityMessagePanel> messagePanel;
 };
 
 }  // namespace rg

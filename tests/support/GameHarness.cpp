@@ -34,6 +34,7 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
                         .seed = options_.seed,
                         .width = options_.width,
                         .height = options_.height,
+                        .safeArea = options_.safeArea,
                         .gamesServiceOffline = options_.gamesServiceOffline,
                         .ads = {.fill = options_.adFill,
                                 .loadSeconds = options_.adLoadSeconds,

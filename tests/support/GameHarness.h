@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "platform/Log.h"
 #include "scenes/Boot.h"
@@ -26,6 +28,7 @@ struct HarnessOptions {
   double adLoadSeconds = 2, adWatchSeconds = 5;
   std::string dataDir;              ///< empty: a fresh temporary directory, removed afterwards
   std::map<std::string, int> prefs;  ///< written to the store before the first scene loads
+  std::optional<engine::Rect> safeArea;  ///< the safe area the platform reports; none: the whole screen
   std::string scene = "Game";
 };
 

@@ -1,0 +1,9 @@
+#include "screens/CameraFollow.h"
+
+namespace rg {
+
+void CameraFollow::LateUpdate() {
+  if (engine::Transform* target = player.Get()) transform().position(target->position() + offset);
+}
+
+}  // namespace rg

@@ -1,0 +1,172 @@
+// The sandbox's cameras, played through the engine's input: the map camera's pan and zoom bounds, the
+// pinch's first frame and its hand-back to the dragging finger, and the follow camera over the player
+// that the virtual joystick drives.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Pictures.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "game/VJHandler.h"
+#include "scenes/SandboxScene.h"
+#include "support/GameHarness.h"
+
+namespace {
+
+using engine::InputEventType;
+using engine::Vector3;
+using testsupport::GameHarness;
+
+constexpr float kMapY = rg::sandbox::kMapCentreY;
+
+class SandboxCameras : public ::testing::Test {
+ protected:
+  SandboxCameras() { h.RunFrames(2); }
+
+  engine::GameObject& Object(const std::string& name) {
+    engine::GameObject* go = h.rt().FindObject(name, true);
+    EXPECT_NE(go, nullptr) << name;
+    return *go;
+  }
+  Vector3 MapPosition() { return Object("MapCamera").transform().position(); }
+  float Fov(const std::string& camera) { return Object(camera).GetComponent<engine::Camera>()->fieldOfView; }
+  void Send(engine::InputEvent e) {
+    engine::InstallInput(h.rt()).Enqueue(e);
+    h.RunFrames(1);
+  }
+  void Wheel(float amount) { Send({.type = InputEventType::Wheel, .wheel = amount}); }
+  void Finger(InputEventType type, int finger, float x, float y) {
+    Send({.type = type, .fingerId = finger, .position = {x, y}});
+  }
+
+  GameHarness h{{.scene = "sandbox"}};
+};
+
+TEST_F(SandboxCameras, DraggingPansTheMapCameraWithinItsBounds) {
+  EXPECT_EQ(MapPosition(), (Vector3{0, kMapY, -10}));
+  struct Step {
+    float x1, y1, x2, y2;
+    float x, z;  // where the camera is afterwards
+  };
+  // 20 world units per full screen width (1080 px) or height (1920 px), opposite to the drag.
+  const Step steps[] = {
+      {540, 960, 594, 960, -1, -10},   // a twentieth of the width to the right
+      {540, 960, 540, 1056, -1, -11},  // a twentieth of the height up: world z
+      {1080, 960, 0, 960, 5, -11},     // right to left: +20, stopped at 5
+      {0, 960, 1080, 960, -10, -11},   // from x 5, left edge to right edge: -20, stopped at -10
+      {540, 0, 540, 1920, -10, -18},   // full height up: stopped at -18
+      {540, 1920, 540, 0, -10, -4},    // full height down: stopped at -4
+  };
+  for (const Step& s : steps) {
+    h.Drag(s.x1, s.y1, s.x2, s.y2, 0.1);
+    const Vector3 p = MapPosition();
+    EXPECT_NEAR(p.x, s.x, 1e-4) << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2;
+    EXPECT_NEAR(p.z, s.z, 1e-4) << s.x1 << "," << s.y1 << " -> " << s.x2 << "," << s.y2;
+    EXPECT_EQ(p.y, kMapY);
+  }
+}
+
+TEST_F(SandboxCameras, TheWheelNarrowsTheMapViewWithinItsZoomBounds) {
+  EXPECT_EQ(Fov("MapCamera"), 60);
+  Wheel(4);  // 0.5 degrees per unit, a positive value narrows
+  EXPECT_NEAR(Fov("MapCamera"), 58, 1e-4);
+  Wheel(-200);
+  EXPECT_EQ(Fov("MapCamera"), 85);
+  h.RunFrames(3);  // no wheel: untouched
+  EXPECT_EQ(Fov("MapCamera"), 85);
+  Wheel(200);
+  EXPECT_EQ(Fov("MapCamera"), 10);
+}
+
+TEST_F(SandboxCameras, APinchStartsWithARecordingFrameAndHandsBackToTheDraggingFinger) {
+  engine::InstallInput(h.rt()).SetTouchSupported(true);
+  Finger(InputEventType::TouchDown, 0, 300, 960);
+  Finger(InputEventType::TouchMove, 0, 354, 960);  // 54 px right: one unit toward -x
+  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
+
+  Finger(InputEventType::TouchDown, 1, 700, 960);  // the pinch's first frame only records the fingers
+  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
+  EXPECT_EQ(Fov("MapCamera"), 60);
+
+  // Both fingers move: the distance grows from 346 to 420 px, 0.1 degrees per pixel; no panning.
+  engine::InstallInput(h.rt()).Enqueue(
+      {.type = InputEventType::TouchMove, .fingerId = 0, .position = {380, 960}});
+  Finger(InputEventType::TouchMove, 1, 800, 960);
+  EXPECT_NEAR(Fov("MapCamera"), 60 - 7.4f, 1e-3);
+  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
+
+  Finger(InputEventType::TouchUp, 1, 800, 960);
+  h.RunFrames(1);
+  // The remaining finger is the one that began the drag: it pans from where the drag stood before the
+  // pinch (354), not from where the finger went during it (380): 80 px more to the right.
+  Finger(InputEventType::TouchMove, 0, 434, 960);
+  EXPECT_NEAR(MapPosition().x, -1 - 80.0f / 1080 * 20, 1e-4);
+  EXPECT_NEAR(Fov("MapCamera"), 60 - 7.4f, 1e-3);
+
+  // A pinch left by the dragging finger: the other one does not pan.
+  Finger(InputEventType::TouchDown, 1, 700, 960);
+  Finger(InputEventType::TouchUp, 0, 434, 960);
+  h.RunFrames(1);
+  const float x = MapPosition().x;
+  Finger(InputEventType::TouchMove, 1, 900, 960);
+  EXPECT_EQ(MapPosition().x, x);
+}
+
+TEST_F(SandboxCameras, TheFollowCameraTracksThePlayerTheJoystickDrives) {
+  h.Click("btnSwitchCamera");
+  EXPECT_FALSE(Object("MapCamera").activeInHierarchy());
+  ASSERT_TRUE(Object("FollowCamera").activeInHierarchy());
+  EXPECT_EQ(engine::Camera::main(h.rt()), Object("FollowCamera").GetComponent<engine::Camera>());
+
+  engine::GameObject& stickObject = Object("jsMovement");
+  const rg::VJHandler& stick = *stickObject.GetComponent<rg::VJHandler>();
+  const engine::Rect base = stickObject.GetComponent<engine::ui::RectTransform>()->ScreenRect();
+  engine::Transform& player = Object("player").transform();
+  engine::Transform& camera = Object("FollowCamera").transform();
+
+  h.Down(base.center().x, base.center().y);
+  EXPECT_NEAR(stick.InputDirection.magnitude(), 0, 1e-4);
+  h.Move(base.xMax() + 500, base.center().y);  // dragged past the rim: full deflection to the right
+  EXPECT_NEAR(stick.InputDirection.x, 1, 1e-5);
+  EXPECT_NEAR(stick.InputDirection.y, 0, 1e-5);
+  const Vector3 start = player.position();
+  h.RunFrames(10);  // 5 pixels a frame
+  EXPECT_NEAR(player.position().x, start.x + 50, 1e-3);
+  EXPECT_EQ(player.position().y, start.y);
+  EXPECT_EQ(camera.position(), (player.position() + Vector3{0, 0, -700}));
+
+  h.Up(base.xMax() + 500, base.center().y);
+  EXPECT_EQ(stick.InputDirection, Vector3::zero());
+  const Vector3 rest = player.position();
+  h.RunFrames(5);
+  EXPECT_EQ(player.position(), rest);
+
+  // The follow camera's zoom reads the wheel the other way round: a positive value widens the view.
+  Wheel(0.1f);
+  EXPECT_NEAR(Fov("FollowCamera"), 61.5f, 1e-4);
+  EXPECT_EQ(Fov("MapCamera"), 60);  // hidden, so it took no input
+}
+
+TEST_F(SandboxCameras, EveryPictureOfTheSandboxIsMadeAtItsSpritesSize) {
+  int checked = 0;
+  auto check = [&](const engine::Sprite& sprite, const std::string& owner) {
+    if (sprite.empty()) return;
+    const engine::Image* picture = engine::PictureLibrary::Find(sprite.name);
+    ASSERT_NE(picture, nullptr) << sprite.name << " of " << owner;
+    EXPECT_EQ(picture->width, sprite.width) << sprite.name;
+    EXPECT_EQ(picture->height, sprite.height) << sprite.name;
+    ++checked;
+  };
+  for (const auto& go : h.rt().Objects()) {
+    if (auto* r = go->GetComponent<engine::SpriteRenderer>()) check(r->sprite, go->name());
+    if (auto* i = go->GetComponent<engine::ui::Image>()) check(i->sprite(), go->name());
+  }
+  EXPECT_GT(checked, 100);  // the grid tiles, the arena, the joystick, the buttons, the message panel
+}
+
+}  // namespace
