@@ -13,6 +13,8 @@
 #include "platform/games/GamesService.h"
 #include "platform/system/SystemServices.h"
 #include "scenes/GameScene.h"
+#include "scenes/IntroScene.h"
+#include "scenes/SandboxScene.h"
 #include "scenes/art/Art.h"
 
 namespace rg {
@@ -36,7 +38,11 @@ class ServicePump : public engine::Module {
 
 }  // namespace
 
-std::vector<engine::SceneDef> SceneList() { return {{"Game", [](engine::Runtime& rt) { BuildGameScene(rt); }}}; }
+std::vector<engine::SceneDef> SceneList() {
+  return {{"Intro", [](engine::Runtime& rt) { BuildIntroScene(rt); }},
+          {"Game", [](engine::Runtime& rt) { BuildGameScene(rt); }},
+          {"sandbox", BuildSandboxScene}};
+}
 
 RunServices::RunServices(const BootConfig& config)
     : prefs_(std::make_unique<platform::PreferenceStore>(config.dataDir)),

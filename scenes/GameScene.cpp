@@ -17,6 +17,8 @@
 // effect), at most 10.9 s: twelve enemies cover the longest time one can be on the field.
 #include "scenes/GameScene.h"
 
+#include "scenes/Ambience.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -151,6 +153,7 @@ void BuildField(GameManager& gm) {
   camera.orthographicSize = std::max(kViewHalfHeight, kViewHalfWidth * aspectHeight);
   camera.backgroundColor = {0.05f, 0.06f, 0.12f, 1};
   gm.cameraShake = &cam.AddComponent<CameraShake>();
+  AddAmbience(engine::Runtime::Current(), camera);  // the cycling background colour
 
   GameObject& center = SpriteObject("Center", nullptr, Pic("center", 120, 120), 9);
   center.tag("Center");

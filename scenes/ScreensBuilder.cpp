@@ -11,6 +11,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
+#include "scenes/Ambience.h"
+#include "scenes/MessagePanelBuilder.h"
+#include "scenes/SafeAreaFitting.h"
 #include "scenes/ScreensLayout.h"
 #include "scenes/SoundBank.h"
 #include "scenes/art/PictureNames.h"
@@ -119,6 +122,7 @@ void BuildServiceOverlays() {
              Picture(art::kButton), "Close", [self] { self->OnCloseServicesButtonTap(); });
   games.SetActive(false);
   overlays.servicesOverlay = games;
+  FitCanvasToSafeArea(canvas);
 }
 
 // The menu: title, level selector, start, theme buttons with a themed preview, settings button.
@@ -252,7 +256,7 @@ void BuildSurvivingManagers(engine::Runtime& rt) {
   engine::ConstructionScope scope(rt);
   // Creation order is wake order: the sound manager must be published before the UI manager starts the music.
   BuildSoundManager();
-  GameObject::Create("UIManager").AddComponent<UIManager>();
+  BuildMessagePanel(GameObject::Create("UIManager").AddComponent<UIManager>());
   GameObject::Create("GPGSManager").AddComponent<GPGSManager>();
   GameObject::Create("RewardAds").AddComponent<RewardAds>();
   BuildServiceOverlays();
@@ -265,6 +269,7 @@ ScreensParts BuildScreens(const ScreensContext& ctx, Ref<engine::ui::Text> txtLe
   MakeButton("btnSetting", &menu.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
              Picture(art::kIconSettings), "", [setting] { setting->OnSettingButtonTap(); });
+  AddMenuAmbience(engine::Runtime::Current(), menu);
   GameObject& instructions = BuildInstructions(ctx.canvas);
   menu.GetComponent<MenuPanel>()->panelInstrution = instructions;
   parts.panelMenu = menu;

@@ -121,11 +121,16 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "${WIDTH:-0}x${HEIGHT:-0}" = "${W}x${H}" ] || fail "the window is ${WIDTH:-?}x${HEIGHT:-?}, not ${W}x${H}"
 xdotool windowfocus --sync "$WID" 2>/dev/null || echo "note: could not focus the window explicitly"
 
+# The app opens on the intro; a click anywhere skips it to the game's menu.
 say "0.5 dump"
-expect_state Menu "$(await_dump 1)" "at start"
+grep -q '"scene":"Intro"' <<<"$(await_dump 1)" || fail "the app did not open on the intro"
+echo "scene Intro at start"
+say "1.5 dump"
+click $((W / 2)) $((H / 2))
+expect_state Menu "$(await_dump 2)" "after a click skipped the intro"
 
-# Real input while the game runs on its own clock up to 4 s of game time.
-say "4 dump"
+# Real input while the game runs on its own clock up to 5 s of game time.
+say "5 dump"
 click "$CLOSE_X" "$CLOSE_Y"
 sleep 0.4
 click "$START_X" "$START_Y"
@@ -136,15 +141,15 @@ for k in 1 2 3 4 5 6 7 8; do
   xdotool mousemove --window "$WID" $((PLAY_X + k * 12)) $((PLAY_Y - k * 9))
 done
 xdotool mouseup 1
-expect_state Running "$(await_dump 2)" "after the click on start and a drag"
+expect_state Running "$(await_dump 3)" "after the click on start and a drag"
 
-say "4 screenshot $TMP/shot.png"
-say "7 dump"
+say "5 screenshot $TMP/shot.png"
+say "8 dump"
 sleep 0.3
 xdotool key Escape
-expect_state Menu "$(await_dump 3)" "after Escape"
+expect_state Menu "$(await_dump 4)" "after Escape"
 
-say "7 quit"
+say "8 quit"
 exec 3>&-
 for _ in $(seq 300); do
   kill -0 "$APID" 2>/dev/null || break

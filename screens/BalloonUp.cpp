@@ -1,0 +1,37 @@
+#include "screens/BalloonUp.h"
+
+#include "engine/Random.h"
+#include "engine/Runtime.h"
+#include "engine/Transform.h"
+
+namespace rg {
+
+namespace {
+constexpr int kMinSpeed = 20;  // units per second, both ends drawn
+constexpr int kMaxSpeed = 49;
+constexpr float kBalloonTop = 1000;  // a balloon above this goes back to -kBalloonTop
+constexpr float kCloudRight = 750;   // a cloud right of this goes back to -kCloudRight
+constexpr float kJitter = 0.5f;      // a balloon's sideways wobble per step, either way
+}  // namespace
+
+void BalloonUp::Start() {
+  speed = static_cast<float>(engine::Random::Range(kMinSpeed, kMaxSpeed + 1));
+}
+
+void BalloonUp::FixedUpdate() {
+  engine::Transform& t = transform();
+  const float step = speed * engine::Time::deltaTime();
+  if (!isCloud) {
+    engine::Vector3 p = t.localPosition();
+    if (p.y > kBalloonTop) t.localPosition({p.x, -kBalloonTop, p.z});
+    p = t.localPosition();
+    t.localPosition({engine::Random::Range(p.x - kJitter, p.x + kJitter), p.y + step, p.z});
+  } else {
+    engine::Vector3 p = t.localPosition();
+    if (p.x > kCloudRight) t.localPosition({-kCloudRight, p.y, p.z});
+    p = t.localPosition();
+    t.localPosition({p.x + step, p.y, p.z});
+  }
+}
+
+}  // namespace rg

@@ -1,0 +1,31 @@
+#include "screens/BirdPanel.h"
+
+#include "engine/Random.h"
+
+namespace rg {
+
+namespace {
+constexpr int kMinWaitSeconds = 3;
+constexpr int kMaxWaitSeconds = 9;
+}  // namespace
+
+BirdPanel::BirdPanel() {
+  RegisterRoutine("ChangePos", &BirdPanel::ChangePos);
+}
+
+void BirdPanel::Start() {
+  StartCoroutine("ChangePos");
+}
+
+engine::Routine BirdPanel::ChangePos() {
+  while (true) {
+    const int k = engine::Random::Range(0, static_cast<int>(pos.size()));
+    const engine::Ref<engine::Transform>& spot = pos.at(static_cast<std::size_t>(k));
+    bird->position(spot->position());
+    bird->rotation(spot->rotation());
+    co_await engine::WaitForSeconds(
+        static_cast<float>(engine::Random::Range(kMinWaitSeconds, kMaxWaitSeconds + 1)));
+  }
+}
+
+}  // namespace rg
