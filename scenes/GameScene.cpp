@@ -17,6 +17,7 @@
 // effect), at most 10.9 s: twelve enemies cover the longest time one can be on the field.
 #include "scenes/GameScene.h"
 
+#include "foundation/APIManager.h"
 #include "scenes/Ambience.h"
 
 #include <algorithm>
@@ -245,6 +246,8 @@ void BuildGameScene(engine::Runtime& rt) {
   controller.SetActive(false);
   BuildField(gm);
   BuildCanvases(gm);
+  // The toolbox's API samples answer their key chords (left Shift + C, left Shift + B) during play.
+  GameObject::Create("APIManager").AddComponent<APIManager>();
 }
 
 }  // namespace rg
