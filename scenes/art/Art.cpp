@@ -2,7 +2,10 @@
 // the art tests check that every listed picture is registered and made at its listed size.
 #include "scenes/art/Art.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string>
 
@@ -18,25 +21,48 @@ struct Entry {
   engine::Image (*make)();
 };
 
+// A glow never quite reaches zero: without this its faint rim would end at the picture's edge and
+// show the picture's square where it is drawn with plain blending (menus, buttons). The outer few
+// pixels fade to fully transparent.
+void FeatherEdges(engine::Image& image) {
+  const int band = std::max(2, std::min(image.width, image.height) / 24);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int edge = std::min({x, y, image.width - 1 - x, image.height - 1 - y});
+      if (edge >= band) continue;
+      const float t = static_cast<float>(edge) / static_cast<float>(band);
+      std::uint8_t& alpha = image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3];
+      alpha = static_cast<std::uint8_t>(std::lround(alpha * t * t * (3 - 2 * t)));
+    }
+  }
+}
+
+template <engine::Image (*Make)()>
+engine::Image Feathered() {
+  engine::Image image = Make();
+  FeatherEdges(image);
+  return image;
+}
+
 constexpr Entry kMakers[] = {
     {art::kBackground, art::MakeBackground},
-    {art::kEndRing, art::MakeEndRing},
-    {art::kCenter, art::MakeCenter},
-    {art::kGun, art::MakeGun},
-    {art::kGunExtra, art::MakeGunExtra},
-    {art::kBullet, art::MakeBullet},
-    {art::kEnemyTheme0, art::MakeEnemy0},
-    {art::kEnemyTheme1, art::MakeEnemy1},
-    {art::kPowerupSlow, art::MakePickupSlow},
-    {art::kPowerupSlowBullet, art::MakePickupSlowBullet},
-    {art::kPowerupTriple, art::MakePickupTriple},
+    {art::kEndRing, Feathered<art::MakeEndRing>},
+    {art::kCenter, Feathered<art::MakeCenter>},
+    {art::kGun, Feathered<art::MakeGun>},
+    {art::kGunExtra, Feathered<art::MakeGunExtra>},
+    {art::kBullet, Feathered<art::MakeBullet>},
+    {art::kEnemyTheme0, Feathered<art::MakeEnemy0>},
+    {art::kEnemyTheme1, Feathered<art::MakeEnemy1>},
+    {art::kPowerupSlow, Feathered<art::MakePickupSlow>},
+    {art::kPowerupSlowBullet, Feathered<art::MakePickupSlowBullet>},
+    {art::kPowerupTriple, Feathered<art::MakePickupTriple>},
     {art::kSlowEffect, art::MakeSlowEffect},
     {art::kTripleEffect, art::MakeTripleEffect},
-    {art::kParticle, art::MakeParticle},
-    {art::kSpark, art::MakeSpark},
-    {art::kBird, art::MakeBird},
-    {art::kBalloon, art::MakeBalloon},
-    {art::kCloud, art::MakeCloud},
+    {art::kParticle, Feathered<art::MakeParticle>},
+    {art::kSpark, Feathered<art::MakeSpark>},
+    {art::kBird, Feathered<art::MakeBird>},
+    {art::kBalloon, Feathered<art::MakeBalloon>},
+    {art::kCloud, Feathered<art::MakeCloud>},
     {art::kWhite, art::MakeWhite},
     {art::kButton, art::MakeButton},
     {art::kButtonRound, art::MakeButtonRound},
@@ -62,12 +88,12 @@ constexpr Entry kMakers[] = {
     {art::kIconOtherGame, art::MakeIconOtherGame},
     {art::kIconStar, art::MakeIconStar},
     {art::kIconImage, art::MakeIconImage},
-    {art::kControlKnob, art::MakeControlKnob},
-    {art::kBtnPause, art::MakeBtnPause},
-    {art::kBtnMenu, art::MakeBtnMenu},
-    {art::kBtnShowVideo, art::MakeBtnShowVideo},
-    {art::kBtnRestart, art::MakeBtnRestart},
-    {art::kBtnHome, art::MakeBtnHome},
+    {art::kControlKnob, Feathered<art::MakeControlKnob>},
+    {art::kBtnPause, Feathered<art::MakeBtnPause>},
+    {art::kBtnMenu, Feathered<art::MakeBtnMenu>},
+    {art::kBtnShowVideo, Feathered<art::MakeBtnShowVideo>},
+    {art::kBtnRestart, Feathered<art::MakeBtnRestart>},
+    {art::kBtnHome, Feathered<art::MakeBtnHome>},
     {art::kSlide0, art::MakeSlide0},
     {art::kSlide1, art::MakeSlide1},
     {art::kSlide2, art::MakeSlide2},
