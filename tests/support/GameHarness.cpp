@@ -48,6 +48,7 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
   for (const auto& [key, value] : options_.prefs) platform::PlayerPrefs::SetInt(key, value);
   runtime_ = std::make_unique<engine::Runtime>();
   rg::InstallGame(*runtime_, config, *services_);
+  if (options_.afterInstall) options_.afterInstall(*runtime_);
   int index = rg::FindScene(*runtime_, options_.scene);
   if (index < 0) throw std::runtime_error("no scene " + options_.scene);
   runtime_->LoadSceneImmediately(index);

@@ -4,6 +4,7 @@
 // as the script runner and a window would deliver it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ struct HarnessOptions {
   std::map<std::string, int> prefs;  ///< written to the store before the first scene loads
   std::optional<engine::Rect> safeArea;  ///< the safe area the platform reports; none: the whole screen
   std::string scene = "Game";
+  /// Runs after the engine's modules are installed and before the first scene loads, as the app makes
+  /// its backend there (a test installs a drawing backend this way and keeps it alive itself).
+  std::function<void(engine::Runtime&)> afterInstall;
 };
 
 class GameHarness {
