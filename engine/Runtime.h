@@ -251,6 +251,20 @@ inline GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternio
                                Transform* parent = nullptr) {
   return Runtime::Current().Instantiate(prefab, position, rotation, parent);
 }
+/// The single-instance pattern of objects that live for the whole run: the first one is published in
+/// `instance` and survives scene loads; a later one (the copy that every reload of its scene brings)
+/// destroys its own object. Returns true for the survivor, false for a copy that removes itself.
+template <class T>
+bool PublishSurvivor(Ref<T>& instance, T& self) {
+  if (instance && instance.Get() != &self) {
+    Destroy(self.gameObject());
+    return false;
+  }
+  instance = &self;
+  DontDestroyOnLoad(self.gameObject());
+  return true;
+}
+
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
   return Runtime::Current().FindObjectOfType<T>(includeInactive);

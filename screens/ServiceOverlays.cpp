@@ -24,12 +24,7 @@ std::string CountdownText(const platform::AdOverlayState& state) {
 }  // namespace
 
 void ServiceOverlays::Awake() {
-  if (Instance && Instance.Get() != this) {
-    engine::Destroy(gameObject());  // the copy that a reload brings along
-    return;
-  }
-  Instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!engine::PublishSurvivor(Instance, *this)) return;  // the copy that a reload brings along
   Sync();
 }
 

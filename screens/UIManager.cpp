@@ -15,12 +15,7 @@ namespace rg {
 engine::Ref<UIManager> UIManager::Instance;
 
 void UIManager::Awake() {
-  if (Instance && Instance.Get() != this) {
-    engine::Destroy(gameObject());  // the copy that a reload brings along; the music is left alone
-    return;
-  }
-  Instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!engine::PublishSurvivor(Instance, *this)) return;  // a reload's copy; the music is left alone
   if (DataManager::IsMusicEnabled()) {
     SoundManager::Instance->PlayBGMusic();
   } else {

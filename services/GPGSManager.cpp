@@ -33,12 +33,7 @@ bool IsSpace(char c) {
 }  // namespace
 
 void GPGSManager::Awake() {
-  if (Instance && Instance.Get() != this) {
-    engine::Destroy(gameObject());  // the copy that a reload brings along
-    return;
-  }
-  Instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!engine::PublishSurvivor(Instance, *this)) return;  // the copy that a reload brings along
 }
 
 void GPGSManager::Start() {

@@ -41,12 +41,7 @@ RewardAds::RewardAds() {
 }
 
 void RewardAds::Awake() {
-  if (RA && RA.Get() != this) {
-    engine::Destroy(gameObject());  // the copy that a reload brings along
-    return;
-  }
-  RA = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!engine::PublishSurvivor(RA, *this)) return;  // the copy that a reload brings along
   if (!platform::PlayerPrefs::HasKey(PrefKeys::Ads)) platform::PlayerPrefs::SetInt(PrefKeys::Ads, 1);
 }
 

@@ -12,12 +12,7 @@ namespace rg {
 engine::Ref<SoundManager> SoundManager::Instance;
 
 void SoundManager::Awake() {
-  if (Instance && Instance.Get() != this) {
-    engine::Destroy(gameObject());  // the copy that a reload brings along
-    return;
-  }
-  Instance = this;
-  engine::DontDestroyOnLoad(gameObject());
+  if (!engine::PublishSurvivor(Instance, *this)) return;  // the copy that a reload brings along
 }
 
 void SoundManager::Update() {

@@ -4,7 +4,6 @@
 // expectation names the pixel it looks at.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -42,14 +41,6 @@ inline engine::Image Solid(int w, int h, Rgb c) {
     img.rgba.insert(img.rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
                                      static_cast<std::uint8_t>(c.b), 255});
   return img;
-}
-
-inline std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("rg-sdl-test-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 class OffscreenTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "support/TempDirectory.h"
 
 namespace sdltest {
 namespace {
@@ -63,8 +64,8 @@ TEST_F(OffscreenTest, ScreenshotsArePngsOfTheScreensSize) {
   MakeCamera();
   MakeSprite("red", "test/red", {0, 0, 0});
   Draw();
-  const auto dir = TempDir();
-  const std::string file = (dir / "shot.png").string();
+  testsupport::TempDirectory dir;
+  const std::string file = (dir.Path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(backend->SaveScreenshot(file, error)) << error;
   int w = 0, h = 0, n = 0;
@@ -78,20 +79,19 @@ TEST_F(OffscreenTest, ScreenshotsArePngsOfTheScreensSize) {
   EXPECT_EQ(png[3], 255);  // opaque
   stbi_image_free(png);
 
-  EXPECT_FALSE(backend->SaveScreenshot((dir / "no-such-dir" / "shot.png").string(), error));
+  EXPECT_FALSE(backend->SaveScreenshot((dir.Path() / "no-such-dir" / "shot.png").string(), error));
   EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlBackend, TheScriptVerbScreenshotUsesTheBackendsHook) {
-  const auto dir = TempDir();
-  const std::string file = (dir / "scripted.png").string();
+  testsupport::TempDirectory dir;
+  const std::string file = (dir.Path() / "scripted.png").string();
   platform::CaptureSink log;
   platform::ScopedLogSink scope(&log);
   engine::Runtime rt;
   auto& runner = engine::automation::InstallScriptRunner(rt);
   const auto script = engine::automation::Parse("0.05 screenshot " + file + "\n0.05 screenshot " +
-                                                (dir / "missing" / "x.png").string() + "\n");
+                                                (dir.Path() / "missing" / "x.png").string() + "\n");
   ASSERT_TRUE(script.ok());
   runner.Load(script.commands);
   std::string error;
@@ -103,7 +103,6 @@ TEST(SdlBackend, TheScriptVerbScreenshotUsesTheBackendsHook) {
   EXPECT_EQ(w, 64);
   EXPECT_EQ(h, 48);
   EXPECT_TRUE(log.Contains("Cannot save the screenshot"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SdlBackend, ADrawModuleOutlivingItsBackendDrawsNothing) {

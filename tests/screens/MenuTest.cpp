@@ -59,7 +59,7 @@ TEST(LevelSelectorTest, TheChosenLevelIsKeptThroughGamesAndReloadsButNotToTheNex
   testsupport::TempDir dir;
   {
     HarnessOptions options = Installed();
-    options.dataDir = dir.path();
+    options.dataDir = dir.Path().string();
     GameHarness h(options);
     h.RunFrames(2);
     h.Click("btnPrev");  // hard
@@ -77,7 +77,7 @@ TEST(LevelSelectorTest, TheChosenLevelIsKeptThroughGamesAndReloadsButNotToTheNex
     EXPECT_EQ(TextOf(h, "txtLevel"), "HARD");
     EXPECT_EQ(TextOf(h, "txtLevelGamePlay"), "HARD");
   }
-  GameHarness relaunched({.dataDir = dir.path()});  // the level lives only while the app runs
+  GameHarness relaunched({.dataDir = dir.Path().string()});  // the level lives only while the app runs
   relaunched.RunFrames(2);
   EXPECT_EQ(LevelType(relaunched), 0);
   EXPECT_EQ(TextOf(relaunched, "txtLevel"), "EASY");
@@ -86,7 +86,7 @@ TEST(LevelSelectorTest, TheChosenLevelIsKeptThroughGamesAndReloadsButNotToTheNex
 TEST(InstructionsTest, TheFirstLaunchShowsThemOnceAndTheMarkerStays) {
   testsupport::TempDir dir;
   {
-    GameHarness first({.dataDir = dir.path()});
+    GameHarness first({.dataDir = dir.Path().string()});
     first.RunFrames(2);
     EXPECT_TRUE(IsActive(first, "panelInstrution"));
     EXPECT_EQ(first.Pref("Instrution", -1), 1);
@@ -96,7 +96,7 @@ TEST(InstructionsTest, TheFirstLaunchShowsThemOnceAndTheMarkerStays) {
     EXPECT_EQ(StateName(first), "Armed");
   }
   {
-    GameHarness second({.dataDir = dir.path()});
+    GameHarness second({.dataDir = dir.Path().string()});
     second.RunFrames(2);
     EXPECT_FALSE(IsActive(second, "panelInstrution"));
   }

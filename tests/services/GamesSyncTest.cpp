@@ -63,8 +63,8 @@ class GamesSyncTest : public ::testing::TestWithParam<SyncCase> {};
 TEST_P(GamesSyncTest, TheStoredBestNeverGoesDown) {
   const SyncCase& c = GetParam();
   TempDir dir;
-  if (c.service) SubmitBeforeStart(dir.path(), c.leaderboard, *c.service);
-  HarnessOptions options{.dataDir = dir.path(), .prefs = {{"Instrution", 1}}};
+  if (c.service) SubmitBeforeStart(dir.Path().string(), c.leaderboard, *c.service);
+  HarnessOptions options{.dataDir = dir.Path().string(), .prefs = {{"Instrution", 1}}};
   if (c.stored) options.prefs[c.key] = *c.stored;
   GameHarness h(options);
   h.RunSeconds(0.5);
@@ -98,8 +98,8 @@ void ExpectInOrder(const GameHarness& h, const std::vector<std::string>& texts) 
 
 TEST(GamesSyncLogTest, TheSyncWritesItsLinesInOrderAndAReloadDoesNotSyncAgain) {
   TempDir dir;
-  SubmitBeforeStart(dir.path(), rg::GPGSIds::leaderboard_easy, 800);
-  GameHarness h({.dataDir = dir.path(), .prefs = {{"Instrution", 1}, {"HighScore", 500}}});
+  SubmitBeforeStart(dir.Path().string(), rg::GPGSIds::leaderboard_easy, 800);
+  GameHarness h({.dataDir = dir.Path().string(), .prefs = {{"Instrution", 1}, {"HighScore", 500}}});
   h.RunSeconds(0.5);
   ExpectInOrder(
       h, {"Google user Login => True", "Valid True", std::string("Id ") + rg::GPGSIds::leaderboard_easy,

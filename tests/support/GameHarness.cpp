@@ -1,7 +1,6 @@
 #include "support/GameHarness.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -12,20 +11,11 @@
 
 namespace testsupport {
 
-namespace {
-std::string MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ringguard-test-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (!made) throw std::runtime_error("cannot make a temporary directory");
-  return made;
-}
-}  // namespace
-
 GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) {
   logScope_ = std::make_unique<platform::ScopedLogSink>(&capture_);
   if (options_.dataDir.empty()) {
-    dataDir_ = MakeTempDir();
-    ownsDataDir_ = true;
+    ownDataDir_ = std::make_unique<TempDirectory>();
+    dataDir_ = ownDataDir_->Path().string();
   } else {
     dataDir_ = options_.dataDir;
     std::filesystem::create_directories(dataDir_);
@@ -58,10 +48,6 @@ GameHarness::~GameHarness() {
   runtime_.reset();
   services_.reset();
   logScope_.reset();
-  if (ownsDataDir_) {
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
-  }
 }
 
 void GameHarness::RunFrames(int frames) {

@@ -17,6 +17,7 @@
 #include "engine/Runtime.h"
 #include "platform/Log.h"
 #include "scenes/Boot.h"
+#include "support/TempDirectory.h"
 
 namespace testsupport {
 
@@ -77,7 +78,7 @@ class GameHarness {
   HarnessOptions options_;
   std::shared_ptr<Links> links_ = std::make_shared<Links>();
   std::string dataDir_;
-  bool ownsDataDir_ = false;
+  std::unique_ptr<TempDirectory> ownDataDir_;  // the fresh directory, when none was given
   platform::CaptureSink capture_;
   std::unique_ptr<platform::ScopedLogSink> logScope_;
   std::unique_ptr<rg::RunServices> services_;

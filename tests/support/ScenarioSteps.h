@@ -1,18 +1,12 @@
 #pragma once
 // Steps that scenario tests share on top of the GameHarness: waiting for a condition, reading the state
 // object's maps, and playing a game to its end without aiming.
-#include <stdlib.h>
-
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/GameHarness.h"
+#include "support/TempDirectory.h"
 
 namespace testsupport {
 
@@ -54,24 +48,8 @@ inline bool PlayToGameOver(GameHarness& h, double maxSeconds = 180) {
       h, [&] { return StateName(h) == "Over"; }, maxSeconds);
 }
 
-/// A data directory that outlives the harnesses of one test (one app run after another), removed at
-/// the end. Only one harness may run at a time: the managers' instances are process-wide.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rg-run-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+/// A data directory that outlives the harnesses of one test (one app run after another). Only one
+/// harness may run at a time: the managers' instances are process-wide.
+using TempDir = TempDirectory;
 
 }  // namespace testsupport
