@@ -5,16 +5,16 @@
 #include <iostream>
 #include <memory>
 
+#include "backends/sdl/SdlBackend.h"
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
 #include "engine/Runtime.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "foundation/ScreenCapture.h"
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
 #include "platform/system/SystemServices.h"
-#include "backends/sdl/SdlBackend.h"
-#include "foundation/ScreenCapture.h"
 #include "scenes/AutoPlayer.h"
 #include "scenes/Boot.h"
 #include "scenes/StateDump.h"
@@ -28,14 +28,15 @@ namespace {
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
 // backend also draws, plays sound and takes screenshots for the script runner.
 std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Runtime& runtime,
-                                             engine::automation::ScriptRunner* runner, rg::RunServices& services,
-                                             std::string& error) {
+                                             engine::automation::ScriptRunner* runner,
+                                             rg::RunServices& services, std::string& error) {
   if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
-  sdl::SdlBackendConfig config{.mode = options.mode == Mode::Offscreen ? sdl::SdlMode::Offscreen : sdl::SdlMode::Window,
-                               .width = options.width,
-                               .height = options.height,
-                               .fullscreen = options.fullscreen,
-                               .fps = options.fps};
+  sdl::SdlBackendConfig config{
+      .mode = options.mode == Mode::Offscreen ? sdl::SdlMode::Offscreen : sdl::SdlMode::Window,
+      .width = options.width,
+      .height = options.height,
+      .fullscreen = options.fullscreen,
+      .fps = options.fps};
   std::unique_ptr<sdl::SdlBackend> backend = sdl::CreateSdlBackend(runtime, config, error);
   if (!backend) return nullptr;
   backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });

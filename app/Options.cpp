@@ -68,7 +68,9 @@ std::string UsageText() {
          "  --log-file FILE         write every log line to FILE too\n";
 }
 
-std::string VersionText() { return "ringguard 1.0.0"; }
+std::string VersionText() {
+  return "ringguard 1.0.0";
+}
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {

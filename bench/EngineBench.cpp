@@ -42,13 +42,18 @@ void RunFrames(benchmark::State& state, bool routines) {
   std::uint64_t allocs = benchsupport::Allocations() - before;
   state.SetItemsProcessed(state.iterations() * kObjects);
   state.counters["ns_per_object"] =
-      benchmark::Counter(static_cast<double>(kObjects), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+      benchmark::Counter(static_cast<double>(kObjects),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] =
+      frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 
-void BM_FrameOfMovingObjects(benchmark::State& state) { RunFrames<Spinner>(state, false); }
-void BM_FrameOfWaitingRoutines(benchmark::State& state) { RunFrames<Waiter>(state, true); }
+void BM_FrameOfMovingObjects(benchmark::State& state) {
+  RunFrames<Spinner>(state, false);
+}
+void BM_FrameOfWaitingRoutines(benchmark::State& state) {
+  RunFrames<Waiter>(state, true);
+}
 
 BENCHMARK(BM_FrameOfMovingObjects);
 BENCHMARK(BM_FrameOfWaitingRoutines);

@@ -14,10 +14,18 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::name() const { return gameObject_->name(); }
-const std::string& Component::tag() const { return gameObject_->tag(); }
-bool Component::CompareTag(std::string_view t) const { return gameObject_->CompareTag(t); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+const std::string& Component::name() const {
+  return gameObject_->name();
+}
+const std::string& Component::tag() const {
+  return gameObject_->tag();
+}
+bool Component::CompareTag(std::string_view t) const {
+  return gameObject_->CompareTag(t);
+}
 
 void Component::enabled(bool value) {
   if (enabled_ == value) return;
@@ -25,7 +33,9 @@ void Component::enabled(bool value) {
   gameObject_->runtime().OnComponentEnabledChanged(*this);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_->activeInHierarchy();
+}
 
 std::string Component::TypeName() const {
   const char* mangled = typeid(*this).name();
@@ -37,7 +47,9 @@ std::string Component::TypeName() const {
   return pos == std::string::npos ? full : full.substr(pos + 2);
 }
 
-std::string Component::ToString() const { return gameObject_->name() + " (" + TypeName() + ")"; }
+std::string Component::ToString() const {
+  return gameObject_->name() + " (" + TypeName() + ")";
+}
 
 void Component::StartCoroutine(std::string_view name) {
   for (auto& [n, make] : routines_) {
@@ -59,8 +71,12 @@ void Component::StartCoroutine(std::string_view name, Routine routine) {
   gameObject_->runtime().StartRoutine(*this, name, std::move(routine));
 }
 
-void Component::StopCoroutine(std::string_view name) { gameObject_->runtime().StopRoutines(*this, name); }
-void Component::StopAllCoroutines() { gameObject_->runtime().StopAllRoutines(*this); }
+void Component::StopCoroutine(std::string_view name) {
+  gameObject_->runtime().StopRoutines(*this, name);
+}
+void Component::StopAllCoroutines() {
+  gameObject_->runtime().StopAllRoutines(*this);
+}
 int Component::RunningCoroutines(std::string_view name) const {
   return gameObject_->runtime().CountRoutines(*this, name);
 }
@@ -71,19 +87,28 @@ const std::function<void()>* Component::FindCall(std::string_view name) const {
   return nullptr;
 }
 
-void Component::Invoke(std::string_view name, float delaySeconds) { InvokeRepeating(name, delaySeconds, -1.0f); }
+void Component::Invoke(std::string_view name, float delaySeconds) {
+  InvokeRepeating(name, delaySeconds, -1.0f);
+}
 
 void Component::InvokeRepeating(std::string_view name, float delaySeconds, float periodSeconds) {
   if (!FindCall(name)) {
-    Debug::LogError("Trying to Invoke method " + TypeName() + "." + std::string(name) + " couldn't be called.", this);
+    Debug::LogError(
+        "Trying to Invoke method " + TypeName() + "." + std::string(name) + " couldn't be called.", this);
     return;
   }
   gameObject_->runtime().AddInvoke(*this, name, delaySeconds, periodSeconds);
 }
 
-void Component::CancelInvoke(std::string_view name) { gameObject_->runtime().CancelInvokes(*this, name, false); }
-void Component::CancelInvoke() { gameObject_->runtime().CancelInvokes(*this, {}, true); }
-bool Component::IsInvoking(std::string_view name) const { return gameObject_->runtime().HasInvoke(*this, name); }
+void Component::CancelInvoke(std::string_view name) {
+  gameObject_->runtime().CancelInvokes(*this, name, false);
+}
+void Component::CancelInvoke() {
+  gameObject_->runtime().CancelInvokes(*this, {}, true);
+}
+bool Component::IsInvoking(std::string_view name) const {
+  return gameObject_->runtime().HasInvoke(*this, name);
+}
 
 bool Component::CallByName(std::string_view name) {
   const auto* fn = FindCall(name);

@@ -90,7 +90,8 @@ class Component : public Object {
   bool CallByName(std::string_view name);
 
  protected:
-  /// Registers a routine method so it can be started by name: RegisterRoutine("MoveBullet", &GameManager::MoveBullet).
+  /// Registers a routine method so it can be started by name: RegisterRoutine("MoveBullet",
+  /// &GameManager::MoveBullet).
   template <class T>
   void RegisterRoutine(std::string name, Routine (T::*method)()) {
     T* self = static_cast<T*>(this);

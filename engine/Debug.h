@@ -32,6 +32,8 @@ void LogError(std::string_view message, const Object* context = nullptr);
 }  // namespace Debug
 
 /// "True"/"False", the way log lines of the game print a bool.
-inline const char* BoolText(bool value) { return value ? "True" : "False"; }
+inline const char* BoolText(bool value) {
+  return value ? "True" : "False";
+}
 
 }  // namespace engine

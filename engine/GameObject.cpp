@@ -12,7 +12,9 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
   return Runtime::Current().CreateObject(std::move(name), parent);
 }
 
-GameObject* GameObject::Find(std::string_view name) { return Runtime::Current().FindObject(name); }
+GameObject* GameObject::Find(std::string_view name) {
+  return Runtime::Current().FindObject(name);
+}
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
   for (const auto& o : Runtime::Current().Objects())

@@ -46,7 +46,7 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}  // NOLINT: lets fields be reset with `= nullptr`
   Ref(T* target) : target_(target), life_(target ? target->LifetimeToken() : nullptr) {}  // NOLINT
-  Ref(T& target) : Ref(&target) {}                                                      // NOLINT
+  Ref(T& target) : Ref(&target) {}                                                        // NOLINT
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& other) : Ref(other.Get()) {}  // NOLINT
 

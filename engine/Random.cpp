@@ -12,7 +12,9 @@ std::uint64_t SplitMix(std::uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t Rotl(std::uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 }  // namespace
 
 void RandomSource::Seed(std::uint64_t seed) {
@@ -70,14 +72,24 @@ Vector2 RandomSource::InsideUnitCircle() {
 }
 
 namespace Random {
-void InitState(std::uint64_t seed) { Runtime::Current().random().Seed(seed); }
-int Range(int minInclusive, int maxExclusive) { return Runtime::Current().random().Range(minInclusive, maxExclusive); }
+void InitState(std::uint64_t seed) {
+  Runtime::Current().random().Seed(seed);
+}
+int Range(int minInclusive, int maxExclusive) {
+  return Runtime::Current().random().Range(minInclusive, maxExclusive);
+}
 float Range(float minInclusive, float maxInclusive) {
   return Runtime::Current().random().Range(minInclusive, maxInclusive);
 }
-float value() { return Runtime::Current().random().Value(); }
-Vector3 insideUnitSphere() { return Runtime::Current().random().InsideUnitSphere(); }
-Vector2 insideUnitCircle() { return Runtime::Current().random().InsideUnitCircle(); }
+float value() {
+  return Runtime::Current().random().Value();
+}
+Vector3 insideUnitSphere() {
+  return Runtime::Current().random().InsideUnitSphere();
+}
+Vector2 insideUnitCircle() {
+  return Runtime::Current().random().InsideUnitCircle();
+}
 }  // namespace Random
 
 }  // namespace engine

@@ -19,7 +19,9 @@ constexpr double kTimeEpsilon = 1e-6;  // game-time comparisons tolerate float s
 constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
 
-Runtime::Runtime() : previous_(current) { current = this; }
+Runtime::Runtime() : previous_(current) {
+  current = this;
+}
 
 Runtime::~Runtime() {
   // Tear down like a final scene unload: every object is disabled and destroyed.
@@ -37,7 +39,9 @@ Runtime& Runtime::Current() {
   return *current;
 }
 
-Runtime* Runtime::CurrentOrNull() { return current; }
+Runtime* Runtime::CurrentOrNull() {
+  return current;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Objects
@@ -54,7 +58,8 @@ GameObject& Runtime::CreateObject(std::string name, Transform* parent) {
   return go;
 }
 
-GameObject& Runtime::Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject& Runtime::Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                                 Transform* parent) {
   ConstructionScope scope(*this);
   GameObject& root = CreateObject(prefab.name() + "(Clone)", parent);
   root.transform_.SetPositionAndRotation(position, rotation);
@@ -77,7 +82,8 @@ void Runtime::Destroy(GameObject& object) {
 void Runtime::DontDestroyOnLoad(GameObject& object) {
   Transform* root = object.transform_.root();
   if (root != &object.transform_)
-    Debug::LogWarning("DontDestroyOnLoad only works for root objects; marking the root of '" + object.name() + "'");
+    Debug::LogWarning("DontDestroyOnLoad only works for root objects; marking the root of '" + object.name() +
+                      "'");
   root->owner_->dontDestroyOnLoad_ = true;
 }
 
@@ -90,7 +96,9 @@ GameObject* Runtime::FindObject(std::string_view name, bool includeInactive) con
 // ---------------------------------------------------------------------------------------------
 // Lifecycle
 
-void Runtime::BeginConstruction() { ++constructionDepth_; }
+void Runtime::BeginConstruction() {
+  ++constructionDepth_;
+}
 
 void Runtime::EndConstruction() {
   assert(constructionDepth_ > 0);
@@ -251,7 +259,8 @@ void Runtime::DestroyNow(GameObject& go) {
   }
   for (GameObject* g : subtree) {
     for (auto& c : g->components_) {
-      if (c->startQueued_) startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()), startQueue_.end());
+      if (c->startQueued_)
+        startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()), startQueue_.end());
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
       c->MarkDead();
     }
@@ -259,7 +268,9 @@ void Runtime::DestroyNow(GameObject& go) {
   }
 }
 
-void Runtime::SetSceneList(std::vector<SceneDef> scenes) { scenes_ = std::move(scenes); }
+void Runtime::SetSceneList(std::vector<SceneDef> scenes) {
+  scenes_ = std::move(scenes);
+}
 
 void Runtime::LoadScene(int index) {
   if (index < 0 || index >= static_cast<int>(scenes_.size())) {
@@ -280,7 +291,8 @@ void Runtime::LoadScene(std::string_view name) {
 }
 
 std::string Runtime::ActiveSceneName() const {
-  return activeScene_ >= 0 && activeScene_ < static_cast<int>(scenes_.size()) ? scenes_[activeScene_].name : "";
+  return activeScene_ >= 0 && activeScene_ < static_cast<int>(scenes_.size()) ? scenes_[activeScene_].name
+                                                                              : "";
 }
 
 void Runtime::LoadSceneImmediately(int index) {
@@ -475,9 +487,11 @@ void Runtime::CompactRoutines() {
       s.handle.destroy();
       s.handle = {};
     }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineSlot& s) { return s.dead; }),
-                  routines_.end());
-  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const CallSlot& s) { return s.dead; }), calls_.end());
+  routines_.erase(
+      std::remove_if(routines_.begin(), routines_.end(), [](const RoutineSlot& s) { return s.dead; }),
+      routines_.end());
+  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const CallSlot& s) { return s.dead; }),
+               calls_.end());
 }
 
 void Runtime::StopRoutines(const Component& owner, std::string_view name) {
@@ -505,7 +519,8 @@ std::size_t Runtime::RunningRoutineCount() const {
 }
 
 void Runtime::AddInvoke(Component& owner, std::string_view name, float delay, float period) {
-  calls_.push_back({&owner, std::string(name), time_.time + std::max(0.0f, delay), period, time_.frameCount + 1, false});
+  calls_.push_back(
+      {&owner, std::string(name), time_.time + std::max(0.0f, delay), period, time_.frameCount + 1, false});
 }
 
 void Runtime::CancelInvokes(const Component& owner, std::string_view name, bool all) {

@@ -82,7 +82,8 @@ class Runtime {
   // Objects.
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
   /// Copies a template at a world position and rotation, as a child of `parent` (or a root).
-  GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
+  GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
   /// Destroys the object and its children at the end of the frame.
   void Destroy(GameObject& object);
   /// Marks a root object (or the root of this object) to survive scene loads.
@@ -228,25 +229,53 @@ class Runtime {
 
 /// Frame time and game time of the current runtime.
 namespace Time {
-inline float deltaTime() { return Runtime::Current().time().deltaTime; }
-inline float unscaledDeltaTime() { return Runtime::Current().time().unscaledDeltaTime; }
-inline float fixedDeltaTime() { return Runtime::Current().time().fixedDeltaTime; }
-inline float time() { return static_cast<float>(Runtime::Current().time().time); }
-inline double timeAsDouble() { return Runtime::Current().time().time; }
-inline std::int64_t frameCount() { return Runtime::Current().time().frameCount; }
-inline float timeScale() { return Runtime::Current().time().timeScale; }
-inline void timeScale(float scale) { Runtime::Current().time().timeScale = scale < 0 ? 0 : scale; }
+inline float deltaTime() {
+  return Runtime::Current().time().deltaTime;
+}
+inline float unscaledDeltaTime() {
+  return Runtime::Current().time().unscaledDeltaTime;
+}
+inline float fixedDeltaTime() {
+  return Runtime::Current().time().fixedDeltaTime;
+}
+inline float time() {
+  return static_cast<float>(Runtime::Current().time().time);
+}
+inline double timeAsDouble() {
+  return Runtime::Current().time().time;
+}
+inline std::int64_t frameCount() {
+  return Runtime::Current().time().frameCount;
+}
+inline float timeScale() {
+  return Runtime::Current().time().timeScale;
+}
+inline void timeScale(float scale) {
+  Runtime::Current().time().timeScale = scale < 0 ? 0 : scale;
+}
 }  // namespace Time
 
 namespace SceneManager {
-inline void LoadScene(int index) { Runtime::Current().LoadScene(index); }
-inline void LoadScene(std::string_view name) { Runtime::Current().LoadScene(name); }
-inline std::string GetActiveSceneName() { return Runtime::Current().ActiveSceneName(); }
-inline int GetActiveSceneIndex() { return Runtime::Current().ActiveSceneIndex(); }
+inline void LoadScene(int index) {
+  Runtime::Current().LoadScene(index);
+}
+inline void LoadScene(std::string_view name) {
+  Runtime::Current().LoadScene(name);
+}
+inline std::string GetActiveSceneName() {
+  return Runtime::Current().ActiveSceneName();
+}
+inline int GetActiveSceneIndex() {
+  return Runtime::Current().ActiveSceneIndex();
+}
 }  // namespace SceneManager
 
-inline void Destroy(GameObject& object) { Runtime::Current().Destroy(object); }
-inline void DontDestroyOnLoad(GameObject& object) { Runtime::Current().DontDestroyOnLoad(object); }
+inline void Destroy(GameObject& object) {
+  Runtime::Current().Destroy(object);
+}
+inline void DontDestroyOnLoad(GameObject& object) {
+  Runtime::Current().DontDestroyOnLoad(object);
+}
 inline GameObject& Instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
                                Transform* parent = nullptr) {
   return Runtime::Current().Instantiate(prefab, position, rotation, parent);

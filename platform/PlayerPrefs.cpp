@@ -75,7 +75,6 @@ bool EqualsNoCase(const char* a, const char* b) {
   return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0;
 }
 
-
 }  // namespace
 
 PreferenceStore::PreferenceStore() = default;

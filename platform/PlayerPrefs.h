@@ -25,8 +25,8 @@
 #include <set>
 #include <string>
 
-#include "platform/SqliteHandles.h"
 #include <string_view>
+#include "platform/SqliteHandles.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

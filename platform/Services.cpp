@@ -6,7 +6,11 @@ namespace {
 Services installed;
 }
 
-const Services& CurrentServices() { return installed; }
-void InstallServices(const Services& services) { installed = services; }
+const Services& CurrentServices() {
+  return installed;
+}
+void InstallServices(const Services& services) {
+  installed = services;
+}
 
 }  // namespace platform

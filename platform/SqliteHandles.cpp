@@ -6,8 +6,12 @@
 
 namespace platform::sqlite {
 
-void DbCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-void StmtFinalizer::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+void DbCloser::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
+void StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
+  sqlite3_finalize(stmt);
+}
 
 std::string SetAsideTimestamp() {
   const std::time_t now = std::time(nullptr);

@@ -2,10 +2,10 @@
 
 #include "engine/Debug.h"
 #include "engine/Input.h"
-#include "engine/audio/AudioDevice.h"
-#include "engine/render/RenderRecorder.h"
 #include "engine/Screen.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/render/RenderRecorder.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/MainLoop.h"
 #include "platform/PlayerPrefs.h"
@@ -47,9 +47,10 @@ std::vector<engine::SceneDef> SceneList() {
 RunServices::RunServices(const BootConfig& config)
     : prefs_(std::make_unique<platform::PreferenceStore>(config.dataDir)),
       loop_(std::make_unique<platform::MainLoop>()),
-      games_(std::make_unique<platform::GamesService>(
-          config.dataDir, *loop_,
-          config.gamesServiceOffline ? platform::GamesServiceMode::Offline : platform::GamesServiceMode::Local)),
+      games_(std::make_unique<platform::GamesService>(config.dataDir, *loop_,
+                                                      config.gamesServiceOffline
+                                                          ? platform::GamesServiceMode::Offline
+                                                          : platform::GamesServiceMode::Local)),
       ads_(std::make_unique<platform::AdNetwork>(*loop_, config.ads)),
       system_(std::make_unique<platform::SystemServices>(
           platform::SystemServicesDef{.dataDir = config.dataDir,
@@ -60,7 +61,8 @@ RunServices::RunServices(const BootConfig& config)
     system_->SetSafeArea({r.x, r.y, r.width, r.height});
   }
   platform::PlayerPrefs::Use(prefs_.get());
-  platform::InstallServices({.games = games_.get(), .ads = ads_.get(), .system = system_.get(), .mainLoop = loop_.get()});
+  platform::InstallServices(
+      {.games = games_.get(), .ads = ads_.get(), .system = system_.get(), .mainLoop = loop_.get()});
 }
 
 RunServices::~RunServices() {

@@ -161,7 +161,8 @@ void BuildField(GameManager& gm) {
   center.AddComponent<engine::CircleCollider2D>().radius = kCenterRadius;
   gm.center = center;
 
-  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 958, 958), 1);  // the picture's line sits at 0.96 of its half width: 4.6 units
+  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 958, 958),
+                                 1);  // the picture's line sits at 0.96 of its half width: 4.6 units
   end.tag("End");
   end.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(kEndRadius, 96);
 
@@ -222,8 +223,7 @@ void BuildField(GameManager& gm) {
     gm.enemy.emplace_back(e);
   }
 
-  gm.slowEffect =
-      SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
+  gm.slowEffect = SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
   gm.slowEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
   gm.slowEffect->SetActive(false);
   gm.tripleEffect =

@@ -17,19 +17,64 @@ namespace {
 
 // Every object that the state's "active", "texts" and "interactable" maps report on.
 const std::vector<std::string>& ReportedNames() {
-  static const std::vector<std::string> names = {
-      "panelMenu", "panelGame", "panelGamePlay", "panelGameOver", "panelInstrution", "panelSetting", "btnMain",
-      "btnMenu", "btnShowVideo", "btnPause", "btnStart", "btnRestart", "btnHome", "btnNext", "btnPrev", "btnTheme0",
-      "btnTheme1", "btnSetting", "btnSettingClose", "btnSound", "btnMusic", "btnAchievements", "btnLeaderboard",
-      "btnAbout", "btnOtherGame", "btnCloseInstruction", "btnLikeYes", "btnLikeNo", "btnRateUs", "btnLater",
-      "txtScore", "txtInfo", "txtTimer", "txtControls", "txtLevel", "txtLevelGamePlay", "txtScoreGameOver",
-      "txtHighScoreGameOver", "CanvasControl2", "slowEffect", "tripleEffect", "powerupParent", "LikeGamePopUp",
-      "RateUsPopUp", "messagePanel", "playArea", "adOverlay", "btnCloseAd", "servicesOverlay", "btnCloseServices",
-      "gamePlayPartcleEffect", "menuPartcleEffect"};
+  static const std::vector<std::string> names = {"panelMenu",
+                                                 "panelGame",
+                                                 "panelGamePlay",
+                                                 "panelGameOver",
+                                                 "panelInstrution",
+                                                 "panelSetting",
+                                                 "btnMain",
+                                                 "btnMenu",
+                                                 "btnShowVideo",
+                                                 "btnPause",
+                                                 "btnStart",
+                                                 "btnRestart",
+                                                 "btnHome",
+                                                 "btnNext",
+                                                 "btnPrev",
+                                                 "btnTheme0",
+                                                 "btnTheme1",
+                                                 "btnSetting",
+                                                 "btnSettingClose",
+                                                 "btnSound",
+                                                 "btnMusic",
+                                                 "btnAchievements",
+                                                 "btnLeaderboard",
+                                                 "btnAbout",
+                                                 "btnOtherGame",
+                                                 "btnCloseInstruction",
+                                                 "btnLikeYes",
+                                                 "btnLikeNo",
+                                                 "btnRateUs",
+                                                 "btnLater",
+                                                 "txtScore",
+                                                 "txtInfo",
+                                                 "txtTimer",
+                                                 "txtControls",
+                                                 "txtLevel",
+                                                 "txtLevelGamePlay",
+                                                 "txtScoreGameOver",
+                                                 "txtHighScoreGameOver",
+                                                 "CanvasControl2",
+                                                 "slowEffect",
+                                                 "tripleEffect",
+                                                 "powerupParent",
+                                                 "LikeGamePopUp",
+                                                 "RateUsPopUp",
+                                                 "messagePanel",
+                                                 "playArea",
+                                                 "adOverlay",
+                                                 "btnCloseAd",
+                                                 "servicesOverlay",
+                                                 "btnCloseServices",
+                                                 "gamePlayPartcleEffect",
+                                                 "menuPartcleEffect"};
   return names;
 }
 
-bool Active(const engine::Ref<engine::GameObject>& go) { return go && go->activeInHierarchy(); }
+bool Active(const engine::Ref<engine::GameObject>& go) {
+  return go && go->activeInHierarchy();
+}
 
 /// The scene's controller: published once its object was first activated, before that (on the menu) the
 /// inactive one of the scene.

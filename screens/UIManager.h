@@ -60,7 +60,8 @@ class UIManager : public engine::Component {
                                 std::function<void()> negativeAction);
   /// The same with the given captions, for this showing only.
   void DisplayConfirmationPanel(const std::string& message, const std::string& positiveButtonTitle,
-                                const std::string& negativeButtonTitle, std::function<void()> affirmativeAction,
+                                const std::string& negativeButtonTitle,
+                                std::function<void()> affirmativeAction,
                                 std::function<void()> negativeAction);
   /// Shows `message` with the caption "OK"; `playerAction` (if any) runs when OK is clicked.
   void DisplayMessagePanel(const std::string& message, std::function<void()> playerAction = {});

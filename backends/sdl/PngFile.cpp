@@ -9,7 +9,8 @@ namespace backends::sdl {
 
 bool WritePng(const engine::Image& image, const std::string& path, std::string& error) {
   if (image.width < 1 || image.height < 1 ||
-      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+      image.rgba.size() <
+          static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
     error = "the picture is empty";
     return false;
   }

@@ -74,8 +74,9 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
   }
   auto converted = std::make_unique<Converted>();
   converted->clip = clip;
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.frequency(),
-                                               format_, static_cast<Uint8>(channels_), frequency_);
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
+                         static_cast<Uint8>(channels_), frequency_);
   if (!stream) {
     if (warned_.insert(clip.name()).second)
       engine::Debug::LogWarning("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
@@ -104,7 +105,9 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
   if (paused_) Mix_Pause(kMusicChannel);
 }
 
-void SdlAudioDevice::StopMusic() { Mix_HaltChannel(kMusicChannel); }
+void SdlAudioDevice::StopMusic() {
+  Mix_HaltChannel(kMusicChannel);
+}
 
 void SdlAudioDevice::PlayOneShot(const engine::AudioClip& clip, engine::Vector3 /*position*/, float volume) {
   Mix_Chunk* chunk = ChunkFor(clip);
@@ -130,7 +133,9 @@ void SdlAudioDevice::SetPaused(bool paused) {
     Mix_Resume(-1);
 }
 
-bool SdlAudioDevice::musicPlaying() const { return Mix_Playing(kMusicChannel) != 0; }
+bool SdlAudioDevice::musicPlaying() const {
+  return Mix_Playing(kMusicChannel) != 0;
+}
 
 int SdlAudioDevice::oneShotsPlaying() const {
   int n = 0;

@@ -28,7 +28,8 @@ class SdlAudioDevice final : public engine::AudioDevice {
   static constexpr int kDefaultOneShotChannels = 32;
 
   /// Opens the default audio output; nullptr, with the reason in `error`, when there is none.
-  static std::unique_ptr<SdlAudioDevice> Open(std::string& error, int oneShotChannels = kDefaultOneShotChannels);
+  static std::unique_ptr<SdlAudioDevice> Open(std::string& error,
+                                              int oneShotChannels = kDefaultOneShotChannels);
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;

@@ -110,7 +110,8 @@ bool SdlBackend::CreateRenderer(std::string& error) {
   if (!offscreen) {
     renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer)
-      engine::Debug::LogWarning(std::string("No accelerated renderer (") + SDL_GetError() + "); drawing in software");
+      engine::Debug::LogWarning(std::string("No accelerated renderer (") + SDL_GetError() +
+                                "); drawing in software");
   }
   if (!renderer) {
     // Asked for by name: the offscreen driver would otherwise pick an OpenGL renderer.
@@ -178,18 +179,35 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (window_ && event.window.windowID != 0 && event.window.windowID != SDL_GetWindowID(window_)) return;
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          closed_ = true;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: SyncSize(); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          SyncSize();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
-        case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
-        case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
-        default: break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+          hidden_ = false;
+          break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          hidden_ = true;
+          break;
+        default:
+          break;
       }
       return;
     case SDL_APP_WILLENTERBACKGROUND:
@@ -243,14 +261,18 @@ void SdlBackend::SetSuspended(bool suspended) {
     if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->SetPaused(suspended);
 }
 
-bool SdlBackend::Suspended() const { return suspended_; }
+bool SdlBackend::Suspended() const {
+  return suspended_;
+}
 
 void SdlBackend::OnResize(std::function<void(int, int)> listener) {
   onResize_ = std::move(listener);
   if (onResize_ && drawableWidth_ > 0) onResize_(drawableWidth_, drawableHeight_);
 }
 
-bool SdlBackend::HasTouchScreen() { return SDL_GetNumTouchDevices() > 0; }
+bool SdlBackend::HasTouchScreen() {
+  return SDL_GetNumTouchDevices() > 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Clock and presenting
@@ -263,7 +285,8 @@ float SdlBackend::NextFrameTime() {
     lastTick_ = now;
     return fixed;
   }
-  const double seconds = static_cast<double>(now - lastTick_) / static_cast<double>(SDL_GetPerformanceFrequency());
+  const double seconds =
+      static_cast<double>(now - lastTick_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastTick_ = now;
   return std::clamp(static_cast<float>(seconds), 0.0f, config_.maxFrameTime);
 }
@@ -297,7 +320,9 @@ void SdlBackend::SetFullscreen(bool fullscreen) {
 // ---------------------------------------------------------------------------------------------
 // Screenshots
 
-bool SdlBackend::CaptureFrame(engine::Image& out, std::string& error) { return renderer_->ReadFrame(out, error); }
+bool SdlBackend::CaptureFrame(engine::Image& out, std::string& error) {
+  return renderer_->ReadFrame(out, error);
+}
 
 bool SdlBackend::SaveScreenshot(const std::string& path, std::string& error) {
   engine::Image image;

@@ -47,9 +47,9 @@ struct SdlBackendConfig {
   int width = 0;   ///< window points (offscreen: pixels); 0: kDefaultWidth
   int height = 0;  ///< 0: kDefaultHeight
   bool fullscreen = false;
-  int fps = 60;                ///< offscreen: the fixed frame rate; window: the pace without vsync
-  float maxFrameTime = 0.1f;   ///< window: the longest frame the real clock reports, seconds
-  bool audio = true;           ///< window: open the SDL_mixer device
+  int fps = 60;               ///< offscreen: the fixed frame rate; window: the pace without vsync
+  float maxFrameTime = 0.1f;  ///< window: the longest frame the real clock reports, seconds
+  bool audio = true;          ///< window: open the SDL_mixer device
 };
 
 class SdlBackend final : public engine::Backend {
@@ -92,7 +92,8 @@ class SdlBackend final : public engine::Backend {
   void HandleEvent(const SDL_Event& event);
 
  private:
-  friend std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime&, const SdlBackendConfig&, std::string&);
+  friend std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime&, const SdlBackendConfig&,
+                                                      std::string&);
 
   SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config);
   bool Init(std::string& error);
@@ -115,8 +116,8 @@ class SdlBackend final : public engine::Backend {
   bool closed_ = false;
   bool focused_ = true, minimized_ = false, hidden_ = false, background_ = false;
   bool suspended_ = false;
-  std::uint64_t lastTick_ = 0;      // performance counter at the previous NextFrameTime
-  std::uint64_t lastPresent_ = 0;   // performance counter at the previous present (pacing)
+  std::uint64_t lastTick_ = 0;     // performance counter at the previous NextFrameTime
+  std::uint64_t lastPresent_ = 0;  // performance counter at the previous present (pacing)
   std::function<void(int, int)> onResize_;
 };
 

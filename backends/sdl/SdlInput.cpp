@@ -16,26 +16,52 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeys[] = {
-    {SDLK_ESCAPE, KeyCode::Escape},        {SDLK_AC_BACK, KeyCode::Escape},       {SDLK_SPACE, KeyCode::Space},
-    {SDLK_RETURN, KeyCode::Return},        {SDLK_BACKSPACE, KeyCode::Backspace},  {SDLK_TAB, KeyCode::Tab},
-    {SDLK_DELETE, KeyCode::Delete},        {SDLK_INSERT, KeyCode::Insert},        {SDLK_HOME, KeyCode::Home},
-    {SDLK_END, KeyCode::End},              {SDLK_PAGEUP, KeyCode::PageUp},        {SDLK_PAGEDOWN, KeyCode::PageDown},
-    {SDLK_UP, KeyCode::UpArrow},           {SDLK_DOWN, KeyCode::DownArrow},       {SDLK_LEFT, KeyCode::LeftArrow},
-    {SDLK_RIGHT, KeyCode::RightArrow},     {SDLK_LSHIFT, KeyCode::LeftShift},     {SDLK_RSHIFT, KeyCode::RightShift},
-    {SDLK_LCTRL, KeyCode::LeftControl},    {SDLK_RCTRL, KeyCode::RightControl},   {SDLK_LALT, KeyCode::LeftAlt},
-    {SDLK_RALT, KeyCode::RightAlt},        {SDLK_MINUS, KeyCode::Minus},          {SDLK_EQUALS, KeyCode::Equals},
-    {SDLK_LEFTBRACKET, KeyCode::LeftBracket}, {SDLK_RIGHTBRACKET, KeyCode::RightBracket},
-    {SDLK_SEMICOLON, KeyCode::Semicolon},  {SDLK_QUOTE, KeyCode::Quote},          {SDLK_COMMA, KeyCode::Comma},
-    {SDLK_PERIOD, KeyCode::Period},        {SDLK_SLASH, KeyCode::Slash},          {SDLK_BACKSLASH, KeyCode::Backslash},
-    {SDLK_BACKQUOTE, KeyCode::BackQuote},  {SDLK_KP_ENTER, KeyCode::KeypadEnter},
+    {SDLK_ESCAPE, KeyCode::Escape},
+    {SDLK_AC_BACK, KeyCode::Escape},
+    {SDLK_SPACE, KeyCode::Space},
+    {SDLK_RETURN, KeyCode::Return},
+    {SDLK_BACKSPACE, KeyCode::Backspace},
+    {SDLK_TAB, KeyCode::Tab},
+    {SDLK_DELETE, KeyCode::Delete},
+    {SDLK_INSERT, KeyCode::Insert},
+    {SDLK_HOME, KeyCode::Home},
+    {SDLK_END, KeyCode::End},
+    {SDLK_PAGEUP, KeyCode::PageUp},
+    {SDLK_PAGEDOWN, KeyCode::PageDown},
+    {SDLK_UP, KeyCode::UpArrow},
+    {SDLK_DOWN, KeyCode::DownArrow},
+    {SDLK_LEFT, KeyCode::LeftArrow},
+    {SDLK_RIGHT, KeyCode::RightArrow},
+    {SDLK_LSHIFT, KeyCode::LeftShift},
+    {SDLK_RSHIFT, KeyCode::RightShift},
+    {SDLK_LCTRL, KeyCode::LeftControl},
+    {SDLK_RCTRL, KeyCode::RightControl},
+    {SDLK_LALT, KeyCode::LeftAlt},
+    {SDLK_RALT, KeyCode::RightAlt},
+    {SDLK_MINUS, KeyCode::Minus},
+    {SDLK_EQUALS, KeyCode::Equals},
+    {SDLK_LEFTBRACKET, KeyCode::LeftBracket},
+    {SDLK_RIGHTBRACKET, KeyCode::RightBracket},
+    {SDLK_SEMICOLON, KeyCode::Semicolon},
+    {SDLK_QUOTE, KeyCode::Quote},
+    {SDLK_COMMA, KeyCode::Comma},
+    {SDLK_PERIOD, KeyCode::Period},
+    {SDLK_SLASH, KeyCode::Slash},
+    {SDLK_BACKSLASH, KeyCode::Backslash},
+    {SDLK_BACKQUOTE, KeyCode::BackQuote},
+    {SDLK_KP_ENTER, KeyCode::KeypadEnter},
 };
 
 int MouseButtonIndex(Uint8 sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -56,27 +82,32 @@ engine::Vector2 SdlInputTranslator::WindowToScreen(float x, float y) const {
 }
 
 engine::Vector2 SdlInputTranslator::TouchToScreen(float x, float y) const {
-  const float w = static_cast<float>(geometry_.drawableWidth), h = static_cast<float>(geometry_.drawableHeight);
+  const float w = static_cast<float>(geometry_.drawableWidth),
+              h = static_cast<float>(geometry_.drawableHeight);
   return {x * w, h - y * h};
 }
 
 KeyCode SdlInputTranslator::KeyFromSdl(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+  if (key >= SDLK_a && key <= SDLK_z)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
   if (key >= SDLK_0 && key <= SDLK_9)
     return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (key - SDLK_0));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (key - SDLK_F1));
+  if (key >= SDLK_F1 && key <= SDLK_F12)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (key - SDLK_F1));
   for (const KeyPair& k : kKeys)
     if (k.sdl == key) return k.key;
   return KeyCode::None;
 }
 
 int SdlInputTranslator::fingersDown() const {
-  return static_cast<int>(std::count_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.used; }));
+  return static_cast<int>(
+      std::count_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.used; }));
 }
 
 int SdlInputTranslator::FindFinger(SDL_TouchID touch, SDL_FingerID finger) const {
   for (std::size_t i = 0; i < fingers_.size(); ++i)
-    if (fingers_[i].used && fingers_[i].touch == touch && fingers_[i].finger == finger) return static_cast<int>(i);
+    if (fingers_[i].used && fingers_[i].touch == touch && fingers_[i].finger == finger)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -143,7 +174,8 @@ void SdlInputTranslator::TranslateFinger(const SDL_Event& event, std::vector<Inp
   switch (event.type) {
     case SDL_FINGERDOWN: {
       if (id < 0) {
-        auto freeSlot = std::find_if(fingers_.begin(), fingers_.end(), [](const Finger& s) { return !s.used; });
+        auto freeSlot =
+            std::find_if(fingers_.begin(), fingers_.end(), [](const Finger& s) { return !s.used; });
         if (freeSlot == fingers_.end()) freeSlot = fingers_.insert(fingers_.end(), Finger{});
         *freeSlot = {f.touchId, f.fingerId, true, at};
         id = static_cast<int>(freeSlot - fingers_.begin());
@@ -190,7 +222,8 @@ void SdlInputTranslator::ReleaseAll(std::vector<InputEvent>& out) {
   for (std::size_t i = 0; i < fingers_.size(); ++i) {
     if (!fingers_[i].used) continue;
     fingers_[i].used = false;
-    out.push_back({.type = InputEventType::TouchCancel, .fingerId = static_cast<int>(i), .position = fingers_[i].last});
+    out.push_back(
+        {.type = InputEventType::TouchCancel, .fingerId = static_cast<int>(i), .position = fingers_[i].last});
   }
   for (KeyCode k : keysHeld_) out.push_back({.type = InputEventType::KeyUp, .key = k});
   keysHeld_.clear();

@@ -4,7 +4,8 @@
 /// Coordinates. SDL reports the mouse in window points with the origin at the top-left corner and
 /// touches as fractions of the window; the engine wants pixels of the drawable (what engine::Screen
 /// reports, larger than the window on high-DPI displays) with the origin at the lower-left corner:
-///   screen.x = x * drawableWidth / windowWidth,  screen.y = drawableHeight - y * drawableHeight / windowHeight.
+///   screen.x = x * drawableWidth / windowWidth,  screen.y = drawableHeight - y * drawableHeight /
+///   windowHeight.
 ///
 /// Pointers. Where the engine supports touch, SDL's finger events become Touch events and every mouse
 /// event is dropped (a phone's first finger drives the engine's mouse by itself). Elsewhere finger
@@ -26,7 +27,7 @@ namespace backends::sdl {
 class SdlInputTranslator {
  public:
   struct Geometry {
-    int windowWidth = 1;    ///< window points
+    int windowWidth = 1;  ///< window points
     int windowHeight = 1;
     int drawableWidth = 1;  ///< pixels
     int drawableHeight = 1;

@@ -23,9 +23,13 @@ using engine::Vector3;
 
 namespace {
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
-SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+SDL_Color ToSdl(Color c) {
+  return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
 constexpr int kDotSize = 32;
 constexpr engine::Rect kWhole{0, 0, 1, 1};
@@ -35,7 +39,9 @@ constexpr engine::Rect kWhole{0, 0, 1, 1};
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
     : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {}
 
-SdlRenderer::~SdlRenderer() { Shutdown(); }
+SdlRenderer::~SdlRenderer() {
+  Shutdown();
+}
 
 void SdlRenderer::Shutdown() {
   if (!renderer_) return;
@@ -117,17 +123,20 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
                            bool additive) {
   const float u0 = uv.xMin(), u1 = uv.xMax(), v0 = uv.yMin(), v1 = uv.yMax();
   if (!(u1 > u0) || !(v1 > v0)) return;
-  auto at = [&](float u, float v) { return ToOutput(corners[0] + (corners[3] - corners[0]) * u + (corners[1] - corners[0]) * v); };
+  auto at = [&](float u, float v) {
+    return ToOutput(corners[0] + (corners[3] - corners[0]) * u + (corners[1] - corners[0]) * v);
+  };
   const SDL_FPoint ll = at(u0, v0), ul = at(u0, v1), ur = at(u1, v1), lr = at(u1, v0);
   constexpr float eps = 1e-3f;
-  const bool upright = std::fabs(ll.x - ul.x) < eps && std::fabs(lr.x - ur.x) < eps && std::fabs(ll.y - lr.y) < eps &&
-                       std::fabs(ul.y - ur.y) < eps;
+  const bool upright = std::fabs(ll.x - ul.x) < eps && std::fabs(lr.x - ur.x) < eps &&
+                       std::fabs(ll.y - lr.y) < eps && std::fabs(ul.y - ur.y) < eps;
   if (!upright) {
     const std::vector<Vector2> quad{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
     DrawInQuad(texture, corners, quad, color, additive);
     return;
   }
-  const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x), std::fabs(ll.y - ul.y)};
+  const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x),
+                      std::fabs(ll.y - ul.y)};
   if (dst.w <= 0 || dst.h <= 0) return;
   const SDL_Color c = ToSdl(color);
   const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -196,14 +205,16 @@ SDL_Texture* SdlRenderer::Dot() {
 
 void SdlRenderer::WarnMissing(const std::string& name) {
   if (!missing_.insert(name).second) return;
-  engine::Debug::LogWarning("Picture \"" + name +
-                            "\" is not in the picture library; it is drawn as a plain rectangle of its colour");
+  engine::Debug::LogWarning(
+      "Picture \"" + name +
+      "\" is not in the picture library; it is drawn as a plain rectangle of its colour");
 }
 
 SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int* height) {
   const engine::Image* image = engine::PictureLibrary::Find(sprite.name);
   if (!image || image->width < 1 || image->height < 1 ||
-      image->rgba.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4) {
+      image->rgba.size() <
+          static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4) {
     WarnMissing(sprite.name);
     return nullptr;
   }
@@ -212,18 +223,21 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
   auto it = pictures_.find(sprite.name);
   if (it != pictures_.end()) {
     PictureTexture& p = it->second;
-    if (p.image == image && p.pixels == image->rgba.data() && p.width == image->width && p.height == image->height)
+    if (p.image == image && p.pixels == image->rgba.data() && p.width == image->width &&
+        p.height == image->height)
       return p.texture;
     if (p.texture) SDL_DestroyTexture(p.texture);
     pictures_.erase(it);
   }
   PictureTexture p{nullptr, image, image->rgba.data(), image->width, image->height};
-  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
+  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width,
+                                image->height);
   if (p.texture) {
     SDL_UpdateTexture(p.texture, nullptr, image->rgba.data(), image->width * 4);
     SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
   } else {
-    engine::Debug::LogWarning("Picture \"" + sprite.name + "\" could not become a texture: " + SDL_GetError());
+    engine::Debug::LogWarning("Picture \"" + sprite.name +
+                              "\" could not become a texture: " + SDL_GetError());
   }
   pictures_.emplace(sprite.name, p);
   return p.texture;
@@ -316,12 +330,13 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
     if (!v.texture || v.frame != player->frame()) {
       engine::VideoFrame picture;
       if (!player->RenderFrame(picture) || picture.width < 1 || picture.height < 1 ||
-          picture.rgba.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
+          picture.rgba.size() <
+              static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
         continue;
       if (!v.texture || v.width != picture.width || v.height != picture.height) {
         if (v.texture) SDL_DestroyTexture(v.texture);
-        v.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                      picture.height);
+        v.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                      picture.width, picture.height);
         v.width = picture.width;
         v.height = picture.height;
         if (!v.texture) continue;

@@ -94,12 +94,12 @@ class SdlRenderer {
   };
 
   // Drawing primitives. Points are output pixels (top-left origin); uv has v up (0 = bottom row).
-  void DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points, const std::vector<SDL_FPoint>& uv,
-                     engine::Color color, bool additive);
+  void DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points,
+                     const std::vector<SDL_FPoint>& uv, engine::Color color, bool additive);
   /// Maps unit-square triangles onto the parallelogram of `corners` (lower-left, upper-left,
   /// upper-right, lower-right, engine screen pixels) and draws them with `texture`.
-  void DrawInQuad(SDL_Texture* texture, const engine::Vector3 corners[4], const std::vector<engine::Vector2>& tris,
-                  engine::Color color, bool additive);
+  void DrawInQuad(SDL_Texture* texture, const engine::Vector3 corners[4],
+                  const std::vector<engine::Vector2>& tris, engine::Color color, bool additive);
   /// Draws the part `uv` (v up) of the texture onto the same part of the parallelogram of `corners`.
   /// Upright rectangles take the renderer's rectangle paths, which are far faster than triangles in
   /// software; anything rotated or sheared goes through DrawInQuad.

@@ -26,7 +26,9 @@ SdlTextCache::~SdlTextCache() {
   if (ttfStarted_) TTF_Quit();
 }
 
-bool SdlTextCache::fontAvailable() { return Font(16) != nullptr; }
+bool SdlTextCache::fontAvailable() {
+  return Font(16) != nullptr;
+}
 
 TTF_Font* SdlTextCache::Font(int pixelSize) {
   if (fontMissing_) return nullptr;
@@ -85,8 +87,8 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_LEFT);
     const std::string utf8(text);
-    SDL_Surface* surface =
-        TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255},
+                                                          static_cast<Uint32>(wrapWidth));
     if (surface) {
       entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       entry.tex.width = surface->w;

@@ -22,10 +22,14 @@ namespace ui = engine::ui;
 
 namespace {
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 /// The point at (u, v) of the parallelogram of `c` (lower-left, upper-left, upper-right, lower-right).
-Vector3 At(const Vector3 c[4], float u, float v) { return c[0] + (c[3] - c[0]) * u + (c[1] - c[0]) * v; }
+Vector3 At(const Vector3 c[4], float u, float v) {
+  return c[0] + (c[3] - c[0]) * u + (c[1] - c[0]) * v;
+}
 
 TextAlign Horizontal(ui::TextAnchor a) {
   switch (a) {
@@ -43,7 +47,9 @@ TextAlign Horizontal(ui::TextAnchor a) {
 }
 
 /// 0 upper, 1 middle, 2 lower.
-int Vertical(ui::TextAnchor a) { return static_cast<int>(a) / 3; }
+int Vertical(ui::TextAnchor a) {
+  return static_cast<int>(a) / 3;
+}
 
 }  // namespace
 
@@ -99,9 +105,10 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
   } else if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
     DrawRect(texture, corners, *part, color, false);
   } else {
-    DrawInQuad(texture, corners, FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(),
-                                               image.fillAmount()),
-               color, false);
+    DrawInQuad(
+        texture, corners,
+        FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(), image.fillAmount()),
+        color, false);
   }
 }
 
@@ -115,7 +122,8 @@ void SdlRenderer::DrawText(ui::Text& text, Color color) {
   if (sx < 1e-6f || sy < 1e-6f) return;
 
   // The canvas scale is part of the object's scale, so fontSize (canvas units) becomes pixels here.
-  const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text.fontSize()) * sy * screenToOutputY_));
+  const int pixelSize =
+      static_cast<int>(std::lround(static_cast<float>(text.fontSize()) * sy * screenToOutputY_));
   if (pixelSize < 1) return;
   const engine::Rect r = rect.rect();
   const int wrap = static_cast<int>(std::floor(r.width * sx * screenToOutputX_));

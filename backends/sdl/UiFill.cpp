@@ -71,7 +71,8 @@ std::optional<engine::Rect> FillRectangle(FillMethod method, int origin, float a
   if (method != FillMethod::Horizontal && method != FillMethod::Vertical) return std::nullopt;
   if (!(amount > 0)) return engine::Rect{};
   amount = std::min(amount, 1.0f);
-  if (method == FillMethod::Horizontal) return origin == 1 ? engine::Rect{1 - amount, 0, amount, 1} : engine::Rect{0, 0, amount, 1};
+  if (method == FillMethod::Horizontal)
+    return origin == 1 ? engine::Rect{1 - amount, 0, amount, 1} : engine::Rect{0, 0, amount, 1};
   return origin == 1 ? engine::Rect{0, 1 - amount, 1, amount} : engine::Rect{0, 0, 1, amount};
 }
 
@@ -111,7 +112,8 @@ std::vector<Vector2> FillTriangles(FillMethod method, int origin, bool clockwise
 float TriangleArea(const std::vector<Vector2>& t) {
   float area = 0;
   for (std::size_t i = 0; i + 2 < t.size(); i += 3)
-    area += 0.5f * std::fabs((t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) - (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y));
+    area += 0.5f * std::fabs((t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) -
+                             (t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y));
   return area;
 }
 

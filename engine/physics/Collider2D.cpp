@@ -34,7 +34,9 @@ void Deliver(GameObject& to, Collider2D& other) {
 
 }  // namespace
 
-void Collider2D::OnEnable() { InstallPhysics2D(gameObject().runtime()).Register(*this); }
+void Collider2D::OnEnable() {
+  InstallPhysics2D(gameObject().runtime()).Register(*this);
+}
 
 void Collider2D::OnDisable() {
   if (Physics2D* p = gameObject().runtime().GetModule<Physics2D>()) p->Unregister(*this);

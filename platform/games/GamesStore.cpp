@@ -86,7 +86,6 @@ bool IsDamage(int code) {
   }
 }
 
-
 }  // namespace
 
 GamesStore::GamesStore(std::filesystem::path file) : path_(std::move(file)) {

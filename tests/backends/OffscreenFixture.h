@@ -118,12 +118,12 @@ class OffscreenTest : public ::testing::Test {
   }
 };
 
-#define EXPECT_RGB(actual, R, G, B)            \
-  do {                                         \
-    const Rgb px_ = (actual);                  \
-    EXPECT_NEAR(px_.r, R, 3) << "red";         \
-    EXPECT_NEAR(px_.g, G, 3) << "green";       \
-    EXPECT_NEAR(px_.b, B, 3) << "blue";        \
+#define EXPECT_RGB(actual, R, G, B)      \
+  do {                                   \
+    const Rgb px_ = (actual);            \
+    EXPECT_NEAR(px_.r, R, 3) << "red";   \
+    EXPECT_NEAR(px_.g, G, 3) << "green"; \
+    EXPECT_NEAR(px_.b, B, 3) << "blue";  \
   } while (0)
 
 }  // namespace sdltest

@@ -137,7 +137,8 @@ class WindowModeTest : public ::testing::Test {
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     std::string error;
-    backend = CreateSdlBackend(rt, {.mode = SdlMode::Window, .width = 180, .height = 320, .audio = false}, error);
+    backend =
+        CreateSdlBackend(rt, {.mode = SdlMode::Window, .width = 180, .height = 320, .audio = false}, error);
     ASSERT_TRUE(backend) << error;
     ASSERT_TRUE(backend->PumpEvents());
   }

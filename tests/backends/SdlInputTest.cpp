@@ -62,8 +62,8 @@ TEST(SdlInput, WindowPointsBecomeDrawablePixelsWithTheOriginAtTheLowerLeft) {
     engine::Vector2 expected;
   };
   const Case cases[] = {
-      {{540, 960, 540, 960}, 0, 0, {0, 960}},        // top-left corner of the window
-      {{540, 960, 540, 960}, 540, 960, {540, 0}},    // bottom-right
+      {{540, 960, 540, 960}, 0, 0, {0, 960}},      // top-left corner of the window
+      {{540, 960, 540, 960}, 540, 960, {540, 0}},  // bottom-right
       {{540, 960, 540, 960}, 100, 900, {100, 60}},
       {{540, 960, 1080, 1920}, 270, 480, {540, 960}},  // high-DPI: twice the pixels
       {{540, 960, 1080, 1920}, 10, 0, {20, 1920}},
@@ -145,7 +145,7 @@ TEST(SdlInput, FingersGetSmallReusedIdsAndTheMouseIsDroppedWhereTouchIsSupported
 
   EXPECT_EQ(f.Feed(Finger(SDL_FINGERUP, 9000000001, 0.5f, 0.25f)).at(0).type, InputEventType::TouchUp);
   EXPECT_EQ(f.Feed(Finger(SDL_FINGERDOWN, 77, 0.3f, 0.3f)).at(0).fingerId, 0);  // the freed id first
-  EXPECT_TRUE(f.Feed(Finger(SDL_FINGERMOTION, 123, 0.3f, 0.3f)).empty());      // never went down here
+  EXPECT_TRUE(f.Feed(Finger(SDL_FINGERMOTION, 123, 0.3f, 0.3f)).empty());       // never went down here
   EXPECT_EQ(f.t.fingersDown(), 3);
 }
 
@@ -155,14 +155,25 @@ TEST(SdlInput, KeysMapToEngineKeyCodes) {
     KeyCode key;
   };
   const Case cases[] = {
-      {SDLK_ESCAPE, KeyCode::Escape}, {SDLK_AC_BACK, KeyCode::Escape}, {SDLK_SPACE, KeyCode::Space},
-      {SDLK_LSHIFT, KeyCode::LeftShift}, {SDLK_c, KeyCode::C},        {SDLK_b, KeyCode::B},
-      {SDLK_a, KeyCode::A},             {SDLK_z, KeyCode::Z},          {SDLK_0, KeyCode::Alpha0},
-      {SDLK_9, KeyCode::Alpha9},        {SDLK_F1, KeyCode::F1},        {SDLK_F12, KeyCode::F12},
-      {SDLK_RETURN, KeyCode::Return},   {SDLK_LEFT, KeyCode::LeftArrow}, {SDLK_KP_ENTER, KeyCode::KeypadEnter},
+      {SDLK_ESCAPE, KeyCode::Escape},
+      {SDLK_AC_BACK, KeyCode::Escape},
+      {SDLK_SPACE, KeyCode::Space},
+      {SDLK_LSHIFT, KeyCode::LeftShift},
+      {SDLK_c, KeyCode::C},
+      {SDLK_b, KeyCode::B},
+      {SDLK_a, KeyCode::A},
+      {SDLK_z, KeyCode::Z},
+      {SDLK_0, KeyCode::Alpha0},
+      {SDLK_9, KeyCode::Alpha9},
+      {SDLK_F1, KeyCode::F1},
+      {SDLK_F12, KeyCode::F12},
+      {SDLK_RETURN, KeyCode::Return},
+      {SDLK_LEFT, KeyCode::LeftArrow},
+      {SDLK_KP_ENTER, KeyCode::KeypadEnter},
       {SDLK_CAPSLOCK, KeyCode::None},
   };
-  for (const Case& c : cases) EXPECT_EQ(SdlInputTranslator::KeyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
+  for (const Case& c : cases)
+    EXPECT_EQ(SdlInputTranslator::KeyFromSdl(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 
   Fixture f;
   auto down = f.Feed(Key(SDL_KEYDOWN, SDLK_ESCAPE));

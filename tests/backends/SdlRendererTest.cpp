@@ -21,12 +21,12 @@ TEST_F(OffscreenTest, SpritesDrawThroughTheMainCameraWithTintOrderAndGlow) {
   glow.additive = true;
   Draw();
 
-  EXPECT_RGB(At(5, 5), 0, 0, 255);          // the background
-  EXPECT_RGB(At(160, 150), 255, 0, 0);      // centre of the red sprite
-  EXPECT_RGB(At(178, 150), 0, 0, 255);      // just right of it
-  EXPECT_RGB(At(40, 150), 128, 0, 0);       // tinted
-  EXPECT_RGB(At(100, 240), 255, 0, 0);      // order 1 on top
-  EXPECT_RGB(At(100, 60), 0, 255, 255);     // additive green over blue
+  EXPECT_RGB(At(5, 5), 0, 0, 255);       // the background
+  EXPECT_RGB(At(160, 150), 255, 0, 0);   // centre of the red sprite
+  EXPECT_RGB(At(178, 150), 0, 0, 255);   // just right of it
+  EXPECT_RGB(At(40, 150), 128, 0, 0);    // tinted
+  EXPECT_RGB(At(100, 240), 255, 0, 0);   // order 1 on top
+  EXPECT_RGB(At(100, 60), 0, 255, 255);  // additive green over blue
 
   // Camera shake: moving the camera moves the world on the screen.
   cam.transform().position({1, 0, -10});
@@ -71,7 +71,11 @@ TEST_F(OffscreenTest, APlayingVideoFillsTheScreenTheRightWayUp) {
   go.SetActive(false);
   auto& player = go.AddComponent<engine::VideoPlayer>();
   // 4x4 pixels, rows bottom-up: the lower half red, the upper half green.
-  player.clip = {.name = "intro", .frameCount = 30, .frameRate = 30, .width = 4, .height = 4,
+  player.clip = {.name = "intro",
+                 .frameCount = 30,
+                 .frameRate = 30,
+                 .width = 4,
+                 .height = 4,
                  .generator = [](int, engine::VideoFrame& out) {
                    for (int row = 0; row < 4; ++row)
                      for (int x = 0; x < 4; ++x) {

@@ -55,9 +55,9 @@ TEST_F(Scenes, ReloadKeepsTheSurvivorAndRemovesTheDuplicateAtCreation) {
   EXPECT_TRUE(first);
   EXPECT_EQ(Manager::Instance.Get(), first.Get());
   EXPECT_EQ(Manager::Instance->value, 42);
-  EXPECT_FALSE(field);                                           // the old scene's objects are gone
-  EXPECT_EQ(engine::FindObjectsOfType<Manager>().size(), 1u);    // the duplicate is gone
-  EXPECT_EQ(engine::FindObjectsOfType<Marker>().size(), 1u);     // the new scene's own objects exist
+  EXPECT_FALSE(field);                                         // the old scene's objects are gone
+  EXPECT_EQ(engine::FindObjectsOfType<Manager>().size(), 1u);  // the duplicate is gone
+  EXPECT_EQ(engine::FindObjectsOfType<Marker>().size(), 1u);   // the new scene's own objects exist
   EXPECT_EQ(rt.ActiveSceneName(), "game");
 }
 

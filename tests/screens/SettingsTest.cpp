@@ -85,8 +85,8 @@ TEST_F(SettingsTest, AboutAndOtherGamesOpenTheirLinks) {
   h.RunSeconds(0.2);
   h.Click("btnAbout");
   h.Click("btnOtherGame");
-  EXPECT_EQ(h.LinksOpened(),
-            (std::vector<std::string>{"https://ringguard.example", "market://details?id=com.ringguard.orbit"}));
+  EXPECT_EQ(h.LinksOpened(), (std::vector<std::string>{"https://ringguard.example",
+                                                       "market://details?id=com.ringguard.orbit"}));
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ void GameHarness::RunSeconds(double seconds) {
   RunFrames(static_cast<int>(seconds * options_.fps + 0.5));
 }
 
-void GameHarness::Enqueue(const engine::InputEvent& e) { engine::InstallInput(*runtime_).Enqueue(e); }
+void GameHarness::Enqueue(const engine::InputEvent& e) {
+  engine::InstallInput(*runtime_).Enqueue(e);
+}
 
 void GameHarness::Down(float x, float y) {
   Enqueue({.type = engine::InputEventType::MouseDown, .position = {x, y}});
@@ -108,13 +110,21 @@ void GameHarness::Key(engine::KeyCode key) {
   RunFrames(1);
 }
 
-nlohmann::json GameHarness::State() { return rg::StateObject(*runtime_); }
+nlohmann::json GameHarness::State() {
+  return rg::StateObject(*runtime_);
+}
 
-int GameHarness::Pref(const std::string& key, int def) { return platform::PlayerPrefs::GetInt(key, def); }
+int GameHarness::Pref(const std::string& key, int def) {
+  return platform::PlayerPrefs::GetInt(key, def);
+}
 
-bool GameHarness::LogContains(const std::string& text) const { return capture_.Contains(text); }
+bool GameHarness::LogContains(const std::string& text) const {
+  return capture_.Contains(text);
+}
 
-std::vector<std::string> GameHarness::LogLines() const { return capture_.Lines(); }
+std::vector<std::string> GameHarness::LogLines() const {
+  return capture_.Lines();
+}
 
 }  // namespace testsupport
 
@@ -140,6 +150,8 @@ bool GameHarness::MusicPlaying() const {
   return rec && !rec->musicClip().empty();
 }
 
-std::vector<std::string> GameHarness::LinksOpened() const { return links_->opened; }
+std::vector<std::string> GameHarness::LinksOpened() const {
+  return links_->opened;
+}
 
 }  // namespace testsupport

@@ -28,8 +28,8 @@ struct HarnessOptions {
   bool gamesServiceOffline = false;
   bool adFill = true;
   double adLoadSeconds = 2, adWatchSeconds = 5;
-  std::string dataDir;              ///< empty: a fresh temporary directory, removed afterwards
-  std::map<std::string, int> prefs;  ///< written to the store before the first scene loads
+  std::string dataDir;                   ///< empty: a fresh temporary directory, removed afterwards
+  std::map<std::string, int> prefs;      ///< written to the store before the first scene loads
   std::optional<engine::Rect> safeArea;  ///< the safe area the platform reports; none: the whole screen
   std::string scene = "Game";
   /// Runs after the engine's modules are installed and before the first scene loads, as the app makes

@@ -10,7 +10,8 @@ namespace testsupport {
 /// Appends "label.Hook" to a shared journal for every lifecycle callback it receives.
 class Recorder : public engine::Component {
  public:
-  Recorder(std::vector<std::string>& journal, std::string label) : journal_(&journal), label_(std::move(label)) {}
+  Recorder(std::vector<std::string>& journal, std::string label)
+      : journal_(&journal), label_(std::move(label)) {}
   void Awake() override { Note("Awake"); }
   void OnEnable() override { Note("OnEnable"); }
   void Start() override { Note("Start"); }

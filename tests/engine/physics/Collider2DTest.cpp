@@ -16,7 +16,9 @@ struct Counter : engine::Component {
 
 struct Mover : engine::Component {
   Vector3 velocity;
-  void FixedUpdate() override { transform().position(transform().position() + velocity * engine::Time::deltaTime()); }
+  void FixedUpdate() override {
+    transform().position(transform().position() + velocity * engine::Time::deltaTime());
+  }
 };
 
 struct Field : ::testing::Test {
@@ -72,7 +74,8 @@ TEST_F(Field, FastBulletDoesNotTunnelThroughAThinRing) {
     auto& bullet = Circle("bullet", {3.9f, 0, 0}, 0.02f);
     bullet.AddComponent<Mover>().velocity = {speed, 0, 0};
     Run(0.3f);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "End<bullet"), 1) << "speed " << speed << " log " << ::testing::PrintToString(log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "End<bullet"), 1)
+        << "speed " << speed << " log " << ::testing::PrintToString(log);
     engine::Destroy(bullet);
     rt.Frame(0.02f);
   }
