@@ -5,6 +5,9 @@
 #include <iostream>
 #include <memory>
 
+#include "app/AutoPlayer.h"
+#include "app/Boot.h"
+#include "app/StateDump.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
@@ -15,9 +18,6 @@
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
 #include "platform/system/SystemServices.h"
-#include "scenes/AutoPlayer.h"
-#include "scenes/Boot.h"
-#include "scenes/StateDump.h"
 
 namespace app {
 
@@ -129,9 +129,9 @@ int RunApp(const Options& options) {
     }
     // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
     std::unique_ptr<rg::CallbackScreenCapture> capture;
-    if (auto* sdlBackend = dynamic_cast<sdl::SdlBackend*>(backend.get())) {
+    if (backend->Draws()) {
       capture = std::make_unique<rg::CallbackScreenCapture>(
-          [sdlBackend](engine::Image& out, std::string& why) { return sdlBackend->CaptureFrame(out, why); });
+          [b = backend.get()](engine::Image& out, std::string& why) { return b->CaptureFrame(out, why); });
       rg::InstallScreenCapture(capture.get());
     }
     runtime.LoadSceneImmediately(first);

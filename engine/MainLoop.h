@@ -5,7 +5,10 @@
 /// input queue, says how long the next frame is, and presents what was drawn. The headless backend
 /// (no window, no sound, fixed frame time) runs every scene in tests and automation; the SDL backend
 /// lives in backends/sdl. The backend is picked at start-up by the app, never by #ifdef.
+#include <string>
+
 #include "engine/Runtime.h"
+#include "engine/render/Pictures.h"
 
 namespace engine {
 
@@ -20,6 +23,14 @@ class Backend {
   virtual bool Suspended() const { return false; }
   /// Called after each frame, once the frame's drawing is done.
   virtual void AfterFrame() {}
+  /// Whether frames are drawn, so that CaptureFrame can read them.
+  virtual bool Draws() const { return false; }
+  /// The last frame drawn: RGBA pixels, top row first. False with a reason when nothing is drawn.
+  virtual bool CaptureFrame(Image& out, std::string& error) {
+    out = {};
+    error = "this backend draws nothing";
+    return false;
+  }
 };
 
 /// No window, no sound: every frame is 1/fps seconds, and frames run as fast as they can.

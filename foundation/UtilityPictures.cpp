@@ -11,12 +11,12 @@
 #include "engine/Transform.h"
 #include "engine/render/Pictures.h"
 #include "engine/ui/Image.h"
+#include "foundation/PictureLoaderStyle.h"
 #include "foundation/ScreenCapture.h"
 #include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
 #include "foundation/WebRequest.h"
 #include "platform/Services.h"
-#include "screens/UIManager.h"
 
 namespace rg {
 
@@ -47,6 +47,12 @@ std::unique_ptr<WebRequest> StartPictureRequest(const std::string& url,
       url, *loop, [slot](const WebRequest::Response&) { slot->done = true; }, decode);
 }
 
+/// The UI manager of the run, which implements the style (inactive objects included, as a manager
+/// that survives scene loads may sit on one).
+const PictureLoaderStyle* FindStyle() {
+  return engine::FindObjectOfType<PictureLoaderStyle>(true);
+}
+
 /// Sets the downloaded picture, or the default one; true for the downloaded picture.
 bool ShowPicture(const engine::Ref<engine::ui::Image>& imgSource, std::optional<engine::Image>& picture) {
   if (!imgSource) return false;
@@ -54,8 +60,8 @@ bool ShowPicture(const engine::Ref<engine::ui::Image>& imgSource, std::optional<
     imgSource->sprite(MakeSprite(std::move(*picture), {0.0f, 0.0f}));
     return true;
   }
-  if (UIManager* ui = UIManager::Instance.Get()) {
-    imgSource->sprite(ui->spDefaultImage);
+  if (const PictureLoaderStyle* style = FindStyle()) {
+    imgSource->sprite(style->FallbackPicture());
   } else {
     engine::Debug::LogError("Utility: no UIManager, so a failed download shows no default picture");
     imgSource->sprite(engine::Sprite{});
@@ -64,10 +70,10 @@ bool ShowPicture(const engine::Ref<engine::ui::Image>& imgSource, std::optional<
 }
 
 engine::Ref<engine::GameObject> MakeLoader(const engine::Ref<engine::ui::Image>& imgSource) {
-  UIManager* ui = UIManager::Instance.Get();
-  if (!ui || !imgSource) return {};
-  engine::GameObject& loader = engine::Instantiate(ui->downloadImageLoaderTemplate, engine::Vector3::zero(),
-                                                   engine::Quaternion::identity());
+  const PictureLoaderStyle* style = FindStyle();
+  if (!style || !imgSource) return {};
+  engine::GameObject& loader =
+      engine::Instantiate(style->LoaderTemplate(), engine::Vector3::zero(), engine::Quaternion::identity());
   loader.transform().SetParent(&imgSource->transform(), false);
   loader.transform().localPosition(engine::Vector3::zero());
   return loader;

@@ -70,6 +70,7 @@ GameManager::GameManager() {
 
 void GameManager::Awake() {
   Instance = this;
+  RewardAds::game = this;
 }
 
 void GameManager::OnEnable() {

@@ -28,6 +28,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/Data.h"
+#include "services/RewardAds.h"
 
 namespace rg {
 
@@ -36,7 +37,7 @@ class LevelsType;
 class CameraShake;
 class ControlTwo;
 
-class GameManager : public engine::Component {
+class GameManager : public engine::Component, public RewardedGame {
  public:
   /// The controller of the loaded game scene; empty once that scene is gone.
   static engine::Ref<GameManager> Instance;
@@ -98,7 +99,8 @@ class GameManager : public engine::Component {
   void OnRestartGameButtonTap();
   void OnContinueGameButtonTap();
   /// The advert network granted the reward: reload the scene and go on with this score.
-  void OnContinueGame();
+  void OnContinueGame() override;
+  void ContinueButtonInteractable(bool interactable) override { btnShowVideo->interactable(interactable); }
   void OnHomeButtonTap();
   void GameOver();
   void DisableAllObject();

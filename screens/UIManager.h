@@ -20,11 +20,12 @@
 #include "engine/Object.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
+#include "foundation/PictureLoaderStyle.h"
 #include "screens/UtilityMessagePanel.h"
 
 namespace rg {
 
-class UIManager : public engine::Component {
+class UIManager : public engine::Component, public PictureLoaderStyle {
  public:
   static engine::Ref<UIManager> Instance;
 
@@ -54,6 +55,9 @@ class UIManager : public engine::Component {
 
   void Awake() override;
   void Start() override;
+
+  const engine::Sprite& FallbackPicture() const override { return spDefaultImage; }
+  const engine::Prefab& LoaderTemplate() const override { return downloadImageLoaderTemplate; }
 
   /// Shows `message` as a question with the captions "Yes" and "No". Both actions are required.
   void DisplayConfirmationPanel(const std::string& message, std::function<void()> affirmativeAction,

@@ -8,7 +8,6 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Button.h"
-#include "game/GameManager.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
@@ -18,6 +17,7 @@
 namespace rg {
 
 engine::Ref<RewardAds> RewardAds::RA;
+engine::Ref<engine::Component> RewardAds::game;
 
 namespace {
 
@@ -118,11 +118,12 @@ void RewardAds::HandleRewardedAdFailedToShow(platform::RewardedAd&, const platfo
 
 void RewardAds::savepoint() {
   // A reward can come in while no game scene is loaded; there is no game to continue then.
-  if (!GameManager::Instance) {
+  RewardedGame* rewarded = dynamic_cast<RewardedGame*>(game.Get());
+  if (!rewarded) {
     engine::Debug::LogWarning("Reward earned without a game controller: nothing to continue");
     return;
   }
-  GameManager::Instance->OnContinueGame();
+  rewarded->OnContinueGame();
 }
 
 void RewardAds::ShowRewardedVideo() {
@@ -145,7 +146,8 @@ void RewardAds::ShowAds() {}
 engine::Routine RewardAds::onReadyCheck() {
   while (true) {
     // Only the enabled state: the end-of-game sequence shows and hides the button's object.
-    if (GameManager::Instance) GameManager::Instance->btnShowVideo->interactable(isAdReady());
+    if (auto* rewarded = dynamic_cast<RewardedGame*>(game.Get()))
+      rewarded->ContinueButtonInteractable(isAdReady());
     co_await engine::WaitForSeconds(kReadyCheckSeconds);
   }
 }

@@ -25,9 +25,25 @@ struct Reward;
 
 namespace rg {
 
+/// The game that a watched advert continues, and whose continue button follows the advert's readiness.
+/// The game's controller lies in the layer above, so it implements this and registers itself in its
+/// Awake (RewardAds::game); a controller that was destroyed reads empty.
+class RewardedGame {
+ public:
+  /// Continues the lost game where it ended.
+  virtual void OnContinueGame() = 0;
+  /// Enables or disables the continue button (only its enabled state, not its object).
+  virtual void ContinueButtonInteractable(bool interactable) = 0;
+
+ protected:
+  ~RewardedGame() = default;
+};
+
 class RewardAds : public engine::Component {
  public:
   static engine::Ref<RewardAds> RA;
+  /// The game controller of the loaded game scene (a RewardedGame), set by it when it wakes.
+  static engine::Ref<engine::Component> game;
 
   RewardAds();
   void Awake() override;

@@ -75,7 +75,8 @@ class SdlBackend final : public engine::Backend {
   SDL_Window* window() const { return window_; }
 
   /// The last frame drawn: RGBA pixels, top row first, the drawable's size.
-  bool CaptureFrame(engine::Image& out, std::string& error);
+  bool Draws() const override { return true; }
+  bool CaptureFrame(engine::Image& out, std::string& error) override;
   /// Saves the last frame drawn as PNG.
   bool SaveScreenshot(const std::string& path, std::string& error);
   /// The hook for ScriptRunner::SetScreenshotHook: saves and logs the outcome (an error line on

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "app/StateDump.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/render/Camera.h"
 #include "game/GameManager.h"
-#include "scenes/StateDump.h"
 #include "support/GameHarness.h"
 
 namespace gameplay {

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "app/StateDump.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/PlayerPrefs.h"
-#include "scenes/StateDump.h"
 
 namespace testsupport {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Boot.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "platform/Log.h"
-#include "scenes/Boot.h"
 #include "support/TempDirectory.h"
 
 namespace testsupport {

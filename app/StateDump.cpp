@@ -1,4 +1,4 @@
-#include "scenes/StateDump.h"
+#include "app/StateDump.h"
 
 #include <string>
 #include <vector>

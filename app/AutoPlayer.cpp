@@ -1,12 +1,12 @@
-#include "scenes/AutoPlayer.h"
+#include "app/AutoPlayer.h"
 
+#include "app/StateDump.h"
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "game/GameManager.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
-#include "scenes/StateDump.h"
 #include "screens/UIManager.h"
 
 namespace rg {

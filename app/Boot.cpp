@@ -1,4 +1,4 @@
-#include "scenes/Boot.h"
+#include "app/Boot.h"
 
 #include "engine/Debug.h"
 #include "engine/Input.h"
