@@ -17,6 +17,7 @@
 #include "foundation/ScreenCapture.h"
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 #include "platform/system/SystemServices.h"
 
 namespace app {
@@ -59,7 +60,7 @@ int RunApp(const Options& options) {
     }
     tee.Add(&file);
   }
-  platform::ScopedLogSink logScope(&tee);
+  platform::ScopedServices logScope{{.log = &tee}};  // the rest joins it in RunServices
 
   // A bad script is refused before anything starts.
   std::optional<engine::automation::Script> script;

@@ -60,15 +60,16 @@ RunServices::RunServices(const BootConfig& config)
     const engine::Rect& r = *config.safeArea;
     system_->SetSafeArea({r.x, r.y, r.width, r.height});
   }
-  platform::PlayerPrefs::Use(prefs_.get());
-  platform::InstallServices(
-      {.games = games_.get(), .ads = ads_.get(), .system = system_.get(), .mainLoop = loop_.get()});
+  installed_ =
+      std::make_unique<platform::ScopedServices>(platform::Services{.store = prefs_.get(),
+                                                                    .log = platform::CurrentServices().log,
+                                                                    .games = games_.get(),
+                                                                    .ads = ads_.get(),
+                                                                    .system = system_.get(),
+                                                                    .mainLoop = loop_.get()});
 }
 
-RunServices::~RunServices() {
-  platform::InstallServices({});
-  platform::PlayerPrefs::Use(nullptr);
-}
+RunServices::~RunServices() = default;
 
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
                  const std::function<void(engine::Runtime&)>& beforeInput) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
 
 namespace platform {
@@ -39,8 +40,8 @@ std::vector<engine::SceneDef> SceneList();
 
 /// The device's services of one run: the preference store, the main-loop queue, the local games
 /// service, the simulated advert network and the system services. Made before the Runtime and destroyed
-/// after it, since the game's managers use them until their objects are gone. Installs itself as the
-/// current services and preference store, and uninstalls at destruction.
+/// after it, since the game's managers use them until their objects are gone. Installs them as the
+/// run's services (keeping the log already installed) and restores the previous ones at destruction.
 class RunServices {
  public:
   explicit RunServices(const BootConfig& config);
@@ -60,6 +61,7 @@ class RunServices {
   std::unique_ptr<platform::GamesService> games_;
   std::unique_ptr<platform::AdNetwork> ads_;
   std::unique_ptr<platform::SystemServices> system_;
+  std::unique_ptr<platform::ScopedServices> installed_;
 };
 
 /// Installs the engine's modules (input, UI events, physics, audio, drawing record, the service pump),

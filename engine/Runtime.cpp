@@ -8,6 +8,7 @@
 #include "engine/Runtime.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/Debug.h"
 
@@ -15,11 +16,12 @@ namespace engine {
 
 namespace {
 Runtime* current = nullptr;
+std::atomic<std::uint64_t> lastRunId{0};
 constexpr double kTimeEpsilon = 1e-6;  // game-time comparisons tolerate float steps adding up
 constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
 
-Runtime::Runtime() : previous_(current) {
+Runtime::Runtime() : previous_(current), runId_(++lastRunId) {
   current = this;
 }
 

@@ -78,6 +78,9 @@ class Runtime {
   /// The runtime of the main loop (the latest constructed one that is alive).
   static Runtime& Current();
   static Runtime* CurrentOrNull();
+  /// A number no other runtime of this process has had (from 1): state kept outside the engine for
+  /// one run compares it to know when a new run has begun.
+  std::uint64_t runId() const { return runId_; }
 
   // Objects.
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
@@ -225,6 +228,7 @@ class Runtime {
   int exitCode_ = 0;
   bool inEndOfFrame_ = false;
   Runtime* previous_ = nullptr;
+  std::uint64_t runId_ = 0;
 };
 
 /// Frame time and game time of the current runtime.

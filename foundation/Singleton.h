@@ -19,8 +19,8 @@
 /// Instance. Every call takes the lock (there is no lock-free fast path); the quitting test does not.
 /// The messages of Instance go straight to engine::Debug; EnableDebuging does not govern them.
 ///
-/// The static state lives once per T in the process. A process that starts a second run (tests that
-/// make a fresh engine::Runtime) calls ResetForNewRun first; the app never needs to.
+/// The static state lives once per T in the process and belongs to one engine::Runtime: the first use
+/// under a new runtime (a test's fresh run) forgets the instance and the quitting flag of the last one.
 ///
 /// A subclass that overrides OnDestroy must call Singleton<T>::OnDestroy.
 #include <atomic>
@@ -61,6 +61,7 @@ class Singleton : public engine::Component {
   /// The one T: found, or created on a surviving object; nullptr once a T was destroyed.
   static T* Instance() {
     static_assert(std::is_base_of_v<Singleton<T>, T>, "T must derive from Singleton<T>");
+    ForgetEarlierRun();
     if (applicationIsQuitting.load()) {
       singleton_detail::LogQuitting(TypeName());
       return nullptr;
@@ -80,13 +81,6 @@ class Singleton : public engine::Component {
       }
     }
     return _instance.Get();
-  }
-
-  /// Forgets the instance and the quitting flag of T: the state at the start of a run.
-  static void ResetForNewRun() {
-    std::lock_guard<std::recursive_mutex> guard(_lock);
-    _instance = nullptr;
-    applicationIsQuitting.store(false);
   }
 
   /// Information level, the message as it is.
@@ -119,7 +113,10 @@ class Singleton : public engine::Component {
   }
 
   /// Any T that is destroyed ends Instance for the rest of the run.
-  void OnDestroy() override { applicationIsQuitting.store(true); }
+  void OnDestroy() override {
+    ForgetEarlierRun();
+    applicationIsQuitting.store(true);
+  }
 
  protected:
   Singleton() = default;
@@ -127,9 +124,21 @@ class Singleton : public engine::Component {
  private:
   static std::string TypeName() { return singleton_detail::TypeNameOf(typeid(T)); }
 
+  /// The state at the start of a run, once per runtime.
+  static void ForgetEarlierRun() {
+    const engine::Runtime* runtime = engine::Runtime::CurrentOrNull();
+    const std::uint64_t run = runtime ? runtime->runId() : 0;
+    if (_run.load() == run) return;
+    std::lock_guard<std::recursive_mutex> guard(_lock);
+    _instance = nullptr;
+    applicationIsQuitting.store(false);
+    _run.store(run);
+  }
+
   static inline engine::Ref<T> _instance;
   static inline std::recursive_mutex _lock;
   static inline std::atomic<bool> applicationIsQuitting{false};
+  static inline std::atomic<std::uint64_t> _run{0};  // the runtime the state above belongs to
 };
 
 }  // namespace rg

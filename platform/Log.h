@@ -12,8 +12,8 @@
 /// have no prefix), then the message, then " (context: NAME)" when a context object is given. NAME
 /// comes from the namer installed with SetContextNamer; without one, the object's address is printed.
 ///
-/// Installing: engine::Debug::SetSink(&sink), or ScopedLogSink for a scope. Sinks are not owned by
-/// the engine and must outlive their installation. All sinks here are safe to call from any thread.
+/// Installing: as the run's `log` service (platform/Services.h), or ScopedServices for a scope. Sinks are not
+/// owned by the engine and must outlive their installation. All sinks here are safe to call from any thread.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -116,20 +116,6 @@ class TeeSink final : public engine::LogSink {
 
  private:
   std::vector<engine::LogSink*> sinks_;
-};
-
-/// Installs a sink for its lifetime and restores the previous one afterwards.
-class ScopedLogSink {
- public:
-  explicit ScopedLogSink(engine::LogSink* sink) : previous_(engine::Debug::Sink()) {
-    engine::Debug::SetSink(sink);
-  }
-  ~ScopedLogSink() { engine::Debug::SetSink(previous_); }
-  ScopedLogSink(const ScopedLogSink&) = delete;
-  ScopedLogSink& operator=(const ScopedLogSink&) = delete;
-
- private:
-  engine::LogSink* previous_;
 };
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 // next write that gets through.
 #include "platform/PlayerPrefs.h"
 
+#include "platform/Services.h"
+
 #include <sqlite3.h>
 
 #include "platform/SqliteHandles.h"
@@ -87,9 +89,6 @@ PreferenceStore::PreferenceStore(const fs::path& directory, const Options& optio
 }
 
 PreferenceStore::~PreferenceStore() {
-  if (PlayerPrefs::installed_ == this) {
-    PlayerPrefs::installed_ = nullptr;
-  }
   Close();
 }
 
@@ -400,15 +399,10 @@ void PreferenceStore::ReportWrite(bool ok) {
 
 // ---- PlayerPrefs ----
 
-PreferenceStore* PlayerPrefs::installed_ = nullptr;
-
-void PlayerPrefs::Use(PreferenceStore* store) {
-  installed_ = store;
-}
-
 PreferenceStore& PlayerPrefs::Current() {
   static PreferenceStore memory;
-  return installed_ != nullptr ? *installed_ : memory;
+  PreferenceStore* installed = CurrentServices().store;
+  return installed != nullptr ? *installed : memory;
 }
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 /// - A write that fails at run time (disk full, I/O error) logs an error once, keeps the value in
 ///   memory, and is retried with the next write that succeeds.
 ///
-/// PlayerPrefs is the game's static front: it works on the store installed with PlayerPrefs::Use.
+/// PlayerPrefs is the game's static front: it works on the run's installed `store` service.
 /// Without one it works on a process-wide in-memory store, so code and tests that never install a
 /// store still read and write preferences (lost at exit).
 ///
@@ -87,12 +87,10 @@ class PreferenceStore {
   bool writeFailing_ = false;  // a failed write is logged once, not at every later failure
 };
 
-/// The static front of the current preference store.
+/// The static front of the run's preference store: the `store` service (platform/Services.h), or,
+/// while none is installed, a process-wide in-memory store whose contents stay as they were.
 class PlayerPrefs {
  public:
-  /// Makes store the current one (not owned; it uninstalls itself when destroyed). nullptr returns to
-  /// the process-wide in-memory store, whose contents stay as they were.
-  static void Use(PreferenceStore* store);
   static PreferenceStore& Current();
 
   static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) {
@@ -103,10 +101,6 @@ class PlayerPrefs {
   static void DeleteKey(std::string_view key) { Current().DeleteKey(key); }
   static void DeleteAll() { Current().DeleteAll(); }
   static std::map<std::string, std::int32_t> Keys() { return Current().Keys(); }
-
- private:
-  friend class PreferenceStore;
-  static PreferenceStore* installed_;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Services.h"
 
+#include "engine/Debug.h"
+
 namespace platform {
 
 namespace {
@@ -11,6 +13,7 @@ const Services& CurrentServices() {
 }
 void InstallServices(const Services& services) {
   installed = services;
+  engine::Debug::SetSink(services.log);
 }
 
 }  // namespace platform

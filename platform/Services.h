@@ -1,14 +1,32 @@
 #pragma once
-/// Where game code finds the device's services of this run. The app (or a test fixture) creates the
-/// services and installs them here before the first scene loads; they outlive every scene.
+/// The run's process-wide services, and the one way they are installed.
+///
+/// Every service of the device that the game reaches from anywhere (the preference store, the log,
+/// the games service, the advert network, the system services, the main-loop queue, …) is a member of
+/// Services. The app makes them once at start and installs them with InstallServices (app/Boot.cpp);
+/// a test replaces them in one line with ScopedServices, which restores the previous ones at its end:
+///
+///   platform::ScopedServices services({.store = &store, .log = &capture});
+///
+/// Members are not owned; a null member means none is installed, and each reader says what it does
+/// then (PlayerPrefs keeps values in memory, the log goes to standard error, …). The log member is
+/// also handed to engine::Debug, which the engine itself logs through. Install on the main thread
+/// before the first frame; worker threads read members only through the log and the main loop.
+namespace engine {
+class LogSink;
+}
+
 namespace platform {
 
+class PreferenceStore;
 class GamesService;
 class AdNetwork;
 class SystemServices;
 class MainLoop;
 
 struct Services {
+  PreferenceStore* store = nullptr;  ///< the player's stored settings (PlayerPrefs)
+  engine::LogSink* log = nullptr;    ///< where every log line goes; null: standard error
   GamesService* games = nullptr;
   AdNetwork* ads = nullptr;
   SystemServices* system = nullptr;
@@ -17,6 +35,21 @@ struct Services {
 
 /// The installed services; members are null where none was installed.
 const Services& CurrentServices();
+/// Replaces every member at once (the log goes to engine::Debug too).
 void InstallServices(const Services& services);
+
+/// Installs services for its lifetime and restores the previous ones afterwards.
+class ScopedServices {
+ public:
+  explicit ScopedServices(const Services& services) : previous_(CurrentServices()) {
+    InstallServices(services);
+  }
+  ~ScopedServices() { InstallServices(previous_); }
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  Services previous_;
+};
 
 }  // namespace platform

@@ -14,8 +14,6 @@
 namespace platform {
 namespace {
 
-GamesService* gActive = nullptr;
-
 constexpr const char* kStoreFile = "games.sqlite";
 constexpr std::size_t kMaxNameLength = 64;
 
@@ -60,11 +58,7 @@ GamesService::GamesService(std::filesystem::path dataDir, MainLoop& loop, GamesS
   }
 }
 
-GamesService::~GamesService() {
-  if (gActive == this) {
-    gActive = nullptr;
-  }
-}
+GamesService::~GamesService() = default;
 
 void GamesService::RegisterLeaderboard(const std::string& id, const std::string& title) {
   for (Entry& e : leaderboards_) {
@@ -90,13 +84,6 @@ void GamesService::Initialize(const GamesServiceConfig& /*config*/) {
   initialized_ = true;
   DebugLog(std::string("GamesService: initialized (") +
            (mode_ == GamesServiceMode::Local ? "local player" : "offline") + ").");
-}
-
-void GamesService::Activate() {
-  gActive = this;
-}
-GamesService* GamesService::Active() {
-  return gActive;
 }
 
 std::filesystem::path GamesService::StorePath() const {

@@ -129,10 +129,10 @@ class GamesService {
   bool IsInitialized() const { return initialized_; }
   /// With debug logging on, every request and its answer are written to the log.
   void SetDebugLogging(bool enabled) { debugLogging_ = enabled; }
-  /// Makes this client the app's active games service (see Active).
-  void Activate();
-  /// The activated client, or nullptr when none is or it was destroyed.
-  static GamesService* Active();
+  /// Makes this client the app's active games service. The game reaches the run's client through
+  /// the `games` service (platform/Services.h); this only records that the app activated it.
+  void Activate() { activated_ = true; }
+  bool IsActivated() const { return activated_; }
 
   GamesServiceMode Mode() const { return mode_; }
 
@@ -194,6 +194,7 @@ class GamesService {
   std::vector<Entry> leaderboards_;
   std::vector<Entry> achievements_;
   bool initialized_ = false;
+  bool activated_ = false;
   bool debugLogging_ = false;
   bool authenticated_ = false;
   std::string userId_;

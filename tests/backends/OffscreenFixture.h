@@ -18,6 +18,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/UI.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace sdltest {
 
@@ -46,7 +47,7 @@ inline engine::Image Solid(int w, int h, Rgb c) {
 class OffscreenTest : public ::testing::Test {
  protected:
   platform::CaptureSink log;
-  platform::ScopedLogSink logScope{&log};
+  platform::ScopedServices logScope{{.log = &log}};
   engine::Runtime rt;
   ui::EventSystem& events = ui::InstallUI(rt);
   std::unique_ptr<SdlBackend> backend;

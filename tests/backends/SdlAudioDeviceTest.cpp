@@ -8,6 +8,7 @@
 
 #include "backends/sdl/SdlAudioDevice.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(SdlAudioDevice, WhenEveryChannelIsBusyTheOldestOneShotGivesWay) {
 
 TEST(SdlAudioDevice, ClipsWithoutSamplesStaySilentWithOneWarning) {
   platform::CaptureSink log;
-  platform::ScopedLogSink scope(&log);
+  platform::ScopedServices scope{{.log = &log}};
   auto device = OpenDummy();
   ASSERT_TRUE(device);
   const AudioClip generated = AudioClip::FromGenerator("fall", "fall", 1.5f);

@@ -87,7 +87,7 @@ TEST(SdlBackend, TheScriptVerbScreenshotUsesTheBackendsHook) {
   testsupport::TempDirectory dir;
   const std::string file = (dir.Path() / "scripted.png").string();
   platform::CaptureSink log;
-  platform::ScopedLogSink scope(&log);
+  platform::ScopedServices scope{{.log = &log}};
   engine::Runtime rt;
   auto& runner = engine::automation::InstallScriptRunner(rt);
   const auto script = engine::automation::Parse("0.05 screenshot " + file + "\n0.05 screenshot " +
@@ -119,7 +119,7 @@ TEST(SdlBackend, ADrawModuleOutlivingItsBackendDrawsNothing) {
   rt.Frame(0.016f);
   EXPECT_EQ(module->framesDrawn(), 1);
   platform::CaptureSink log;
-  platform::ScopedLogSink scope(&log);
+  platform::ScopedServices scope{{.log = &log}};
   hook("/tmp/never-written.png");
   EXPECT_TRUE(log.Contains("the window is closed"));
 }

@@ -16,7 +16,6 @@ namespace T = rg::Templates;
 class APIManagerTest : public testsupport::FoundationTest {
  protected:
   APIManagerTest() {
-    rg::APIManager::ResetForNewRun();
     manager = &engine::GameObject::Create("APIManager").AddComponent<rg::APIManager>();
     rt.Frame(0.02f);
     log.Clear();

@@ -8,13 +8,14 @@
 #include "engine/Input.h"
 #include "engine/Runtime.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace testsupport {
 
 /// A runtime of its own, with the input module and every log line captured.
 class FoundationTest : public ::testing::Test {
  protected:
-  FoundationTest() : logScope_(&log) { engine::InstallInput(rt); }
+  FoundationTest() : logScope_({.log = &log}) { engine::InstallInput(rt); }
 
   /// The captured lines with their levels, as "info: …", "warning: …", "error: …" (markup kept).
   std::vector<std::string> RawLines() const {
@@ -38,7 +39,7 @@ class FoundationTest : public ::testing::Test {
   engine::Runtime rt;
 
  private:
-  platform::ScopedLogSink logScope_;
+  platform::ScopedServices logScope_;
 };
 
 }  // namespace testsupport

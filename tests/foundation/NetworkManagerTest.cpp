@@ -18,10 +18,7 @@ struct Listener {
 
 class NetworkManagerTest : public testsupport::FoundationTest {
  protected:
-  NetworkManagerTest() {
-    rg::NetworkManager::ResetForNewRun();
-    EXPECT_EQ(rg::NetworkManager::OnPlayerConnectedToNetworkCount(), 0u);
-  }
+  NetworkManagerTest() { EXPECT_EQ(rg::NetworkManager::OnPlayerConnectedToNetworkCount(), 0u); }
 };
 
 TEST_F(NetworkManagerTest, EachActiveManagerIsSubscribedExactlyWhileActive) {

@@ -22,9 +22,6 @@ class SelfReader : public rg::Singleton<SelfReader> {
 class SingletonTest : public FoundationTest {
  protected:
   SingletonTest() {
-    Probe::ResetForNewRun();
-    Other::ResetForNewRun();
-    SelfReader::ResetForNewRun();
     rt.SetSceneList({{"First", [](engine::Runtime&) {}}, {"Second", [](engine::Runtime&) {}}});
     rt.LoadSceneImmediately(0);
   }
@@ -99,6 +96,14 @@ TEST_F(SingletonTest, AfterAnyInstanceIsDestroyedEveryCallWarnsAndReturnsNullOth
   EXPECT_EQ(rt.FindObject("(singleton) Probe"), nullptr) << "nothing is created again";
 
   EXPECT_NE(Other::Instance(), nullptr);
+
+  // A new run (a fresh runtime) starts without the last run's instance or quitting state.
+  {
+    engine::Runtime next;
+    Probe* fresh = Probe::Instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(next.FindObject("(singleton) Probe"), nullptr);
+  }
 }
 
 TEST_F(SingletonTest, AFoundInstanceDestroyedWithItsSceneEndsTheInstance) {

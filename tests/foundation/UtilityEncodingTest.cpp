@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -33,10 +34,7 @@ using rg::UtilityTestAccess;
 
 class UtilityEncodingTest : public testsupport::FoundationTest {
  protected:
-  UtilityEncodingTest() {
-    Utility::ResetForNewRun();
-    utility = Utility::Instance();
-  }
+  UtilityEncodingTest() { utility = Utility::Instance(); }
   Utility* utility = nullptr;
 };
 
@@ -192,7 +190,9 @@ TEST_F(UtilityEncodingTest, ReachabilityAndIdentifierComeFromTheSystemServices) 
   };
   platform::SystemServices system(
       {.dataDir = dir, .routeTable = dir / "route", .ipv6RouteTable = dir / "none6"});
-  platform::InstallServices({.system = &system});
+  platform::Services withSystem = platform::CurrentServices();  // keeps the fixture's log
+  withSystem.system = &system;
+  auto scope = std::make_unique<platform::ScopedServices>(withSystem);
   writeRoutes("");
   EXPECT_FALSE(utility->HasInternetConnection());
   writeRoutes("rmnet0");
@@ -203,7 +203,7 @@ TEST_F(UtilityEncodingTest, ReachabilityAndIdentifierComeFromTheSystemServices) 
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(utility->UniqueIdentifier(), id);
   utility->GCCollect();
-  platform::InstallServices({});
+  scope.reset();
   std::filesystem::remove_all(dir);
 }
 

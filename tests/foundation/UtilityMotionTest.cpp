@@ -11,7 +11,6 @@ using engine::Vector3;
 class UtilityMotionTest : public testsupport::FoundationTest {
  protected:
   UtilityMotionTest() {
-    rg::Utility::ResetForNewRun();
     utility = rg::Utility::Instance();
     target = &engine::GameObject::Create("target");
     label = &engine::GameObject::Create("label").AddComponent<engine::ui::Text>();

@@ -48,7 +48,6 @@ rg::Texture2D SamplePicture() {
 class PictureDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rg::Utility::ResetForNewRun();
     rg::WebRequest::SetDefaultLimits({.connectTimeoutMs = 2000,
                                       .totalTimeoutMs = 1500,
                                       .maxRedirects = 3,
@@ -188,7 +187,6 @@ TEST_F(PictureDownloadTest, DeactivatingTheUtilityCancelsTheDownloadAndNeverCall
 class ScreenshotTest : public testsupport::FoundationTest {
  protected:
   ScreenshotTest() {
-    rg::Utility::ResetForNewRun();
     engine::InstallScreen(rt).SetSize(641, 481);
     utility = rg::Utility::Instance();
   }

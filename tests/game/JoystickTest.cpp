@@ -16,6 +16,7 @@
 #include "game/MovePlayers.h"
 #include "game/VJHandler.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class Joystick : public ::testing::Test {
   }
 
   platform::CaptureSink log;
-  platform::ScopedLogSink logScope{&log};
+  platform::ScopedServices logScope{{.log = &log}};
   engine::Runtime rt;
   rg::VJHandler* stick = nullptr;
   rg::MovePlayers* mover = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace {
@@ -70,7 +71,7 @@ class AdNetworkTest : public ::testing::Test {
   std::unique_ptr<AdNetwork> network_;
   Journal journal_;
   CaptureSink log_;
-  ScopedLogSink installed_{&log_};
+  ScopedServices installed_{{.log = &log_}};
 };
 
 TEST_F(AdNetworkTest, InitializeAnswersAtTheNextPump) {

@@ -13,6 +13,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace {
@@ -85,7 +86,7 @@ class GamesServiceTest : public ::testing::Test {
   double time_ = 0;
   bool signedIn = false;
   CaptureSink log_;
-  ScopedLogSink installed_{&log_};
+  ScopedServices installed_{{.log = &log_}};
 };
 
 TEST_F(GamesServiceTest, LocalSignInNamesThePlayerAndAnswersOnTheMainLoop) {
@@ -262,9 +263,8 @@ TEST_F(GamesServiceTest, CallbacksOfADestroyedServiceAreDropped) {
   auto service = SignedIn();
   bool called = false;
   service->ReportScore(5, kEasy, [&](bool) { called = true; });
-  EXPECT_EQ(GamesService::Active(), service.get());
+  EXPECT_TRUE(service->IsActivated());
   service.reset();
-  EXPECT_EQ(GamesService::Active(), nullptr);
   Pump();
   EXPECT_FALSE(called);
 }

@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -175,7 +176,7 @@ TEST(FileSinkTest, OpenFailureIsReportedAndLinesAreDropped) {
 
 TEST(CaptureSinkTest, KeepsLevelPlainAndRawTextAndContext) {
   CaptureSink capture;
-  ScopedLogSink installed(&capture);
+  ScopedServices installed{{.log = &capture}};
   engine::Debug::Log("<color=green>ready</color>");
   engine::Debug::LogWarning("careful", kGun);
   engine::Debug::LogError("broken");
@@ -200,9 +201,9 @@ TEST(CaptureSinkTest, ScopedSinksNestAndRestore) {
   CaptureSink outer;
   CaptureSink inner;
   {
-    ScopedLogSink a(&outer);
+    ScopedServices a{{.log = &outer}};
     {
-      ScopedLogSink b(&inner);
+      ScopedServices b{{.log = &inner}};
       engine::Debug::Log("to inner");
     }
     engine::Debug::Log("to outer");
@@ -217,7 +218,7 @@ TEST(TeeSinkTest, ForwardsEveryLineToEverySink) {
   CaptureSink second;
   TeeSink tee{&first};
   tee.Add(&second);
-  ScopedLogSink installed(&tee);
+  ScopedServices installed{{.log = &tee}};
   engine::Debug::LogError("<color=red>both</color>", kEnemy);
   for (const CaptureSink* sink : {&first, &second}) {
     const auto entries = sink->Entries();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace {
@@ -71,7 +72,7 @@ TEST(MainLoopTest, PostFromOtherThreadsArrivesOnThePumpingThread) {
 
 TEST(MainLoopTest, AThrowingCallbackIsLoggedAndTheRestStillRun) {
   CaptureSink log;
-  ScopedLogSink installed(&log);
+  ScopedServices installed{{.log = &log}};
   MainLoop loop;
   bool after = false;
   loop.Post([] { throw std::runtime_error("boom"); });

@@ -15,6 +15,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace {
@@ -49,7 +50,7 @@ class PreferenceStoreTest : public ::testing::Test {
 
   rgtest::TempDirectory dir_;
   CaptureSink log_;
-  ScopedLogSink installed_{&log_};
+  ScopedServices installed_{{.log = &log_}};
 };
 
 TEST_F(PreferenceStoreTest, ReadsWritesAndDeletesKeys) {
@@ -293,12 +294,12 @@ TEST_F(PreferenceStoreTest, PlayerPrefsUsesTheInstalledStoreOrMemory) {
   EXPECT_TRUE(PlayerPrefs::HasKey("Instrution"));
   {
     PreferenceStore store(dir_.Path());
-    PlayerPrefs::Use(&store);
+    ScopedServices installed({.store = &store});
     EXPECT_FALSE(PlayerPrefs::HasKey("Instrution"));
     EXPECT_EQ(PlayerPrefs::GetInt("Music", 1), 1);
     PlayerPrefs::SetInt("Music", 0);
     EXPECT_EQ(store.GetInt("Music", 1), 0);
-  }  // destroying the installed store uninstalls it
+  }  // the scope ends: back to the in-memory store
   EXPECT_TRUE(PlayerPrefs::HasKey("Instrution"));
   EXPECT_FALSE(PlayerPrefs::HasKey("Music"));
   PlayerPrefs::DeleteAll();

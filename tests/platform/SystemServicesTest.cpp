@@ -8,6 +8,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ class SystemServicesTest : public ::testing::Test {
   rgtest::TempDirectory dir_;
   std::vector<Argv> launched_;
   CaptureSink log_;
-  ScopedLogSink installed_{&log_};
+  ScopedServices installed_{{.log = &log_}};
 };
 
 TEST_F(SystemServicesTest, OpensOnlyMarketAndWebLinksAsOneArgument) {

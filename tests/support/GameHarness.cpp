@@ -12,7 +12,7 @@
 namespace testsupport {
 
 GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) {
-  logScope_ = std::make_unique<platform::ScopedLogSink>(&capture_);
+  logScope_ = std::make_unique<platform::ScopedServices>(platform::Services{.log = &capture_});
   if (options_.dataDir.empty()) {
     ownDataDir_ = std::make_unique<TempDirectory>();
     dataDir_ = ownDataDir_->Path().string();

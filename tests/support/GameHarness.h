@@ -17,6 +17,7 @@
 #include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 #include "support/TempDirectory.h"
 
 namespace testsupport {
@@ -80,7 +81,7 @@ class GameHarness {
   std::string dataDir_;
   std::unique_ptr<TempDirectory> ownDataDir_;  // the fresh directory, when none was given
   platform::CaptureSink capture_;
-  std::unique_ptr<platform::ScopedLogSink> logScope_;
+  std::unique_ptr<platform::ScopedServices> logScope_;
   std::unique_ptr<rg::RunServices> services_;
   std::unique_ptr<engine::Runtime> runtime_;
 };

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 using engine::AudioClip;
 using engine::AudioEventKind;
@@ -98,7 +99,7 @@ TEST_F(AudioTest, PlaysOnActivationStopsOnDeactivationAndEndsWithItsClip) {
 
 TEST_F(AudioTest, NoClipWarnsAndPlaysNothing) {
   platform::CaptureSink log;
-  platform::ScopedLogSink scope(&log);
+  platform::ScopedServices scope{{.log = &log}};
   AudioSource& src = MakeSource("silent", {}, false);
   src.Play();
   src.PlayOneShot({});

@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/Log.h"
+#include "platform/Services.h"
 
 namespace Input = engine::Input;
 using engine::KeyCode;
@@ -189,7 +190,7 @@ class ScriptRunnerTest : public ::testing::Test {
   }
 
   platform::CaptureSink log;
-  platform::ScopedLogSink logScope{&log};
+  platform::ScopedServices logScope{{.log = &log}};
   Runtime rt;
   ScriptRunner& runner;
   std::ostringstream out;
