@@ -1,5 +1,11 @@
+// The parser walks the argument vector once. Each argument is looked up in the flag table; its value
+// (after "=" or in the next argument) is checked against the row's kind and bounds, then stored by
+// the flag's setter. The safe area is checked at the end, when the screen size is known.
 #include "app/Options.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -8,163 +14,342 @@ namespace app {
 
 namespace {
 
-bool ParseDouble(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  std::size_t used = 0;
-  try {
-    out = std::stod(text, &used);
-  } catch (...) {
-    return false;
+constexpr std::string_view kDisplay = "Display";
+constexpr std::string_view kPlay = "Play";
+constexpr std::string_view kServices = "Simulated services";
+constexpr std::string_view kAutomation = "Automation";
+constexpr std::string_view kInfo = "Information";
+
+constexpr double kMaxSeed = 18446744073709551615.0;
+
+// clang-format off
+constexpr std::array kFlags = {
+    FlagInfo{"--help", "-h", "", FlagKind::Switch, 0, 0, "", kInfo,
+             "Show this help and exit.", "", ""},
+    FlagInfo{"--version", "", "", FlagKind::Switch, 0, 0, "", kInfo,
+             "Show the version and exit.", "", ""},
+    FlagInfo{"--fullscreen", "", "", FlagKind::Switch, 0, 0, "", kDisplay,
+             "Play in a fullscreen window.", "windowed", ""},
+    FlagInfo{"--windowed", "", "", FlagKind::Switch, 0, 0, "", kDisplay,
+             "Play in a window (undoes an earlier --fullscreen).", "windowed", ""},
+    FlagInfo{"--headless", "", "", FlagKind::Switch, 0, 0, "", kDisplay,
+             "No window and no sound: the game runs as fast as it can with a fixed frame time (--fps).",
+             "a window", ""},
+    FlagInfo{"--offscreen", "", "", FlagKind::Switch, 0, 0, "", kDisplay,
+             "Draw into an offscreen surface, silent, with the fixed frame time of --headless; screenshots "
+             "show what a window would.",
+             "a window", ""},
+    FlagInfo{"--size", "", "WxH", FlagKind::Size, kMinSide, kMaxSide, "", kDisplay,
+             "Screen size in pixels (a window's size in points).",
+             "1080x1920 headless, 540x960 in a window or offscreen",
+             "WxH, each side a whole number from 64 to 4096"},
+    FlagInfo{"--safe-area", "", "X,Y,W,H", FlagKind::Rect, 0, 0, "", kDisplay,
+             "The safe area the platform reports, in screen pixels from the lower-left corner, as a "
+             "phone with a notch would.",
+             "the whole screen",
+             "X,Y,W,H: decimal numbers, W and H above 0, the rectangle inside the screen"},
+    FlagInfo{"--fps", "", "N", FlagKind::Whole, kMinFps, kMaxFps, "", kDisplay,
+             "Frames per second of the fixed frame time of --headless and --offscreen.", "60",
+             "a whole number from 1 to 1000"},
+    FlagInfo{"--seconds", "", "S", FlagKind::Seconds, 0, kMaxSeconds, "", kPlay,
+             "Stop after S seconds of game time.", "until the game quits",
+             "a decimal number from 0 to 604800 (a week)"},
+    FlagInfo{"--seed", "", "N", FlagKind::Whole, 0, kMaxSeed, "", kPlay,
+             "Seed of every random draw, so that a run can be played again exactly.",
+             "a new seed every run", "a whole number from 0 to 18446744073709551615"},
+    FlagInfo{"--scene", "", "NAME", FlagKind::Name, 0, 0, "", kPlay,
+             "Start at that scene of the scene list, by name or by position, instead of the first.",
+             "the first scene", "a scene's name or position, at most 64 bytes"},
+    FlagInfo{"--data-dir", "", "DIR", FlagKind::Path, 0, 0, "", kPlay,
+             "Where the settings, best scores and the local services keep their files; made if missing.",
+             "$XDG_DATA_HOME/ringguard", "a directory name of at most 4095 bytes"},
+    FlagInfo{"--games-service", "", "local|offline", FlagKind::Choice, 0, 0, "local|offline", kServices,
+             "The local games service, or one whose sign-in fails.", "local", "local or offline"},
+    FlagInfo{"--ad-fill", "", "always|never", FlagKind::Choice, 0, 0, "always|never", kServices,
+             "Whether the simulated advert network has an advert to show.", "always", "always or never"},
+    FlagInfo{"--ad-load-seconds", "", "S", FlagKind::Seconds, 0, kMaxAdSeconds, "", kServices,
+             "How long a simulated advert takes to load.", "2", "a decimal number from 0 to 3600"},
+    FlagInfo{"--ad-watch-seconds", "", "S", FlagKind::Seconds, 0, kMaxAdSeconds, "", kServices,
+             "How long a simulated advert runs before it grants its reward.", "5",
+             "a decimal number from 0 to 3600"},
+    FlagInfo{"--script", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
+             "Timed input, one event a line (see SCRIPTS); '-' reads standard input as it is written.",
+             "none", "a regular file or -, at most 1 MiB, lines of at most 4 KiB"},
+    FlagInfo{"--autoplay", "", "", FlagKind::Switch, 0, 0, "", kAutomation,
+             "A built-in player plays through the real input path: it starts, aims, and restarts or "
+             "continues after a game over.",
+             "off", ""},
+    FlagInfo{"--dump-state", "", "", FlagKind::Switch, 0, 0, "", kAutomation,
+             "Print the state object as one JSON line on standard output at exit.", "off", ""},
+    FlagInfo{"--log-file", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
+             "Write every log line to FILE too (made or truncated).", "none",
+             "a file name of at most 4095 bytes"},
+};
+// clang-format on
+
+std::string Quote(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
+
+// Decimal text only: an optional '-', digits, and (when `fraction`) an optional '.' and digits.
+bool IsDecimal(std::string_view text, bool fraction) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && fraction && !point) {
+      point = true;
+    } else {
+      return false;
+    }
   }
-  return used == text.size() && std::isfinite(out);
+  return digits > 0;
+}
+
+std::optional<double> ParseSeconds(std::string_view text, double min, double max) {
+  if (!IsDecimal(text, true)) return std::nullopt;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  if (v < min || v > max) return std::nullopt;
+  return v;
 }
 
 template <class Int>
-bool ParseInt(const std::string& text, Int& out) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return ec == std::errc() && ptr == text.data() + text.size();
+std::optional<Int> ParseWhole(std::string_view text, double min, double max) {
+  if (!IsDecimal(text, false)) return std::nullopt;
+  Int v{};
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (static_cast<double>(v) < min || static_cast<double>(v) > max) return std::nullopt;
+  return v;
 }
 
-bool ParseSize(const std::string& text, int& w, int& h) {
+bool ParseSize(std::string_view text, const FlagInfo& flag, int& w, int& h) {
   auto x = text.find('x');
-  if (x == std::string::npos) return false;
-  return ParseInt(text.substr(0, x), w) && ParseInt(text.substr(x + 1), h) && w > 0 && h > 0 && w <= 16384 &&
-         h <= 16384;
+  if (x == std::string_view::npos) return false;
+  auto pw = ParseWhole<int>(text.substr(0, x), flag.min, flag.max);
+  auto ph = ParseWhole<int>(text.substr(x + 1), flag.min, flag.max);
+  if (!pw || !ph) return false;
+  w = *pw;
+  h = *ph;
+  return true;
 }
 
-bool ParseSafeArea(const std::string& text, std::vector<float>& out) {
-  std::stringstream ss(text);
-  std::string part;
+bool ParseRect(std::string_view text, std::vector<float>& out) {
   out.clear();
-  while (std::getline(ss, part, ',')) {
-    double v;
-    if (!ParseDouble(part, v) || v < 0) return false;
-    out.push_back(static_cast<float>(v));
+  std::size_t start = 0;
+  while (out.size() < 5) {
+    std::size_t comma = text.find(',', start);
+    auto part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    auto v = ParseSeconds(part, 0, kMaxSide);
+    if (!v) return false;
+    out.push_back(static_cast<float>(*v));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
   }
   return out.size() == 4 && out[2] > 0 && out[3] > 0;
 }
 
-}  // namespace
-
-std::string UsageText() {
-  return "usage: ringguard [options]\n"
-         "  --help                  show this help and exit\n"
-         "  --version               show the version and exit\n"
-         "  --fullscreen, --windowed  window mode (default windowed)\n"
-         "  --headless              no window and no sound; fixed frame time\n"
-         "  --offscreen             draw into an offscreen surface, silent, fixed frame time\n"
-         "  --seconds S             stop after S seconds of game time\n"
-         "  --seed N                seed of every random draw\n"
-         "  --data-dir DIR          where settings and local services keep their files\n"
-         "  --fps N                 frames per second of the fixed frame time (default 60)\n"
-         "  --size WxH              screen size in pixels\n"
-         "  --safe-area X,Y,W,H     safe area reported by the platform\n"
-         "  --scene NAME            start at that scene (name or position)\n"
-         "  --games-service local|offline\n"
-         "  --ad-fill always|never  --ad-load-seconds S  --ad-watch-seconds S\n"
-         "  --script FILE           timed input, one event per line ('-' reads standard input)\n"
-         "  --autoplay              a built-in player plays through the real input path\n"
-         "  --dump-state            print the state object as JSON at exit\n"
-         "  --log-file FILE         write every log line to FILE too\n";
+bool IsChoice(std::string_view value, std::string_view choices) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t bar = choices.find('|', start);
+    if (choices.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start) == value)
+      return true;
+    if (bar == std::string_view::npos) return false;
+    start = bar + 1;
+  }
 }
 
-std::string VersionText() {
-  return "ringguard 1.0.0";
+const FlagInfo* Find(std::string_view name) {
+  for (const auto& f : kFlags)
+    if (f.name == name || (!f.alias.empty() && f.alias == name)) return &f;
+  return nullptr;
+}
+
+// Switches: sets the flag's effect.
+void SetSwitch(std::string_view name, Options& out) {
+  if (name == "--help") out.help = true;
+  if (name == "--version") out.version = true;
+  if (name == "--headless") out.mode = Mode::Headless;
+  if (name == "--offscreen") out.mode = Mode::Offscreen;
+  if (name == "--fullscreen") out.fullscreen = true;
+  if (name == "--windowed") out.fullscreen = false;
+  if (name == "--autoplay") out.autoplay = true;
+  if (name == "--dump-state") out.dumpState = true;
+}
+
+// Checks the value against the flag's kind and bounds and stores it; false when it is refused.
+bool SetValue(const FlagInfo& flag, const std::string& v, Options& out) {
+  const std::string_view name = flag.name;
+  switch (flag.kind) {
+    case FlagKind::Seconds: {
+      auto d = ParseSeconds(v, flag.min, flag.max);
+      if (!d) return false;
+      if (name == "--seconds") out.seconds = *d;
+      if (name == "--ad-load-seconds") out.adLoadSeconds = *d;
+      if (name == "--ad-watch-seconds") out.adWatchSeconds = *d;
+      return true;
+    }
+    case FlagKind::Whole: {
+      if (name == "--seed") {
+        auto n = ParseWhole<std::uint64_t>(v, flag.min, flag.max);
+        if (!n) return false;
+        out.seed = *n;
+        out.seedGiven = true;
+      } else {
+        auto n = ParseWhole<int>(v, flag.min, flag.max);
+        if (!n) return false;
+        out.fps = *n;
+      }
+      return true;
+    }
+    case FlagKind::Size:
+      return ParseSize(v, flag, out.width, out.height);
+    case FlagKind::Rect: {
+      std::vector<float> r;
+      if (!ParseRect(v, r)) return false;
+      out.safeArea = r;
+      return true;
+    }
+    case FlagKind::Choice:
+      if (!IsChoice(v, flag.choices)) return false;
+      (name == "--games-service" ? out.gamesService : out.adFill) = v;
+      return true;
+    case FlagKind::Path:
+      if (v.size() > kMaxPathBytes) return false;
+      if (name == "--data-dir") out.dataDir = v;
+      if (name == "--log-file") out.logFile = v;
+      if (name == "--script") out.script = v;
+      return true;
+    case FlagKind::Name:
+      if (v.size() > kMaxSceneBytes) return false;
+      out.scene = v;
+      return true;
+    case FlagKind::Switch:
+      break;
+  }
+  return false;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Edit distance with transpositions (optimal string alignment): "--sede" is one step from "--seed".
+std::size_t Distance(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size(), m = b.size();
+  std::vector<std::size_t> d((n + 1) * (m + 1));
+  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return d[i * (m + 1) + j]; };
+  for (std::size_t i = 0; i <= n; ++i) at(i, 0) = i;
+  for (std::size_t j = 0; j <= m; ++j) at(0, j) = j;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+    }
+  }
+  return at(n, m);
+}
+
+std::string Unknown(std::string_view arg) {
+  std::string error = "unknown option: " + std::string(arg);
+  if (std::string near = NearestFlag(arg); !near.empty()) error += " (did you mean " + near + "?)";
+  return error;
+}
+
+}  // namespace
+
+std::span<const FlagInfo> Flags() {
+  return kFlags;
+}
+
+std::string NearestFlag(std::string_view arg) {
+  if (arg.size() > 64) return {};  // no flag is that long; not worth comparing
+  std::string typed = Lower(arg.substr(0, arg.find('=')));
+  const std::size_t dashes = std::min<std::size_t>(typed.find_first_not_of('-'), typed.size());
+  const std::string core = typed.substr(dashes);
+  if (core.empty()) return {};
+  const std::string asFlag = "--" + core;
+  // A unique prefix ("--sec") names its flag.
+  const FlagInfo* prefixOf = nullptr;
+  int prefixes = 0;
+  for (const auto& f : kFlags) {
+    if (core.size() >= 2 && f.name.starts_with(asFlag)) {
+      prefixOf = &f;
+      ++prefixes;
+    }
+  }
+  if (prefixes == 1) return std::string(prefixOf->name);
+  // Else the nearest by edit distance, when the typo is small next to the name.
+  const FlagInfo* best = nullptr;
+  std::size_t bestDistance = 0;
+  for (const auto& f : kFlags) {
+    std::size_t d = Distance(asFlag, f.name);
+    if (!best || d < bestDistance) {
+      best = &f;
+      bestDistance = d;
+    }
+  }
+  const std::size_t allowed = std::max<std::size_t>(2, core.size() / 3);
+  if (best && bestDistance > 0 && bestDistance <= allowed) return std::string(best->name);
+  if (best && bestDistance == 0 && typed != best->name) return std::string(best->name);  // "-seed", "seed"
+  return {};
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "option " + a + " needs a value";
+    const std::size_t eq = a.starts_with("--") ? a.find('=') : std::string::npos;
+    const std::string name = a.substr(0, eq);
+    const FlagInfo* flag = Find(name);
+    if (!flag) {
+      error = Unknown(a);
+      return false;
+    }
+    if (flag->kind == FlagKind::Switch) {
+      if (eq != std::string::npos) {
+        error = "option " + name + " takes no value";
         return false;
       }
-      v = args[++i];
-      return true;
-    };
+      SetSwitch(flag->name, out);
+      continue;
+    }
     std::string v;
-    if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else if (a == "--version") {
-      out.version = true;
-    } else if (a == "--headless") {
-      out.mode = Mode::Headless;
-    } else if (a == "--offscreen") {
-      out.mode = Mode::Offscreen;
-    } else if (a == "--fullscreen") {
-      out.fullscreen = true;
-    } else if (a == "--windowed") {
-      out.fullscreen = false;
-    } else if (a == "--autoplay") {
-      out.autoplay = true;
-    } else if (a == "--dump-state") {
-      out.dumpState = true;
-    } else if (a == "--seconds") {
-      if (!value(v)) return false;
-      if (!ParseDouble(v, out.seconds) || out.seconds < 0) {
-        error = "invalid value for --seconds: '" + v + "' (expected a non-negative number)";
-        return false;
-      }
-    } else if (a == "--seed") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, out.seed)) {
-        error = "invalid value for --seed: '" + v + "' (expected a whole number >= 0)";
-        return false;
-      }
-      out.seedGiven = true;
-    } else if (a == "--fps") {
-      if (!value(v)) return false;
-      if (!ParseInt(v, out.fps) || out.fps < 1 || out.fps > 1000) {
-        error = "invalid value for --fps: '" + v + "' (expected 1 to 1000)";
-        return false;
-      }
-    } else if (a == "--data-dir") {
-      if (!value(out.dataDir)) return false;
-    } else if (a == "--log-file") {
-      if (!value(out.logFile)) return false;
-    } else if (a == "--script") {
-      if (!value(out.script)) return false;
-    } else if (a == "--scene") {
-      if (!value(out.scene)) return false;
-    } else if (a == "--size") {
-      if (!value(v)) return false;
-      if (!ParseSize(v, out.width, out.height)) {
-        error = "invalid value for --size: '" + v + "' (expected WxH, e.g. 1080x1920)";
-        return false;
-      }
-    } else if (a == "--safe-area") {
-      if (!value(v)) return false;
-      std::vector<float> r;
-      if (!ParseSafeArea(v, r)) {
-        error = "invalid value for --safe-area: '" + v + "' (expected X,Y,W,H)";
-        return false;
-      }
-      out.safeArea = r;
-    } else if (a == "--games-service") {
-      if (!value(v)) return false;
-      if (v != "local" && v != "offline") {
-        error = "invalid value for --games-service: '" + v + "' (expected local or offline)";
-        return false;
-      }
-      out.gamesService = v;
-    } else if (a == "--ad-fill") {
-      if (!value(v)) return false;
-      if (v != "always" && v != "never") {
-        error = "invalid value for --ad-fill: '" + v + "' (expected always or never)";
-        return false;
-      }
-      out.adFill = v;
-    } else if (a == "--ad-load-seconds" || a == "--ad-watch-seconds") {
-      if (!value(v)) return false;
-      double d;
-      if (!ParseDouble(v, d) || d < 0) {
-        error = "invalid value for " + a + ": '" + v + "' (expected a non-negative number)";
-        return false;
-      }
-      (a == "--ad-load-seconds" ? out.adLoadSeconds : out.adWatchSeconds) = d;
-    } else {
-      error = "unknown option: " + a;
+    if (eq != std::string::npos) {
+      v = a.substr(eq + 1);
+    } else if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+      v = args[++i];
+    }
+    if (v.empty()) {
+      error = "option " + name + " needs a value";
+      return false;
+    }
+    if (!SetValue(*flag, v, out)) {
+      error = "invalid value for " + name + ": " + Quote(v) + "; expected " + std::string(flag->bounds);
+      return false;
+    }
+  }
+  if (out.safeArea) {
+    const bool headless = out.mode == Mode::Headless;
+    const int w = out.width > 0 ? out.width : headless ? kHeadlessWidth : kWindowWidth;
+    const int h = out.height > 0 ? out.height : headless ? kHeadlessHeight : kWindowHeight;
+    const auto& r = *out.safeArea;
+    if (r[0] + r[2] > w || r[1] + r[3] > h) {
+      std::ostringstream msg;
+      msg << "invalid value for --safe-area: " << r[0] << "," << r[1] << "," << r[2] << "," << r[3]
+          << " reaches outside the " << w << "x" << h << " screen; expected X+W <= " << w
+          << " and Y+H <= " << h;
+      error = msg.str();
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,9 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
     result.error = ScriptError{line_, std::move(message)};
     return result;
   };
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // a line break of "\r\n"
+  if (text.size() > kMaxScriptLineBytes)
+    return fail("the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
   const auto tokens = Tokens(text);
   if (tokens.empty()) return result;
 
@@ -139,6 +143,10 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
 
 Script Parse(std::string_view text) {
   Script script;
+  if (text.size() > kMaxScriptBytes) {
+    script.error = ScriptError{0, "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes"};
+    return script;
+  }
   ScriptParser parser;
   std::size_t pos = 0;
   while (pos <= text.size()) {
@@ -160,15 +168,35 @@ Script Parse(std::string_view text) {
 }
 
 Script ParseFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Script script;
-    script.error = ScriptError{0, "cannot read the script file " + Quote(path)};
+  Script script;
+  auto fail = [&](std::string message) {
+    script.error = ScriptError{0, std::move(message)};
     return script;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str());
+  };
+  // Only a regular file: a directory reads as empty, and a device or a pipe may never end.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status))
+    return fail("cannot read the script file " + Quote(path) + (ec ? ": " + ec.message() : ""));
+  if (std::filesystem::is_directory(status))
+    return fail("the script " + Quote(path) + " is a directory, not a file");
+  if (!std::filesystem::is_regular_file(status))
+    return fail("the script " + Quote(path) + " is not a regular file");
+  const auto tooLong = [&] {
+    return fail("the script file " + Quote(path) + " is longer than " + std::to_string(kMaxScriptBytes) +
+                " bytes");
+  };
+  if (auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxScriptBytes) return tooLong();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot read the script file " + Quote(path));
+  // Read one byte past the limit: a file that grew since, or one whose size the system does not
+  // report (/proc), is still refused without reading it all.
+  std::string text(kMaxScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return fail("cannot read the script file " + Quote(path));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxScriptBytes) return tooLong();
+  return Parse(text);
 }
 
 }  // namespace engine::automation

@@ -13,6 +13,11 @@
 ///   4    quit                    exit code 0
 /// Times never go back: a line earlier than the line before it is malformed, like an unknown verb,
 /// a missing, extra or non-numeric argument, or an unknown key. Errors read "script:LINE: message".
+///
+/// Bounds: a script is at most kMaxScriptBytes and a line at most kMaxScriptLineBytes (without its
+/// line break); a longer one is refused whole, a file before it is read. ParseFile reads only a
+/// regular file (a directory, device, pipe or socket is refused by name).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +27,9 @@
 #include "engine/Math.h"
 
 namespace engine::automation {
+
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;  ///< 1 MiB
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;              ///< 4 KiB
 
 enum class ScriptVerb { Down, Move, Up, Tap, Drag, Key, Button, Dump, Screenshot, Quit };
 
@@ -67,9 +75,10 @@ struct Script {
   bool ok() const { return !error.has_value(); }
 };
 
-/// Parses a whole script.
+/// Parses a whole script; text longer than kMaxScriptBytes is an error without a line.
 Script Parse(std::string_view text);
-/// Reads and parses a script file; an unreadable file is an error without a line.
+/// Reads and parses a script file. A path that is not a regular file, a file longer than
+/// kMaxScriptBytes and an unreadable file are errors without a line, naming the path.
 Script ParseFile(const std::string& path);
 
 }  // namespace engine::automation

@@ -34,12 +34,30 @@ void ScriptRunner::Stream(LineSource source) {
   inputEnded_ = !source_;
 }
 
-ScriptRunner::LineSource ScriptRunner::StandardInput() {
-  return []() -> std::optional<std::string> {
+ScriptRunner::LineSource ScriptRunner::Lines(std::istream& in) {
+  return [&in]() -> std::optional<std::string> {
     std::string line;
-    if (std::getline(std::cin, line)) return line;
-    return std::nullopt;
+    std::istream::sentry ok(in, true);
+    if (!ok) return std::nullopt;
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    while (line.size() <= kMaxScriptLineBytes) {
+      const int c = buf->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        if (!any) return std::nullopt;
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
+    return line;  // a '\r' before the break stays: the parser drops it and the count of bytes holds
   };
+}
+
+ScriptRunner::LineSource ScriptRunner::StandardInput() {
+  return Lines(std::cin);
 }
 
 void ScriptRunner::SetOutput(std::ostream* out) {
@@ -78,6 +96,14 @@ bool ScriptRunner::ReadLine() {
   std::optional<std::string> line = source_();
   if (!line) {
     inputEnded_ = true;
+    return false;
+  }
+  bytesRead_ += line->size() + 1;
+  if (bytesRead_ > kMaxScriptBytes) {
+    Debug::LogError(
+        ScriptError{0, "the input is longer than " + std::to_string(kMaxScriptBytes) + " bytes"}.ToString());
+    runtime_.RequestQuit(2);
+    stopped_ = true;
     return false;
   }
   ScriptParser::Result r = parser_.ParseLine(*line);

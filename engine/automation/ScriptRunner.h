@@ -14,7 +14,9 @@
 /// printed before waiting (it then shows the end of the previous frame).
 ///
 /// A malformed streamed line is logged as "script:LINE: message" and quits with exit code 2; a file
-/// is parsed whole before the run (Parse), so a bad file never starts.
+/// is parsed whole before the run (Parse), so a bad file never starts. A stream holds the bounds of a
+/// file: a line longer than kMaxScriptLineBytes is malformed, and once more than kMaxScriptBytes were
+/// read the run quits the same way ("script: the input is longer than ... bytes").
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -39,6 +41,10 @@ class ScriptRunner final : public Module {
   void Load(std::vector<ScriptCommand> commands);
   /// Plays lines read from `source` as the run reaches them.
   void Stream(LineSource source);
+  /// Lines of `in` (not owned; it must outlive the run). A line is cut one byte past
+  /// kMaxScriptLineBytes, so that an endless line (/dev/zero) is never held whole: the parser then
+  /// refuses it.
+  static LineSource Lines(std::istream& in);
   /// Lines of standard input.
   static LineSource StandardInput();
 
@@ -88,6 +94,7 @@ class ScriptRunner final : public Module {
   std::vector<Drag> drags_;
   LineSource source_;
   ScriptParser parser_;
+  std::size_t bytesRead_ = 0;  // of the stream, line breaks counted
   bool inputEnded_ = true;
   bool stopped_ = false;  // quit or a malformed line: nothing more runs
   std::function<std::string()> stateProvider_;

@@ -1,6 +1,7 @@
 #include "engine/automation/ScriptRunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,7 +131,57 @@ TEST(ScriptParse, ReadsFilesAndReportsAnUnreadableOne) {
 
   const Script missing = ParseFile("/nonexistent/dir/script.txt");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error->ToString(), "script: cannot read the script file '/nonexistent/dir/script.txt'");
+  EXPECT_EQ(missing.error->ToString(),
+            "script: cannot read the script file '/nonexistent/dir/script.txt': No such file or directory");
+}
+
+// A script is bounded: its whole text, each line, and what ParseFile agrees to open.
+TEST(ScriptParse, RefusesAScriptOrALineOverItsLimit) {
+  const std::string longest(kMaxScriptLineBytes - 7, ' ');  // "0 dump " + blanks: exactly the limit
+  EXPECT_TRUE(Parse("0 dump" + longest + " \n1 quit\n").ok());
+  const Script line = Parse("0 dump\n0 dump" + longest + "  \n1 quit\n");
+  ASSERT_FALSE(line.ok());
+  EXPECT_EQ(line.error->ToString(), "script:2: the line is longer than 4096 bytes");
+  EXPECT_EQ(line.commands.size(), 1u);
+
+  std::string big;
+  while (big.size() <= kMaxScriptBytes) big += "# a comment line of the filler\n";
+  const Script whole = Parse(big);
+  ASSERT_FALSE(whole.ok());
+  EXPECT_EQ(whole.error->ToString(), "script: the script is longer than 1048576 bytes");
+  EXPECT_TRUE(whole.commands.empty());
+  EXPECT_TRUE(Parse(big.substr(0, kMaxScriptBytes - 100) + "\n").ok());
+}
+
+TEST(ScriptParse, ReadsOnlyARegularFileWithinTheLimit) {
+  const auto dir = std::filesystem::temp_directory_path() / ("script-files-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto huge = dir / "huge.txt";
+  std::ofstream(huge) << "0 quit\n";
+  std::filesystem::resize_file(huge, kMaxScriptBytes + 1);  // sparse: nothing is written
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.string(), "script: the script '" + dir.string() + "' is a directory, not a file"},
+      {"/dev/zero", "script: the script '/dev/zero' is not a regular file"},
+      {"/dev/null", "script: the script '/dev/null' is not a regular file"},
+      {fifo.string(), "script: the script '" + fifo.string() + "' is not a regular file"},
+      {huge.string(), "script: the script file '" + huge.string() + "' is longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Script s = ParseFile(c.path);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error->ToString(), c.message);
+  }
+  // A file whose size the system does not report is read no further than the limit.
+  const Script proc = ParseFile("/proc/self/status");
+  ASSERT_FALSE(proc.ok());
+  EXPECT_EQ(proc.error->line, 1);  // read, and refused as a script
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,6 +408,57 @@ TEST_F(ScriptRunnerTest, AMalformedStreamedLineStopsTheRunWithExitCodeTwo) {
   EXPECT_EQ(next, 2u);  // nothing was read after the bad line
   EXPECT_EQ(OutputLines().size(), 1u);
   EXPECT_LT(rt.time().time, 0.15);
+}
+
+// Standard input as a stream of bytes that never ends, like /dev/zero.
+class EndlessBuf : public std::streambuf {
+ public:
+  explicit EndlessBuf(char c) : c_(c) {}
+  std::size_t taken = 0;
+
+ protected:
+  int_type underflow() override { return traits_type::to_int_type(c_); }
+  int_type uflow() override {
+    ++taken;
+    return traits_type::to_int_type(c_);
+  }
+
+ private:
+  char c_;
+};
+
+TEST_F(ScriptRunnerTest, AStreamedLineOrInputOverItsLimitStopsTheRunWithExitCodeTwo) {
+  {  // an endless line is cut one byte past the limit and refused
+    EndlessBuf zeros('\0');
+    std::istream in(&zeros);
+    runner.Stream(ScriptRunner::Lines(in));
+    engine::HeadlessBackend backend(60);
+    EXPECT_EQ(engine::RunMainLoop(rt, backend, {.seconds = 1}), 2);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "script:1: the line is longer than 4096 bytes"));
+    EXPECT_EQ(zeros.taken, kMaxScriptLineBytes + 1);
+  }
+}
+
+TEST_F(ScriptRunnerTest, AStreamLongerThanAScriptMayBeStopsTheRun) {
+  std::string text;
+  while (text.size() <= kMaxScriptBytes + 100) text += "# filler\r\n";
+  text += "0 quit\n";
+  std::istringstream in(text);
+  runner.Stream(ScriptRunner::Lines(in));
+  engine::HeadlessBackend backend(60);
+  EXPECT_EQ(engine::RunMainLoop(rt, backend, {.seconds = 1}), 2);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "script: the input is longer than 1048576 bytes"));
+  EXPECT_LE(static_cast<std::size_t>(in.tellg()), kMaxScriptBytes + 16);
+}
+
+TEST(ScriptLines, SplitsLinesAndEndsAtTheEndOfInput) {
+  std::istringstream in("0 tap 1 2\r\n\n1 quit");
+  auto next = ScriptRunner::Lines(in);
+  EXPECT_EQ(next(), "0 tap 1 2\r");  // the parser drops the '\r'
+  EXPECT_EQ(next(), "");
+  EXPECT_EQ(next(), "1 quit");
+  EXPECT_EQ(next(), std::nullopt);
+  EXPECT_EQ(next(), std::nullopt);
 }
 
 }  // namespace
