@@ -43,6 +43,11 @@ SdlAudioDevice::SdlAudioDevice(int frequency, Uint16 format, int channels, int o
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    music_ = {};
+  }
+  for (std::thread& w : workers_) w.join();
   Mix_HaltChannel(-1);
   for (auto& [key, c] : chunks_) Mix_FreeChunk(c->chunk);
   chunks_.clear();
@@ -57,19 +62,18 @@ int SdlAudioDevice::Volume(float volume) {
   return static_cast<int>(std::lround(std::min(volume, 1.0f) * MIX_MAX_VOLUME));
 }
 
-Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
-  if (!clip.valid()) return nullptr;
-  const std::vector<float>& samples = clip.samples();
-  const void* key = &samples;
-  if (auto it = chunks_.find(key); it != chunks_.end()) return it->second->chunk;
+std::size_t SdlAudioDevice::convertedClips() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunks_.size();
+}
 
+std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine::AudioClip& clip,
+                                                                   std::string& error) const {
+  const std::vector<float>& samples = clip.samples();
   if (samples.empty()) {
-    if (warned_.insert(clip.name()).second)
-      engine::Debug::LogWarning("Audio clip \"" + clip.name() + "\" has no samples" +
-                                (clip.generator().empty() ? std::string()
-                                                          : " (generator \"" + clip.generator() +
-                                                                "\" is not synthesised by this device)") +
-                                "; it stays silent");
+    error = "has no samples" + (clip.generator().empty() ? std::string()
+                                                         : " (generator \"" + clip.generator() +
+                                                               "\" is not synthesised by this device)");
     return nullptr;
   }
   auto converted = std::make_unique<Converted>();
@@ -78,8 +82,7 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
       SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
                          static_cast<Uint8>(channels_), frequency_);
   if (!stream) {
-    if (warned_.insert(clip.name()).second)
-      engine::Debug::LogWarning("Audio clip \"" + clip.name() + "\" cannot be converted: " + SDL_GetError());
+    error = std::string("cannot be converted: ") + SDL_GetError();
     return nullptr;
   }
   SDL_AudioStreamPut(stream, samples.data(), static_cast<int>(samples.size() * sizeof(float)));
@@ -88,28 +91,81 @@ Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
   const int got = SDL_AudioStreamGet(stream, converted->pcm.data(), static_cast<int>(converted->pcm.size()));
   SDL_FreeAudioStream(stream);
   converted->pcm.resize(static_cast<std::size_t>(std::max(got, 0)));
-  if (converted->pcm.empty()) return nullptr;
-  converted->chunk = Mix_QuickLoad_RAW(converted->pcm.data(), static_cast<Uint32>(converted->pcm.size()));
-  if (!converted->chunk) return nullptr;
+  if (converted->pcm.empty()) {
+    error = "converts to nothing";
+    return nullptr;
+  }
+  return converted;
+}
+
+Mix_Chunk* SdlAudioDevice::Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
+                                 const std::string& error) {
+  if (converted)
+    converted->chunk = Mix_QuickLoad_RAW(converted->pcm.data(), static_cast<Uint32>(converted->pcm.size()));
+  if (!converted || !converted->chunk) {
+    if (warned_.insert(clip.name()).second)
+      engine::Debug::LogWarning("Audio clip \"" + clip.name() + "\" " +
+                                (error.empty() ? std::string("cannot be played") : error) +
+                                "; it stays silent");
+    return nullptr;
+  }
   Mix_Chunk* chunk = converted->chunk;
-  chunks_.emplace(key, std::move(converted));
+  chunks_.emplace(clip.id(), std::move(converted));
   return chunk;
 }
 
-void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float volume) {
-  Mix_HaltChannel(kMusicChannel);
-  Mix_Chunk* chunk = ChunkFor(clip);
-  if (!chunk) return;
+Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
+  if (!clip.valid()) return nullptr;
+  if (auto it = chunks_.find(clip.id()); it != chunks_.end()) return it->second->chunk;
+  std::string error;
+  std::unique_ptr<Converted> converted = Convert(clip, error);
+  return Adopt(clip, std::move(converted), error);
+}
+
+void SdlAudioDevice::PlayMusicNow(Mix_Chunk* chunk, bool loop, float volume) {
   Mix_Volume(kMusicChannel, Volume(volume));
   Mix_PlayChannel(kMusicChannel, chunk, loop ? -1 : 0);
   if (paused_) Mix_Pause(kMusicChannel);
 }
 
+void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Mix_HaltChannel(kMusicChannel);
+  music_ = {clip, loop, volume};
+  if (!clip.valid()) return;
+  const bool converted = chunks_.count(clip.id()) != 0;
+  if (converted || clip.samplesReady()) {
+    if (Mix_Chunk* chunk = ChunkFor(clip)) PlayMusicNow(chunk, loop, volume);
+    return;
+  }
+  if (!converting_.insert(clip.id()).second) return;  // on its way; it plays what is wished then
+  workers_.emplace_back([this, clip] {
+    std::string error;
+    std::unique_ptr<Converted> made = Convert(clip, error);
+    std::lock_guard<std::mutex> done(mutex_);
+    converting_.erase(clip.id());
+    Mix_Chunk* chunk = Adopt(clip, std::move(made), error);
+    if (chunk && music_.clip == clip) PlayMusicNow(chunk, music_.loop, music_.volume);
+  });
+}
+
+void SdlAudioDevice::WaitForMusic() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& w : workers) w.join();
+}
+
 void SdlAudioDevice::StopMusic() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  music_ = {};
   Mix_HaltChannel(kMusicChannel);
 }
 
 void SdlAudioDevice::PlayOneShot(const engine::AudioClip& clip, engine::Vector3 /*position*/, float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return;
   int channel = Mix_GroupAvailable(kOneShotGroup);
@@ -125,6 +181,7 @@ void SdlAudioDevice::PlayOneShot(const engine::AudioClip& clip, engine::Vector3 
 }
 
 void SdlAudioDevice::SetPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (paused == paused_) return;
   paused_ = paused;
   if (paused)

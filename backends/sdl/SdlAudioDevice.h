@@ -6,6 +6,9 @@
 /// and the music; when every channel is busy the oldest one-shot gives way. A clip's float samples
 /// are converted to the device's format, rate and channel count once, on its first play, and kept
 /// for as long as the device lives (keyed by the clip's shared sound, which the cache keeps alive).
+/// Music whose samples are not made yet (a synthesized clip's first play) is made and converted on a
+/// worker thread and starts when it is ready, unless it was stopped or replaced in the meantime; the
+/// frame that asked for it never waits. Effects are short and are made on their first play.
 ///
 /// SDL_mixer is process-wide: at most one device is open at a time. The device opens and closes
 /// SDL's audio subsystem itself, so it may outlive the backend that created it.
@@ -14,8 +17,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +50,9 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// One-shot channels sounding now.
   int oneShotsPlaying() const;
   /// Clips converted so far.
-  std::size_t convertedClips() const { return chunks_.size(); }
+  std::size_t convertedClips() const;
+  /// Waits until music being made on the worker is ready (and started, if still wanted).
+  void WaitForMusic();
   /// The device's output format.
   int frequency() const { return frequency_; }
   int channels() const { return channels_; }
@@ -57,8 +64,21 @@ class SdlAudioDevice final : public engine::AudioDevice {
     Mix_Chunk* chunk = nullptr;
   };
 
+  struct MusicWish {
+    engine::AudioClip clip;  // empty: silent
+    bool loop = false;
+    float volume = 1;
+  };
+
   SdlAudioDevice(int frequency, Uint16 format, int channels, int oneShotChannels);
+  /// The converted chunk of the clip, made now when needed. Call with mutex_ held.
   Mix_Chunk* ChunkFor(const engine::AudioClip& clip);
+  /// Converts the clip's samples to the device's format (no lock needed; may take long).
+  std::unique_ptr<Converted> Convert(const engine::AudioClip& clip, std::string& error) const;
+  /// Keeps a conversion and returns its chunk. Call with mutex_ held.
+  Mix_Chunk* Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
+                   const std::string& error);
+  void PlayMusicNow(Mix_Chunk* chunk, bool loop, float volume);
   static int Volume(float volume);
 
   int frequency_;
@@ -66,8 +86,12 @@ class SdlAudioDevice final : public engine::AudioDevice {
   int channels_;
   int oneShotChannels_;
   bool paused_ = false;
+  mutable std::mutex mutex_;  // guards chunks_, warned_, music_, converting_ (the worker uses them too)
   std::unordered_map<const void*, std::unique_ptr<Converted>> chunks_;
   std::set<std::string> warned_;
+  MusicWish music_;
+  std::set<const void*> converting_;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace backends::sdl

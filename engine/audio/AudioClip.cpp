@@ -22,6 +22,26 @@ AudioClip AudioClip::FromSamples(std::string name, std::vector<float> samples, i
   return clip;
 }
 
+AudioClip AudioClip::FromSynthesis(std::string name, int frames, std::function<std::vector<float>()> make,
+                                   int channels, int frequency) {
+  auto d = std::make_shared<Data>();
+  d->name = std::move(name);
+  d->channels = std::max(1, channels);
+  d->frequency = std::max(1, frequency);
+  frames = std::max(0, frames);
+  d->seconds = static_cast<float>(frames) / static_cast<float>(d->frequency);
+  d->sampleCount = static_cast<std::size_t>(frames) * static_cast<std::size_t>(d->channels);
+  if (make) {
+    d->make = std::move(make);
+    d->ready = false;
+  } else {
+    d->samples.assign(d->sampleCount, 0.0f);
+  }
+  AudioClip clip;
+  clip.data_ = std::move(d);
+  return clip;
+}
+
 AudioClip AudioClip::FromGenerator(std::string name, std::string generatorId, float seconds) {
   auto d = std::make_shared<Data>();
   d->name = std::move(name);
@@ -45,7 +65,21 @@ int AudioClip::frequency() const {
   return data_ ? data_->frequency : 0;
 }
 const std::vector<float>& AudioClip::samples() const {
-  return data_ ? data_->samples : kNoSamples;
+  if (!data_) return kNoSamples;
+  if (!data_->ready.load(std::memory_order_acquire)) {
+    std::call_once(data_->made, [d = data_.get()] {
+      std::vector<float> made = d->make();
+      made.resize(d->sampleCount, 0.0f);
+      d->samples = std::move(made);
+      d->make = nullptr;
+      d->ready.store(true, std::memory_order_release);
+    });
+  }
+  return data_->samples;
+}
+
+bool AudioClip::samplesReady() const {
+  return !data_ || data_->ready.load(std::memory_order_acquire);
 }
 const std::string& AudioClip::generator() const {
   return data_ ? data_->generator : kEmpty;

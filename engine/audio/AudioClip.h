@@ -2,7 +2,13 @@
 /// A named sound. Either PCM samples made by our own code (procedural sound) or the id of a generator
 /// that a backend synthesises; the headless backend only reads the name and the length.
 /// A value handle: copies share the samples, and a default-made clip stands for "no clip".
+///
+/// A synthesized clip knows its length at once and makes its samples on the first samples() call
+/// (from any thread, once); a run that never plays it never pays for it.
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +20,10 @@ class AudioClip {
   /// A PCM clip: interleaved float samples in -1..1, `channels` per frame, `frequency` frames per second.
   static AudioClip FromSamples(std::string name, std::vector<float> samples, int channels = 1,
                                int frequency = 44100);
+  /// A PCM clip of `frames` frames whose samples `make` produces on first use; what it returns is cut
+  /// or padded with silence to exactly `frames` × `channels` samples.
+  static AudioClip FromSynthesis(std::string name, int frames, std::function<std::vector<float>()> make,
+                                 int channels = 1, int frequency = 44100);
   /// A clip that a backend synthesises from `generatorId`, lasting `seconds`.
   static AudioClip FromGenerator(std::string name, std::string generatorId, float seconds);
 
@@ -22,12 +32,17 @@ class AudioClip {
   float length() const;
   int channels() const;
   int frequency() const;
-  /// The PCM samples; empty for a generator clip. Valid while any copy of the clip lives.
+  /// The PCM samples; empty for a generator clip. Valid while any copy of the clip lives. A
+  /// synthesized clip makes them here the first time (the caller waits for that).
   const std::vector<float>& samples() const;
+  /// Whether samples() would return at once (made already, or nothing to make).
+  bool samplesReady() const;
   /// The generator id; empty for a PCM clip.
   const std::string& generator() const;
 
   bool valid() const { return data_ != nullptr; }
+  /// The same for every copy of one clip and different between clips (a cache key); nullptr when empty.
+  const void* id() const { return data_.get(); }
   explicit operator bool() const { return valid(); }
   /// Two handles are equal when they share the same sound.
   friend bool operator==(const AudioClip& a, const AudioClip& b) { return a.data_ == b.data_; }
@@ -35,7 +50,11 @@ class AudioClip {
  private:
   struct Data {
     std::string name;
-    std::vector<float> samples;
+    mutable std::vector<float> samples;
+    mutable std::function<std::vector<float>()> make;  // empty once made
+    mutable std::once_flag made;
+    mutable std::atomic<bool> ready{true};
+    std::size_t sampleCount = 0;
     std::string generator;
     int channels = 1;
     int frequency = 44100;

@@ -61,7 +61,7 @@ void AddHeld(std::vector<float>& loop, int start, int holdFrames, float midi, fl
     float sweep = cutoff;
     int step = 0;
     AddWrapped(loop, start, frames, [&](double t) {
-      const double a = std::min(1.0, t / attack);
+      const double a = synth::SmoothRamp(t, attack);
       const double r = t < hold ? 1.0 : std::max(0.0, 1.0 - (t - hold) / release);
       const double shaped = r * r;  // a soft tail
       if (step++ % 64 == 0)
@@ -82,8 +82,8 @@ void AddPluck(std::vector<float>& loop, int start, float midi, float level) {
     const Wavetable& square = Wavetable::Square();
     const Wavetable& sine = Wavetable::Sine();
     AddWrapped(loop, start + e * kEchoFrames, synth::Frames(kLength), [&](double t) {
-      const double attack = std::min(1.0, t / 0.004);
-      const double env = attack * std::exp(-t * 5.5) * std::clamp((kLength - t) / 0.05, 0.0, 1.0);
+      const double attack = synth::SmoothRamp(t, 0.004);
+      const double env = attack * std::exp(-t * 5.5) * synth::SmoothRamp(kLength - t, 0.05);
       const float x = 0.6f * square.At(hz * t) + 0.4f * sine.At(hz * t);
       const auto cutoff = static_cast<float>(900 + 3500 * std::exp(-t * 9) - 300 * e);
       return level * echoes[e] * static_cast<float>(env) * filter.Process(x, cutoff);
@@ -97,14 +97,17 @@ void AddShaker(std::vector<float>& loop, int start, float level, synth::NoiseSou
   AddWrapped(loop, start, synth::Frames(0.04), [&](double t) {
     const float n = noise.Next();
     const float high = n - low.Process(n, 6000);  // what the low-pass lets through is removed
-    const double env = std::min(1.0, t / 0.003) * std::exp(-t * 90) * std::clamp((0.04 - t) / 0.01, 0.0, 1.0);
+    const double env = synth::SmoothRamp(t, 0.003) * std::exp(-t * 90) * synth::SmoothRamp(0.04 - t, 0.01);
     return level * static_cast<float>(env) * high;
   });
 }
 
 }  // namespace
 
-engine::AudioClip SynthesizeMusic() {
+extern const int kMusicLoopFrames;
+const int kMusicLoopFrames = kLoopFrames;
+
+std::vector<float> SynthesizeMusic() {
   std::vector<float> loop(static_cast<std::size_t>(kLoopFrames), 0.0f);
   constexpr int kBarFrames = kBeatFrames * kBeatsPerBar;
   constexpr int kEighth = kBeatFrames / 2;
@@ -126,7 +129,7 @@ engine::AudioClip SynthesizeMusic() {
     }
   }
   synth::Normalize(loop, kMusicPeak);
-  return engine::AudioClip::FromSamples("music", std::move(loop), 1, kRate);
+  return loop;
 }
 
 }  // namespace rg

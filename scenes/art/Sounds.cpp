@@ -1,7 +1,8 @@
 // The effects. Each is a few voices rendered sample by sample: a wavetable oscillator whose pitch
 // follows a curve over the clip, under an envelope of a short linear attack and an exponential decay,
-// sometimes mixed with filtered noise. Every clip fades to exactly zero at its end and is normalised
-// to its peak level.
+// sometimes mixed with filtered noise. Attacks and releases are raised-cosine ramps (a straight ramp
+// starts with a corner that is heard as a faint click), every clip fades in and out over its first and
+// last 3 ms, so it begins and ends at exactly zero, and is normalised to its peak level.
 #include "scenes/art/Sounds.h"
 
 #include <algorithm>
@@ -13,6 +14,11 @@
 #include "scenes/art/Synth.h"
 
 namespace rg {
+
+// The music lives in Music.cpp.
+std::vector<float> SynthesizeMusic();
+extern const int kMusicLoopFrames;
+
 namespace {
 
 using synth::kRate;
@@ -20,9 +26,9 @@ using synth::Wavetable;
 
 /// Attack-decay envelope at time t with a fade to zero over the clip's last `release` seconds.
 float Envelope(double t, double length, double attack, double decayRate, double release = 0.01) {
-  const double a = attack > 0 ? std::min(1.0, t / attack) : 1.0;
+  const double a = synth::SmoothRamp(t, attack);
   const double d = std::exp(-decayRate * std::max(0.0, t - attack));
-  const double r = std::clamp((length - t) / release, 0.0, 1.0);
+  const double r = synth::SmoothRamp(length - t, release);
   return static_cast<float>(a * d * r);
 }
 
@@ -41,12 +47,13 @@ void AddVoice(std::vector<float>& out, double start, double seconds, const Wavet
   }
 }
 
-engine::AudioClip Finish(const char* name, std::vector<float> samples, float peak) {
+std::vector<float> Finish(std::vector<float> samples, float peak) {
+  synth::FadeEdges(samples);
   synth::Normalize(samples, peak);
-  return engine::AudioClip::FromSamples(name, std::move(samples), 1, kRate);
+  return samples;
 }
 
-engine::AudioClip Shot() {
+std::vector<float> Shot() {
   // A sine falling an octave and a half in 60 ms with a breath of filtered noise: soft, not a click.
   constexpr double kLength = 0.065;
   std::vector<float> s;
@@ -62,10 +69,10 @@ engine::AudioClip Shot() {
     const double t = static_cast<double>(i) / kRate;
     s[i] += 0.12f * Envelope(t, kLength, 0.002, 90, 0.02) * filter.Process(noise.Next(), 3500);
   }
-  return Finish("shot", std::move(s), kShotPeak);
+  return Finish(std::move(s), kShotPeak);
 }
 
-engine::AudioClip GameOver() {
+std::vector<float> GameOver() {
   // Two detuned saws sliding from 620 Hz down to 70 Hz under a closing filter, with a noise rumble.
   constexpr double kLength = 1.1;
   std::vector<float> tone;
@@ -87,10 +94,10 @@ engine::AudioClip GameOver() {
     const float rumble = noiseFilter.Process(noise.Next(), static_cast<float>(200 + 1500 * std::exp(-t * 4)));
     s[i] = toneFilter.Process(tone[i], cutoff) + 0.9f * Envelope(t, kLength, 0.005, 3.5, 0.15) * rumble;
   }
-  return Finish("gameOver", std::move(s), kEffectPeak);
+  return Finish(std::move(s), kEffectPeak);
 }
 
-engine::AudioClip Slow() {
+std::vector<float> Slow() {
   // A chirp gliding down from 1100 Hz to 220 Hz, with a soft fifth below for body.
   constexpr double kLength = 0.42;
   std::vector<float> s;
@@ -100,10 +107,10 @@ engine::AudioClip Slow() {
   AddVoice(
       s, 0, kLength, Wavetable::Square(), [&](double t) { return glide(t) * 0.667; },
       [](double t) { return 0.18f * Envelope(t, kLength, 0.01, 6, 0.05); });
-  return Finish("slow", std::move(s), kEffectPeak);
+  return Finish(std::move(s), kEffectPeak);
 }
 
-engine::AudioClip SlowBullet() {
+std::vector<float> SlowBullet() {
   // Two bubbles: sines that swoop upward with a fast wobble, the second higher.
   std::vector<float> s;
   for (int i = 0; i < 2; ++i) {
@@ -115,10 +122,10 @@ engine::AudioClip SlowBullet() {
         },
         [=](double t) { return Envelope(t, length, 0.01, 5, 0.06); });
   }
-  return Finish("powerUpFull", std::move(s), kEffectPeak);
+  return Finish(std::move(s), kEffectPeak);
 }
 
-engine::AudioClip Triple() {
+std::vector<float> Triple() {
   // A major arpeggio climbing two octaves in quick plucks (A5 C#6 E6 A6 C#7), with a square shimmer.
   const float notes[] = {81, 85, 88, 93, 97};
   std::vector<float> s;
@@ -132,10 +139,10 @@ engine::AudioClip Triple() {
         s, start, length, Wavetable::Square(), [hz](double) { return hz * 0.5; },
         [=](double t) { return 0.25f * Envelope(t, length, 0.003, 20, 0.03); });
   }
-  return Finish("triple", std::move(s), kEffectPeak);
+  return Finish(std::move(s), kEffectPeak);
 }
 
-engine::AudioClip PowerUp() {
+std::vector<float> PowerUp() {
   // Eight tiny bell pings at pseudo-random high pitches, tumbling over 0.3 s.
   synth::NoiseSource pick(23);
   std::vector<float> s;
@@ -148,15 +155,37 @@ engine::AudioClip PowerUp() {
           return (1.0f - 0.06f * static_cast<float>(i)) * Envelope(t, length, 0.002, 30, 0.02);
         });
   }
-  return Finish("powerUp", std::move(s), kEffectPeak);
+  return Finish(std::move(s), kEffectPeak);
 }
 
-}  // namespace
+struct SoundInfo {
+  const char* name;
+  int frames;
+};
 
-// The music lives in Music.cpp.
-engine::AudioClip SynthesizeMusic();
+// Each length is the one its synthesis makes (the last voice's start plus its length), so that a clip
+// knows its length before its samples are made.
+SoundInfo Info(Sound sound) {
+  switch (sound) {
+    case Sound::Shot:
+      return {"shot", synth::Frames(0.065)};
+    case Sound::GameOver:
+      return {"gameOver", synth::Frames(1.1)};
+    case Sound::Slow:
+      return {"slow", synth::Frames(0.42)};
+    case Sound::SlowBullet:
+      return {"powerUpFull", synth::Frames(0.17) + synth::Frames(0.26)};
+    case Sound::Triple:
+      return {"triple", synth::Frames(0.055 * 4) + synth::Frames(0.22)};
+    case Sound::PowerUp:
+      return {"powerUp", synth::Frames(0.035 * 7) + synth::Frames(0.12)};
+    case Sound::Music:
+      return {"music", kMusicLoopFrames};
+  }
+  return {"", 0};
+}
 
-engine::AudioClip SynthesizeSound(Sound sound) {
+std::vector<float> Samples(Sound sound) {
   switch (sound) {
     case Sound::Shot:
       return Shot();
@@ -176,32 +205,46 @@ engine::AudioClip SynthesizeSound(Sound sound) {
   return {};
 }
 
+/// The clip made once per process; its samples wait for the first play.
+engine::AudioClip Lazy(Sound sound) {
+  const SoundInfo info = Info(sound);
+  return engine::AudioClip::FromSynthesis(
+      info.name, info.frames, [sound] { return Samples(sound); }, 1, kRate);
+}
+
+}  // namespace
+
+engine::AudioClip SynthesizeSound(Sound sound) {
+  const SoundInfo info = Info(sound);
+  return engine::AudioClip::FromSamples(info.name, Samples(sound), 1, kRate);
+}
+
 const engine::AudioClip& MakeShotClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::Shot);
+  static const engine::AudioClip clip = Lazy(Sound::Shot);
   return clip;
 }
 const engine::AudioClip& MakeGameOverClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::GameOver);
+  static const engine::AudioClip clip = Lazy(Sound::GameOver);
   return clip;
 }
 const engine::AudioClip& MakeSlowClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::Slow);
+  static const engine::AudioClip clip = Lazy(Sound::Slow);
   return clip;
 }
 const engine::AudioClip& MakeSlowBulletClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::SlowBullet);
+  static const engine::AudioClip clip = Lazy(Sound::SlowBullet);
   return clip;
 }
 const engine::AudioClip& MakeTripleClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::Triple);
+  static const engine::AudioClip clip = Lazy(Sound::Triple);
   return clip;
 }
 const engine::AudioClip& MakePowerUpClip() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::PowerUp);
+  static const engine::AudioClip clip = Lazy(Sound::PowerUp);
   return clip;
 }
 const engine::AudioClip& MakeMusicLoop() {
-  static const engine::AudioClip clip = SynthesizeSound(Sound::Music);
+  static const engine::AudioClip clip = Lazy(Sound::Music);
   return clip;
 }
 

@@ -81,4 +81,20 @@ int Frames(double seconds) {
   return static_cast<int>(std::lround(seconds * kRate));
 }
 
+double SmoothRamp(double t, double seconds) {
+  if (!(seconds > 0) || t >= seconds) return 1;
+  if (t <= 0) return 0;
+  return 0.5 - 0.5 * std::cos(3.14159265358979 * t / seconds);
+}
+
+void FadeEdges(std::vector<float>& samples) {
+  const std::size_t n = samples.size();
+  const std::size_t edge = std::min<std::size_t>(kEdgeFrames, n / 2);
+  for (std::size_t i = 0; i < edge; ++i) {
+    const auto g = static_cast<float>(SmoothRamp(static_cast<double>(i), static_cast<double>(edge)));
+    samples[i] *= g;
+    samples[n - 1 - i] *= g;
+  }
+}
+
 }  // namespace rg::synth

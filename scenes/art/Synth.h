@@ -63,4 +63,12 @@ float Peak(const std::vector<float>& samples);
 /// Seconds to a whole number of frames.
 int Frames(double seconds);
 
+/// A raised-cosine ramp from 0 at t = 0 to 1 at t = `seconds`: unlike a straight ramp it leaves and
+/// reaches its ends with zero slope, so a note that starts or stops under it makes no click.
+double SmoothRamp(double t, double seconds);
+/// Every clip's first and last kEdgeFrames samples fade in and out on SmoothRamp, so each one begins and
+/// ends at silence whatever its voices do there.
+inline constexpr int kEdgeFrames = 132;  // 3 ms
+void FadeEdges(std::vector<float>& samples);
+
 }  // namespace rg::synth

@@ -1,9 +1,12 @@
 // The SDL_mixer device on SDL's dummy audio driver: real mixing channels without a sound card.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/sdl/SdlAudioDevice.h"
@@ -82,6 +85,41 @@ TEST(SdlAudioDevice, ClipsWithoutSamplesStaySilentWithOneWarning) {
   std::string error;
   EXPECT_FALSE(SdlAudioDevice::Open(error));
   EXPECT_NE(error.find("open already"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdlAudioDevice, MusicNotMadeYetIsMadeOnAWorkerAndStartsWhenReadyUnlessStopped) {
+  auto device = OpenDummy();
+  ASSERT_TRUE(device);
+  std::atomic<int> made{0};
+  auto slowMusic = [&made] {
+    return AudioClip::FromSynthesis("music", 44100, [&made] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // as long as the real loop takes
+      ++made;
+      return std::vector<float>(44100, 0.1f);
+    });
+  };
+  const AudioClip music = slowMusic();
+  const auto before = std::chrono::steady_clock::now();
+  device->StartMusic(music, true, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100)) << "the frame waits";
+  device->WaitForMusic();
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(device->musicPlaying());
+  EXPECT_EQ(device->convertedClips(), 1u);
+
+  // Stopped while it was being made: it is kept for later and stays silent.
+  const AudioClip other = slowMusic();
+  device->StartMusic(other, true, 1);
+  device->StopMusic();
+  device->WaitForMusic();
+  EXPECT_FALSE(device->musicPlaying());
+  EXPECT_EQ(device->convertedClips(), 2u);
+  device->StartMusic(other, false, 1);  // ready now: plays at once
+  EXPECT_TRUE(device->musicPlaying());
 }
 
 }  // namespace

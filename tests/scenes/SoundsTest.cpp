@@ -49,9 +49,13 @@ TEST(SoundsTest, EffectsAreQuietMonoClipsThatStartAndEndInSilence) {
     EXPECT_LE(Peak(s), c.peak + 1e-4f);
     EXPECT_GT(Peak(s), c.peak * 0.9f);
     EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](float v) { return std::isfinite(v); }));
-    // No click at either end: the clip rises from and falls back to silence.
-    EXPECT_LT(std::fabs(s.front()), 0.01f);
-    EXPECT_LT(Peak(s, s.size() - 20), 0.01f);
+    // No click at either end: the clip begins and ends at exactly zero, and leaves and reaches it
+    // smoothly. A straight 2 ms ramp onto a tone puts its second sample near -60 dBFS, a faint click
+    // heard at every onset; a smooth fade keeps the first and last few samples below -100 dBFS.
+    EXPECT_EQ(s.front(), 0.0f);
+    EXPECT_EQ(s.back(), 0.0f);
+    EXPECT_LT(Peak(s, 0, 4), 1e-5f) << "onset";
+    EXPECT_LT(Peak(s, s.size() - 4), 1e-5f) << "end";
   }
 }
 
@@ -93,6 +97,23 @@ TEST(SoundsTest, TheMusicLoopsWithoutASeam) {
   // Music throughout: every second carries sound.
   for (std::size_t second = 0; second + 1 < s.size() / 44100; ++second) {
     EXPECT_GT(Peak(s, second * 44100, (second + 1) * 44100), 0.05f) << "second " << second;
+  }
+}
+
+TEST(SoundsTest, ClipsKnowTheirLengthBeforeTheirSamplesAreMade) {
+  // The shared clips are made on their first play; the length they announce is the one synthesis makes.
+  for (Sound sound : {Sound::Shot, Sound::GameOver, Sound::Slow, Sound::SlowBullet, Sound::Triple,
+                      Sound::PowerUp, Sound::Music}) {
+    const engine::AudioClip made = SynthesizeSound(sound);
+    SCOPED_TRACE(made.name());
+    const engine::AudioClip* shared = nullptr;
+    for (const engine::AudioClip* c :
+         {&MakeShotClip(), &MakeGameOverClip(), &MakeSlowClip(), &MakeSlowBulletClip(), &MakeTripleClip(),
+          &MakePowerUpClip(), &MakeMusicLoop()})
+      if (c->name() == made.name()) shared = c;
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->length(), made.length());
+    EXPECT_EQ(shared->samples().size(), made.samples().size());
   }
 }
 

@@ -119,3 +119,29 @@ TEST(Audio, WithoutAnAudioModuleRequestsGoNowhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioClipTest, ASynthesizedClipIsMadeOnItsFirstPlayOnlyOnceAndToItsLength) {
+  int made = 0;
+  const AudioClip clip = AudioClip::FromSynthesis("tone", 441, [&made] {
+    ++made;
+    return std::vector<float>(500, 0.25f);  // longer than announced: cut to the length
+  });
+  EXPECT_FLOAT_EQ(clip.length(), 0.01f);
+  EXPECT_FALSE(clip.samplesReady());
+  // The recording device (headless runs) reads the name and the length and makes nothing.
+  Runtime rt;
+  engine::RecordingAudioDevice& device = *engine::InstallAudio(rt).recording();
+  AudioSource::PlayClipAtPoint(clip, {}, 1);
+  ASSERT_EQ(device.log().size(), 1u);
+  EXPECT_FLOAT_EQ(device.log()[0].length, 0.01f);
+  EXPECT_EQ(made, 0);
+  const AudioClip copy = clip;
+  EXPECT_EQ(copy.samples().size(), 441u);
+  EXPECT_EQ(clip.samples().size(), 441u);
+  EXPECT_TRUE(clip.samplesReady());
+  EXPECT_EQ(made, 1);
+}
+
+}  // namespace
