@@ -5,7 +5,6 @@
 #include "engine/Screen.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/physics/Collider2D.h"
-#include "engine/render/RenderRecorder.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/MainLoop.h"
 #include "platform/PlayerPrefs.h"
@@ -81,7 +80,6 @@ void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices
   engine::ui::InstallUI(runtime);
   engine::InstallPhysics2D(runtime);
   engine::InstallAudio(runtime);
-  engine::InstallRenderRecorder(runtime);
   engine::Screen::SetSize(config.width, config.height);
   if (config.safeArea) engine::Screen::SetSafeArea(*config.safeArea);
   RegisterArt();

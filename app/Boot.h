@@ -64,7 +64,7 @@ class RunServices {
   std::unique_ptr<platform::ScopedServices> installed_;
 };
 
-/// Installs the engine's modules (input, UI events, physics, audio, drawing record, the service pump),
+/// Installs the engine's modules (input, UI events, physics, audio, the service pump),
 /// the screen size and safe area, the seed and the scene list into a fresh runtime. `beforeInput` may add
 /// modules that feed the input queue (script runner, autoplay): placed before the input module, their
 /// events apply in the same frame.

@@ -178,10 +178,27 @@ void Runtime::OnActiveChanged(GameObject& go) {
     DeactivateTree(go);
 }
 
+Runtime::Scratch::Scratch(Runtime& rt) : rt_(rt) {
+  // Callbacks may (de)activate other trees while a walk is under way: each nesting level has its own
+  // lists, kept from walk to walk, so a pooled object's activation allocates nothing.
+  if (rt_.scratchDepth_ == rt_.scratch_.size()) rt_.scratch_.emplace_back();
+  auto& lists = rt_.scratch_[rt_.scratchDepth_++];
+  changed = &lists.first;
+  stack = &lists.second;
+}
+
+Runtime::Scratch::~Scratch() {
+  changed->clear();
+  stack->clear();
+  --rt_.scratchDepth_;
+}
+
 void Runtime::ActivateTree(GameObject& root) {
   // Flags first for the whole subtree, then the callbacks top-down, so an OnEnable sees its children active.
-  std::vector<GameObject*> changed;
-  std::vector<GameObject*> stack{&root};
+  Scratch scratch(*this);
+  std::vector<GameObject*>& changed = *scratch.changed;
+  std::vector<GameObject*>& stack = *scratch.stack;
+  stack.push_back(&root);
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
@@ -200,8 +217,10 @@ void Runtime::ActivateTree(GameObject& root) {
 }
 
 void Runtime::DeactivateTree(GameObject& root) {
-  std::vector<GameObject*> changed;
-  std::vector<GameObject*> stack{&root};
+  Scratch scratch(*this);
+  std::vector<GameObject*>& changed = *scratch.changed;
+  std::vector<GameObject*>& stack = *scratch.stack;
+  stack.push_back(&root);
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();

@@ -14,6 +14,7 @@
 ///   8. scene load  a requested load or reload (destroys what does not survive, builds the scene)
 /// Nothing here is thread-safe: everything runs on the main loop.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -208,6 +209,15 @@ class Runtime {
   void BuildScene(int index);
   void ForEachLive(void (Component::*hook)());
 
+  /// Borrowed lists for one tree walk (see ActivateTree).
+  struct Scratch {
+    explicit Scratch(Runtime& rt);
+    ~Scratch();
+    Runtime& rt_;
+    std::vector<GameObject*>* changed;
+    std::vector<GameObject*>* stack;
+  };
+
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
   std::vector<Component*> startQueue_, startWork_;
@@ -229,6 +239,8 @@ class Runtime {
   bool inEndOfFrame_ = false;
   Runtime* previous_ = nullptr;
   std::uint64_t runId_ = 0;
+  std::deque<std::pair<std::vector<GameObject*>, std::vector<GameObject*>>> scratch_;  // stable addresses
+  std::size_t scratchDepth_ = 0;
 };
 
 /// Frame time and game time of the current runtime.

@@ -42,6 +42,10 @@ void Collider2D::OnDisable() {
   if (Physics2D* p = gameObject().runtime().GetModule<Physics2D>()) p->Unregister(*this);
 }
 
+void Collider2D::OnDestroy() {
+  if (Physics2D* p = gameObject().runtime().GetModule<Physics2D>()) p->Forget(*this);
+}
+
 physics::ShapeDef CircleCollider2D::Shape() const {
   return {.kind = physics::ShapeKind::Circle, .radius = radius, .offset = {offset.x, offset.y}};
 }
@@ -72,10 +76,13 @@ bool ShapeValid(const physics::ShapeDef& shape) {
 }  // namespace
 
 void Physics2D::Register(Collider2D& c) {
-  if (byKey_.count(c.InstanceId())) return;
-  byKey_[c.InstanceId()] = {&c, {}};
+  // A pooled object comes and goes many times: its entry stays (empty) between its activations, so
+  // registering it again allocates nothing.
+  Entry& e = byKey_[c.InstanceId()];
+  if (e.collider) return;
+  e = {&c, {}};
   order_.push_back(c.InstanceId());
-  Build(byKey_[c.InstanceId()]);
+  Build(e);
 }
 
 void Physics2D::Build(Entry& e) {
@@ -94,11 +101,16 @@ void Physics2D::Build(Entry& e) {
 
 void Physics2D::Unregister(Collider2D& c) {
   auto it = byKey_.find(c.InstanceId());
-  if (it == byKey_.end()) return;
+  if (it == byKey_.end() || !it->second.collider) return;
   if (c.body_ != physics::kNoBody) world_.Remove(c.body_);
   c.body_ = physics::kNoBody;
-  byKey_.erase(it);
+  it->second.collider = nullptr;
   order_.erase(std::find(order_.begin(), order_.end(), c.InstanceId()));
+}
+
+void Physics2D::Forget(Collider2D& c) {
+  Unregister(c);
+  byKey_.erase(c.InstanceId());
 }
 
 void Physics2D::OnPhysicsStep(float dt) {
@@ -122,7 +134,7 @@ void Physics2D::OnPhysicsStep(float dt) {
   world_.ForEachBegin([this](const physics::Contact& contact) {
     auto a = byKey_.find(contact.keyA);
     auto b = byKey_.find(contact.keyB);
-    if (a == byKey_.end() || b == byKey_.end()) return;
+    if (a == byKey_.end() || b == byKey_.end() || !a->second.collider || !b->second.collider) return;
     Collider2D& ca = *a->second.collider;
     Collider2D& cb = *b->second.collider;
     Deliver(ca.gameObject(), cb);

@@ -25,6 +25,7 @@ class Collider2D : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   /// The trigger shape in local units (scaled by the object's scale).
   virtual physics::ShapeDef Shape() const = 0;
   physics::BodyId Body() const { return body_; }
@@ -103,13 +104,15 @@ class Physics2D : public Module {
   void OnPhysicsStep(float dt) override;
   void Register(Collider2D& collider);
   void Unregister(Collider2D& collider);
+  /// Unregisters and drops the collider's entry (it is being destroyed).
+  void Forget(Collider2D& collider);
 
   std::size_t BodyCount() const { return world_.BodyCount(); }
   physics::ContactWorld& World() { return world_; }
 
  private:
   struct Entry {
-    Collider2D* collider;
+    Collider2D* collider = nullptr;  // nullptr while the collider is not registered
     Vector2 lastPosition;
   };
   void Build(Entry& e);  // (re)makes the body from the collider's current shape and pose

@@ -15,10 +15,14 @@ Camera* Camera::main() {
 
 Camera* Camera::main(const Runtime& runtime) {
   Camera* first = nullptr;
-  for (Camera* c : runtime.FindObjectsOfType<Camera>()) {
-    if (!c->enabled()) continue;
-    if (c->CompareTag("MainCamera")) return c;
-    if (!first) first = c;
+  for (const auto& go : runtime.Objects()) {
+    if (go->destroyPending() || !go->activeInHierarchy()) continue;
+    for (const auto& component : go->components()) {
+      auto* c = dynamic_cast<Camera*>(component.get());
+      if (!c || !c->enabled()) continue;
+      if (c->CompareTag("MainCamera")) return c;
+      if (!first) first = c;
+    }
   }
   return first;
 }

@@ -1,7 +1,9 @@
 #pragma once
-/// RenderRecorder: the drawing module of headless runs. In every frame's draw phase it collects what
-/// would be drawn (DrawList.h: the world, then the UI) and keeps it until the next frame, so tests
-/// read what the player would see without pixels. More layers on top can be added with AddLayer.
+/// RenderRecorder: a record of each frame's drawing for tests. In every frame's draw phase it collects
+/// what is drawn (DrawList.h: the world, then the UI, the same lists a renderer paints) and keeps it
+/// until the next frame, so tests read what the player would see without pixels. More layers on top
+/// can be added with AddLayer. A runtime has none unless a test installs it: building the record
+/// costs more than a headless frame's game logic, and the game never reads it.
 #include <functional>
 #include <vector>
 

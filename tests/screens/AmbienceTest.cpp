@@ -30,7 +30,7 @@ using testsupport::HarnessOptions;
 // The background colour cycle, in the game scene
 
 HarnessOptions Installed(int width = 1080, int height = 1920) {
-  return {.width = width, .height = height, .prefs = {{"Instrution", 1}}};
+  return {.width = width, .height = height, .prefs = {{"Instrution", 1}}, .recordDrawing = true};
 }
 
 const engine::DrawItem* DrawnBackground(GameHarness& h) {

@@ -6,6 +6,7 @@
 
 #include "app/StateDump.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/render/RenderRecorder.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/PlayerPrefs.h"
 
@@ -38,6 +39,7 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
   for (const auto& [key, value] : options_.prefs) platform::PlayerPrefs::SetInt(key, value);
   runtime_ = std::make_unique<engine::Runtime>();
   rg::InstallGame(*runtime_, config, *services_);
+  if (options_.recordDrawing) engine::InstallRenderRecorder(*runtime_);
   if (options_.afterInstall) options_.afterInstall(*runtime_);
   int index = rg::FindScene(*runtime_, options_.scene);
   if (index < 0) throw std::runtime_error("no scene " + options_.scene);

@@ -33,6 +33,9 @@ struct HarnessOptions {
   std::map<std::string, int> prefs;      ///< written to the store before the first scene loads
   std::optional<engine::Rect> safeArea;  ///< the safe area the platform reports; none: the whole screen
   std::string scene = "Game";
+  /// Keeps a record of each frame's drawing (engine::RenderRecorder) for the test to read; off by
+  /// default, as in the game, where nothing reads it.
+  bool recordDrawing = false;
   /// Runs after the engine's modules are installed and before the first scene loads, as the app makes
   /// its backend there (a test installs a drawing backend this way and keeps it alive itself).
   std::function<void(engine::Runtime&)> afterInstall;

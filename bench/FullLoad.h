@@ -1,0 +1,50 @@
+#pragma once
+// The full-load field, played headless through the real game: eleven guns on the carrier fire every
+// 0.2 s from the bullet pool toward the centre, an enemy leaves the centre every second, bullets meet
+// enemies and score. The carrier turns at 30 degrees a second under a finger that circles the rotary
+// control. Enemies that reach the end ring are let through instead of ending the game, so the load
+// stays full for as long as it runs. The same field as the peer engine's load.gd.
+#include <filesystem>
+#include <memory>
+
+#include "engine/Runtime.h"
+
+namespace rg {
+class RunServices;
+}
+namespace engine {
+class Backend;
+}
+
+namespace benchsupport {
+
+class FullLoad {
+ public:
+  /// Boots the game (1080×1920, seed 7) in a fresh data directory and brings it to full load: headless,
+  /// or drawn by the SDL backend into an offscreen software surface.
+  explicit FullLoad(bool offscreen = false);
+  ~FullLoad();
+  FullLoad(const FullLoad&) = delete;
+  FullLoad& operator=(const FullLoad&) = delete;
+
+  /// One frame of 1/60 s of running play (drawn, when offscreen).
+  void Frame();
+  /// Runs `frames` frames (warm-up, the time before a measurement).
+  void Frames(int frames);
+  engine::Runtime& rt() { return *runtime_; }
+  int Score() const;
+  int ActiveBullets() const;
+  int ActiveEnemies() const;
+
+ private:
+  void Move(float headingDegrees);
+  void ArmEveryGun();
+  void Step();
+  std::filesystem::path dataDir_;
+  std::unique_ptr<rg::RunServices> services_;
+  std::unique_ptr<engine::Runtime> runtime_;
+  std::unique_ptr<engine::Backend> backend_;
+  double heading_ = 0;
+};
+
+}  // namespace benchsupport

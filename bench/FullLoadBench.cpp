@@ -1,0 +1,51 @@
+// One running frame of the full-load field, headless (FullLoad.h): the figure the peer engine's load.gd
+// measures, with the heap allocations each frame makes.
+#include <benchmark/benchmark.h>
+
+#include "AllocCounter.h"
+#include "FullLoad.h"
+
+namespace {
+
+void BM_FullLoadFrame(benchmark::State& state) {
+  benchsupport::FullLoad game;
+  const int scoreBefore = game.Score();
+  const std::uint64_t before = benchsupport::Allocations();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    game.Frame();
+    ++frames;
+  }
+  const std::uint64_t allocs = benchsupport::Allocations() - before;
+  state.counters["allocs_per_frame"] =
+      frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  state.counters["score_per_second"] =
+      frames ? static_cast<double>(game.Score() - scoreBefore) * 60.0 / static_cast<double>(frames) : 0.0;
+  state.counters["bullets"] = game.ActiveBullets();
+  state.counters["enemies"] = game.ActiveEnemies();
+}
+
+BENCHMARK(BM_FullLoadFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The same field drawn at 1080×1920 by the SDL backend's software renderer into an offscreen surface:
+// game logic plus the software drawing of the busiest frames the game has.
+void BM_FullLoadFrameOffscreen(benchmark::State& state) {
+  benchsupport::FullLoad game(true);
+  const std::uint64_t before = benchsupport::Allocations();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    game.Frame();
+    ++frames;
+  }
+  const std::uint64_t allocs = benchsupport::Allocations() - before;
+  state.counters["allocs_per_frame"] =
+      frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+}
+
+BENCHMARK(BM_FullLoadFrameOffscreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
