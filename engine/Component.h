@@ -12,8 +12,11 @@
 ///  - Update, then LateUpdate: every frame while active and enabled.
 ///  - OnDisable: at deactivation of the object (or any parent), disabling, and before destruction.
 ///  - OnDestroy: at the deferred destruction, for components that were awoken.
-/// Deactivating an object ends every timed routine of its components; delayed calls (Invoke) still
-/// fire and end only with destruction or CancelInvoke. An object asked to be destroyed gets no
+/// Deactivating an object ends every timed routine and every repeated call (InvokeRepeating) of its
+/// components; neither comes back at a later activation (start them again from OnEnable if wanted).
+/// One-shot delayed calls (Invoke) still fire after a deactivation and end only with destruction or
+/// CancelInvoke: an enemy that deactivates itself right after asking for a delayed call still gets
+/// it. An object asked to be destroyed gets no
 /// further Start, Update, routine step or contact, though its Ref stays valid until the frame's end.
 /// Routines resume in the frame's routine phase, never in the frame in which they waited, except
 /// WaitForEndOfFrame, which resumes after this frame's drawing.
@@ -80,7 +83,9 @@ class Component : public Object {
   int RunningCoroutines(std::string_view name) const;
 
   // Delayed and repeated calls of registered methods, in game seconds.
+  /// Calls `name` once after the delay; still fires if the object is deactivated meanwhile.
   void Invoke(std::string_view name, float delaySeconds);
+  /// Calls `name` after the delay, then every period; ends when the object is deactivated.
   void InvokeRepeating(std::string_view name, float delaySeconds, float periodSeconds);
   void CancelInvoke(std::string_view name);
   void CancelInvoke();

@@ -234,6 +234,7 @@ void Runtime::DeactivateTree(GameObject& root) {
     for (std::size_t i = 0; i < g->components_.size(); ++i) {
       Component& c = *g->components_[i];
       StopAllRoutines(c);
+      CancelRepeatingInvokes(c);
       if (!g->activeInHierarchy_) DisableComponent(c);
     }
   }
@@ -547,6 +548,11 @@ void Runtime::AddInvoke(Component& owner, std::string_view name, float delay, fl
 void Runtime::CancelInvokes(const Component& owner, std::string_view name, bool all) {
   for (auto& s : calls_)
     if (s.owner == &owner && (all || s.name == name)) s.dead = true;
+}
+
+void Runtime::CancelRepeatingInvokes(const Component& owner) {
+  for (auto& s : calls_)
+    if (s.owner == &owner && s.period >= 0) s.dead = true;
 }
 
 bool Runtime::HasInvoke(const Component& owner, std::string_view name) const {

@@ -164,6 +164,8 @@ class Runtime {
   int CountRoutines(const Component& owner, std::string_view name) const;
   void AddInvoke(Component& owner, std::string_view name, float delay, float period);
   void CancelInvokes(const Component& owner, std::string_view name, bool all);
+  /// Deactivation: repeated calls end, one-shot delayed calls stay due.
+  void CancelRepeatingInvokes(const Component& owner);
   bool HasInvoke(const Component& owner, std::string_view name) const;
   std::size_t RunningRoutineCount() const;
 

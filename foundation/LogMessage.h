@@ -1,23 +1,18 @@
 #pragma once
 /// The text of a log message that may be given as any value: text as it is, a bool as "True" or
-/// "False", a number in its shortest round-trip form (5, 0.25, -3), an engine object as its printable
-/// form (Object::ToString). The foundation's log operations take a LogMessage so that callers can pass
-/// whatever they want to see.
+/// "False", a number as foundation/NumberText.h writes it (5, 0.25, -3, 1000000), an engine object
+/// (by reference, pointer or Ref) as its printable form (Object::ToString: the object's name, with the
+/// component's type for a component) and a null pointer or empty Ref as "null". The foundation's log
+/// operations take a LogMessage so that callers can pass whatever they want to see.
 #include <concepts>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-namespace engine {
-class Object;
-}
+#include "engine/Object.h"
+#include "foundation/NumberText.h"
 
 namespace rg {
-
-/// The shortest text that reads back as the same value, with the C++ global locale's decimal point:
-/// whole numbers have no decimal part ("5"), others as few digits as needed ("0.1", "2.5").
-std::string FloatText(float value);
-std::string FloatText(double value);
 
 class LogMessage {
  public:
@@ -31,6 +26,14 @@ class LogMessage {
       : text_(NumberText(value)) {}          // NOLINT
   LogMessage(char c) : text_(1, c) {}        // NOLINT
   LogMessage(const engine::Object& object);  // NOLINT
+  /// A pointer never reads as a bool: the object's printable form, or "null".
+  LogMessage(const engine::Object* object);  // NOLINT
+  template <class T>
+  LogMessage(const engine::Ref<T>& ref)
+      : LogMessage(static_cast<const engine::Object*>(ref.Get())) {}  // NOLINT
+  LogMessage(std::nullptr_t) : text_("null") {}                       // NOLINT
+  /// Pointers to anything else have no printable form.
+  LogMessage(const void*) = delete;
 
   const std::string& text() const { return text_; }
 

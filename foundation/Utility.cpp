@@ -6,6 +6,7 @@
 #include "engine/Runtime.h"
 #include "engine/Transform.h"
 #include "engine/ui/Text.h"
+#include "foundation/NumberText.h"
 
 namespace rg {
 

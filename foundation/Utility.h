@@ -12,7 +12,8 @@
 ///    ends once elapsed exceeds time, so the last write can fall short of the destination.
 ///  - A time of zero or less: the move or scale writes its end value once and ends.
 ///  - StartCountdownTimer(label, n): n, n-1, ... 1 a second apart (the label keeps the 1; nothing for
-///    n <= 0). StartTimer(label, n): 1, 2, ... n a second apart. Values in their shortest text form.
+///    n <= 0). StartTimer(label, n): 1, 2, ... n a second apart. Values as foundation/NumberText.h writes
+///    them (whole numbers whole).
 ///
 /// Pictures (UtilityPictures.cpp). DownloadImage fetches the address on a worker thread
 /// (WebRequest.h: time-outs, size limit, bounded redirects, http and https only) and decodes PNG or

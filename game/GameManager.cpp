@@ -111,6 +111,9 @@ void GameManager::OnStartGameButtonTap() {
 }
 
 void GameManager::OnGamePauseButtonTap() {
+  // Only a running game pauses. Once an enemy has reached the end the game is ending: the button still
+  // shows for that half second, but a pause then would outlive the game on the game-over panel.
+  if (!gameStart || gamePause) return;
   btnPause->gameObject().SetActive(false);
   startPauseGame = true;
   gamePause = true;

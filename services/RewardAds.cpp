@@ -1,6 +1,5 @@
 #include "services/RewardAds.h"
 
-#include <charconv>
 #include <limits>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "engine/ui/Button.h"
+#include "foundation/NumberText.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "platform/ads/AdNetwork.h"
@@ -22,13 +22,6 @@ engine::Ref<engine::Component> RewardAds::game;
 namespace {
 
 constexpr float kReadyCheckSeconds = 5.0f;  // how often the continue button follows readiness
-
-/// A double in its shortest round-trip text form ("1", "2.5").
-std::string DoubleText(double value) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return ec == std::errc{} ? std::string(buffer, end) : std::string("?");
-}
 
 platform::AdNetwork* Network() {
   return platform::CurrentServices().ads;
@@ -94,7 +87,7 @@ void RewardAds::HandleRewardedAdLoaded(platform::RewardedAd&, const platform::Ad
 }
 
 void RewardAds::HandleUserEarnedReward(platform::RewardedAd&, const platform::Reward& args) {
-  engine::Debug::Log("HandleRewardedAdRewarded event received for " + DoubleText(args.amount) + " " +
+  engine::Debug::Log("HandleRewardedAdRewarded event received for " + FloatText(args.amount) + " " +
                      args.type);
   savepoint();
 }

@@ -124,6 +124,19 @@ TEST_F(World, RepeatedCallsRunUntilCancelledByName) {
   EXPECT_FALSE(beats.IsInvoking("Later"));
 }
 
+TEST_F(World, DeactivationEndsRepeatedCallsForGoodButKeepsOneShotCalls) {
+  beats.InvokeRepeating("Later", 0.1f, 0.2f);
+  Run(0.15f);
+  beats.Invoke("Later", 0.34f);  // due at 0.50
+  go.SetActive(false);
+  Run(0.6f);
+  EXPECT_EQ(beats.log, (std::vector<std::string>{"later@0.10", "later@0.50"}));
+  go.SetActive(true);
+  Run(0.5f);
+  EXPECT_EQ(beats.log.size(), 2u);  // the repeated call is not resumed by the activation
+  EXPECT_FALSE(beats.IsInvoking("Later"));
+}
+
 TEST_F(World, UnknownNamesAreRefusedWithoutCrashing) {
   beats.StartCoroutine("NoSuchRoutine");
   beats.Invoke("NoSuchMethod", 0.1f);

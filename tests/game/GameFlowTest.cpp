@@ -314,6 +314,26 @@ TEST(GameFlow, PauseHoldsTheFieldAndATouchResumesAfterThreeTwoOne) {
   EXPECT_NE(snapshot(), before);
 }
 
+TEST(GameFlow, PauseIsInertOnceTheGameIsEnding) {
+  GameHarness h(Returning());
+  StartFromMenu(h);
+  ASSERT_TRUE(LoseWithoutKill(h));
+  ASSERT_TRUE(h.State()["active"]["btnPause"].get<bool>());  // still shown in the last half second
+  h.Click("btnPause");
+  auto s = h.State();
+  EXPECT_EQ(s["state"], "Ending");
+  EXPECT_FALSE(s["startPauseGame"].get<bool>());
+  EXPECT_FALSE(s["active"]["txtControls"].get<bool>());
+
+  ASSERT_TRUE(RunUntilState(h, "Over", 1));
+  s = h.State();
+  EXPECT_FALSE(s["startPauseGame"].get<bool>());
+  EXPECT_FALSE(s["active"]["txtControls"].get<bool>());
+  // The game-over panel works as after any loss.
+  h.Click("btnRestart");
+  EXPECT_EQ(StateName(), "Armed");
+}
+
 TEST(GameFlow, BackKeyLeavesForTheMenuKeepingTheBest) {
   GameHarness h(Returning());
   StartFromMenu(h);

@@ -115,6 +115,21 @@ TEST(BackgroundColourTest, FirstChangeHeadsTwoOnThenOneOnAndTheIndexSurvivesARel
   ExpectNear(DrawnBackground(h)->color, colors[0], 1e-3f);
 }
 
+TEST(BackgroundColourTest, AHiddenBackgroundStopsItsCycleForGood) {
+  GameHarness h(Installed());
+  h.RunSeconds(11);
+  ASSERT_EQ(ColorNo(h), 1);
+  rg::LerpedColor& cycle = Cycle(h);
+  GameObject& background = cycle.gameObject();
+  background.SetActive(false);  // as a panel carrying a cycle is hidden
+  h.RunSeconds(25);
+  EXPECT_EQ(ColorNo(h), 1);
+  EXPECT_FALSE(cycle.IsInvoking("ColorNo"));
+  background.SetActive(true);  // the cycle starts only on the first frame, so it does not come back
+  h.RunSeconds(25);
+  EXPECT_EQ(ColorNo(h), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Movers on a bare runtime
 
