@@ -4,11 +4,11 @@
 #include "engine/physics/Collider2D.h"
 #include "game/CameraShake.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 
 namespace rg {
 
 namespace {
-constexpr int kPointsPerKill = 5;
 constexpr float kHitShakeSeconds = 0.1f;
 }  // namespace
 
@@ -22,7 +22,7 @@ void Bullets::OnTriggerEnter2D(engine::Collider2D& other) {
     gm.cameraShake->shakeDuration = kHitShakeSeconds;
     gameObject().SetActive(false);
     other.gameObject().SetActive(false);
-    gm.Score(gm.Score() + kPointsPerKill);
+    gm.Score(gm.Score() + rules::kPointsPerKill);
   }
 }
 

@@ -4,11 +4,11 @@
 #include "engine/physics/Collider2D.h"
 #include "game/CameraShake.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 
 namespace rg {
 
 namespace {
-constexpr float kGameOverDelay = 0.5f;
 constexpr float kEndShakeSeconds = 0.5f;
 }  // namespace
 
@@ -31,7 +31,7 @@ void Enemy::HitEffect() {
   effect.SetActive(true);
   gm.gameStart = false;
   gm.gamePause = true;
-  Invoke("GameOverPanel", kGameOverDelay);
+  Invoke("GameOverPanel", rules::kGameOverDelay);
 }
 
 void Enemy::GameOverPanel() {

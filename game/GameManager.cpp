@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "game/ControlTwo.h"
 #include "game/Data.h"
+#include "game/Rules.h"
 #include "platform/PlayerPrefs.h"
 #include "screens/LevelsType.h"
 #include "screens/RateUs.h"
@@ -26,11 +27,7 @@ namespace rg {
 engine::Ref<GameManager> GameManager::Instance;
 
 namespace {
-constexpr float kFiringBeat = 0.2f;     // seconds between volleys
-constexpr float kReleaseBeat = 1.0f;    // seconds between enemies
-constexpr int kOpenHeadingsScore = 30;  // from this score on, enemies may head anywhere
-constexpr int kContinueLimit = 5;       // continues in a row before the advert button is withheld
-constexpr int kControlRotary = 2;       // the rotary control, the only control scheme there is
+constexpr int kControlRotary = 2;  // the rotary control, the only control scheme there is
 
 /// The extra guns in their groups, in firing order.
 using Gun = engine::Ref<engine::GameObject> GameManager::*;
@@ -44,18 +41,6 @@ constexpr GunGroup kExtraGroups[] = {
     {3, {&GameManager::player4_1, &GameManager::player4_2, &GameManager::player4_3}},
     {4,
      {&GameManager::player5_1, &GameManager::player5_2, &GameManager::player5_3, &GameManager::player5_4}}};
-
-/// Enemy base speed of a level, as set when the controller is activated.
-float LevelSpeed(int levelType) {
-  switch (levelType) {
-    case 0:
-      return 0.5f;
-    case 1:
-      return 0.7f;
-    default:
-      return 0.9f;
-  }
-}
 }  // namespace
 
 GameManager::GameManager() {
@@ -74,7 +59,7 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnEnable() {
-  moveForwardSpeed = LevelSpeed(UIManager::Instance->levelType);
+  moveForwardSpeed = rules::LevelEnemySpeed(UIManager::Instance->levelType);
 }
 
 void GameManager::Start() {
@@ -124,12 +109,10 @@ void GameManager::OnGamePauseButtonTap() {
 engine::Routine GameManager::StartGameFromPause() {
   engine::GameObject& timer = txtTimer->gameObject();
   timer.SetActive(true);
-  txtTimer->text("3");
-  co_await engine::WaitForSeconds(1.0f);
-  txtTimer->text("2");
-  co_await engine::WaitForSeconds(1.0f);
-  txtTimer->text("1");
-  co_await engine::WaitForSeconds(1.0f);
+  for (int step = rules::kResumeSteps; step >= 1; --step) {
+    txtTimer->text(std::to_string(step));
+    co_await engine::WaitForSeconds(rules::kResumeStepSeconds);
+  }
   timer.SetActive(false);
   gamePause = false;
   btnPause->gameObject().SetActive(true);
@@ -138,7 +121,7 @@ engine::Routine GameManager::StartGameFromPause() {
 void GameManager::GameOver() {
   rateUs->CheckForRateUs();
   UIManager& ui = *UIManager::Instance;
-  if (ui.continueCount >= kContinueLimit) {
+  if (ui.continueCount >= rules::kContinueLimit) {
     ui.continueCount = 0;
     btnShowVideo->gameObject().SetActive(false);
   }
@@ -240,7 +223,7 @@ void GameManager::FireFrom(engine::GameObject& fromGun) {
 
 engine::Routine GameManager::MoveBullet() {
   while (true) {
-    co_await engine::WaitForSeconds(kFiringBeat);
+    co_await engine::WaitForSeconds(rules::kFiringBeat);
     if (!gameStart || gamePause) continue;
     FireFrom(*gun);
     SoundManager::Instance->PlayShotSound();
@@ -255,15 +238,16 @@ engine::Routine GameManager::MoveBullet() {
 
 engine::Routine GameManager::MoveEnemy() {
   while (true) {
-    co_await engine::WaitForSeconds(kReleaseBeat);
+    co_await engine::WaitForSeconds(rules::kReleaseBeat);
     if (!gameStart || gamePause) continue;
     engine::Ref<engine::GameObject> e = enemy.front();
     engine::Transform& t = e->transform();
     t.localScale(engine::Vector3::zero());
     t.position(center->transform().position());
-    // A whole number of degrees: 120..329 early in a game, any heading from the open-headings score on.
-    const int a =
-        score < kOpenHeadingsScore ? engine::Random::Range(120, 330) : engine::Random::Range(0, 360);
+    // A whole number of degrees: the early range at first, any heading from the open-headings score on.
+    const int a = score < rules::kOpenHeadingsScore
+                      ? engine::Random::Range(rules::kEarlyHeadingMin, rules::kEarlyHeadingMax + 1)
+                      : engine::Random::Range(0, 360);
     t.rotation(engine::Quaternion::Euler(0, 0, static_cast<float>(a)));
     e->SetActive(true);
     enemy.erase(enemy.begin());

@@ -28,6 +28,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/Data.h"
+#include "game/Rules.h"
 #include "services/RewardAds.h"
 
 namespace rg {
@@ -59,8 +60,9 @@ class GameManager : public engine::Component, public RewardedGame {
   bool gamePause = false;
   bool drag = false;
   engine::Ref<CameraShake> cameraShake;
-  float moveForwardSpeed = 0.5f;  ///< enemy base speed, units per second; set by level on activation
-  float bulletSpeed = 7.5f;       ///< units per second; the scene gives the starting value
+  /// Enemy base speed, units per second; set by level on activation.
+  float moveForwardSpeed = rules::kLevelEnemySpeed[0];
+  float bulletSpeed = rules::kBulletSpeed;  ///< units per second; the scene gives the starting value
   engine::Ref<engine::GameObject> player2_1;
   engine::Ref<engine::GameObject> player3_1, player3_2;
   engine::Ref<engine::GameObject> player4_1, player4_2, player4_3;

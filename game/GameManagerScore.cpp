@@ -12,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 #include "platform/PlayerPrefs.h"
 #include "screens/UIManager.h"
 #include "services/GPGSIds.h"
@@ -21,12 +22,7 @@
 namespace rg {
 
 namespace {
-constexpr float kMessageSeconds = 2.0f;
-constexpr float kEffectCheck = 0.5f;  // the effect countdowns count running play in half seconds
-constexpr float kSlowEnemySeconds = 2.5f;
-constexpr float kSlowBulletSeconds = 4.0f;
-constexpr float kTripleSeconds = 4.0f;
-constexpr float kNormalBulletSpeed = 7.5f;
+using rules::kEffectCheckSeconds;
 
 /// Score values that show a message, with the message's field in UIManager.
 struct Milestone {
@@ -117,7 +113,7 @@ void GameManager::InfoTxtUpdate(const std::string& text) {
 engine::Routine GameManager::InfoTxt() {
   txtInfo->gameObject().SetActive(true);
   txtScore->gameObject().SetActive(false);
-  co_await engine::WaitForSeconds(kMessageSeconds);
+  co_await engine::WaitForSeconds(rules::kMessageSeconds);
   txtInfo->gameObject().SetActive(false);
   txtScore->gameObject().SetActive(true);
 }
@@ -154,42 +150,32 @@ void GameManager::EnableTriple() {
 }
 
 engine::Routine GameManager::BackToNormalEnemySpeed() {
-  float temp = kSlowEnemySeconds;
+  float temp = rules::kSlowEnemySeconds;
   while (temp > 0) {
-    if (gameStart && !gamePause) temp -= kEffectCheck;
-    co_await engine::WaitForSeconds(kEffectCheck);
+    if (gameStart && !gamePause) temp -= kEffectCheckSeconds;
+    co_await engine::WaitForSeconds(kEffectCheckSeconds);
   }
   slowEffect->SetActive(false);
-  switch (UIManager::Instance->levelType) {
-    case 0:
-      moveForwardSpeed = 0.5f;
-      break;
-    case 1:
-      moveForwardSpeed = 0.7f;
-      break;
-    case 2:
-      moveForwardSpeed = 0.9f;
-      break;
-    default:
-      break;  // an unknown level keeps the speed it has
-  }
+  // Back to the level's speed; an unknown level keeps the speed it has.
+  const int level = UIManager::Instance->levelType;
+  if (level >= 0 && level < rules::kLevels) moveForwardSpeed = rules::kLevelEnemySpeed[level];
 }
 
 engine::Routine GameManager::BackToNormalBulletSpeed() {
-  float temp = kSlowBulletSeconds;
+  float temp = rules::kSlowBulletSeconds;
   while (temp > 0) {
-    if (gameStart && !gamePause) temp -= kEffectCheck;
-    co_await engine::WaitForSeconds(kEffectCheck);
+    if (gameStart && !gamePause) temp -= kEffectCheckSeconds;
+    co_await engine::WaitForSeconds(kEffectCheckSeconds);
   }
   slowEffect->SetActive(false);
-  bulletSpeed = kNormalBulletSpeed;
+  bulletSpeed = rules::kBulletSpeed;
 }
 
 engine::Routine GameManager::DisableTriple() {
-  float temp = kTripleSeconds;
+  float temp = rules::kTripleSeconds;
   while (temp > 0) {
-    if (gameStart && !gamePause) temp -= kEffectCheck;
-    co_await engine::WaitForSeconds(kEffectCheck);
+    if (gameStart && !gamePause) temp -= kEffectCheckSeconds;
+    co_await engine::WaitForSeconds(kEffectCheckSeconds);
   }
   for (auto* g : {&player2_1, &player3_1, &player3_2, &player4_1, &player4_2, &player4_3, &player5_1,
                   &player5_2, &player5_3, &player5_4})

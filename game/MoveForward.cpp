@@ -3,14 +3,13 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 
 namespace rg {
 
-namespace {
-constexpr float kScoreSpeedDivisor = 10000.0f;  // 0.1 units per second more per 1000 points
-constexpr float kFullScale = 0.5f;
-constexpr float kGrowthFactor = 1.5f;  // growth per second is 1.5 x the base speed
-}  // namespace
+using rules::kEnemyFullScale;
+using rules::kEnemyGrowthFactor;
+using rules::kScoreSpeedDivisor;
 
 void MoveForward::Update() {
   GameManager& gm = *GameManager::Instance;
@@ -20,8 +19,8 @@ void MoveForward::Update() {
   speed = gm.moveForwardSpeed + static_cast<float>(gm.score) / kScoreSpeedDivisor;
   t.localPosition(t.localPosition() + t.up() * dt * speed);
   // Growth uses the base speed only; it may pass half size by one frame's step.
-  if (t.localScale().x < kFullScale)
-    t.localScale(t.localScale() + engine::Vector3::one() * dt * gm.moveForwardSpeed * kGrowthFactor);
+  if (t.localScale().x < kEnemyFullScale)
+    t.localScale(t.localScale() + engine::Vector3::one() * dt * gm.moveForwardSpeed * kEnemyGrowthFactor);
 }
 
 }  // namespace rg

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 #include "screens/UIManager.h"
 
 namespace rg {
@@ -14,14 +15,8 @@ constexpr float kDegToRad = 0.017453292f;
 
 /// Seconds until the next check, drawn afresh by the level at that moment.
 int NextWait(int levelType) {
-  switch (levelType) {
-    case 0:
-      return engine::Random::Range(7, 10);
-    case 1:
-      return engine::Random::Range(9, 12);
-    default:
-      return engine::Random::Range(10, 14);
-  }
+  const rules::PickupWait wait = rules::PickupWaitOfLevel(levelType);
+  return engine::Random::Range(wait.min, wait.max + 1);
 }
 }  // namespace
 
@@ -43,13 +38,13 @@ engine::Routine PowerUp::StartPowerUp() {
     co_await engine::WaitForSeconds(static_cast<float>(NextWait(UIManager::Instance->levelType)));
     GameManager& gm = *GameManager::Instance;
     if (!gm.gameStart || gm.gamePause) continue;
-    // More kinds come with more points: slow enemies above 30, extra guns above 100, slow bullets above 400.
+    // More kinds come with more points: slow enemies, then extra guns, then slow bullets.
     const engine::Prefab* chosen = nullptr;
-    if (gm.score <= 30) {
+    if (gm.score <= rules::kSlowPickupScore) {
       continue;
-    } else if (gm.score <= 100) {
+    } else if (gm.score <= rules::kTriplePickupScore) {
       chosen = &slowPowerup;
-    } else if (gm.score <= 400) {
+    } else if (gm.score <= rules::kSlowBulletPickupScore) {
       chosen = engine::Random::Range(0, 100) < 50 ? &slowPowerup : &triplePowerup;
     } else {
       const int r = engine::Random::Range(0, 150);

@@ -4,16 +4,13 @@
 #include "engine/Runtime.h"
 #include "engine/physics/Collider2D.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 #include "screens/UIManager.h"
 #include "services/GPGSIds.h"
 #include "services/GPGSManager.h"
 #include "services/SoundManager.h"
 
 namespace rg {
-
-namespace {
-constexpr float kSlowBulletSpeed = 1.0f;
-}  // namespace
 
 void SlowBulletPowerUp::OnTriggerEnter2D(engine::Collider2D& other) {
   if (!other.CompareTag("Player")) return;
@@ -22,7 +19,7 @@ void SlowBulletPowerUp::OnTriggerEnter2D(engine::Collider2D& other) {
   SoundManager::Instance->PlayPowerUpSound();
   SoundManager::Instance->PlaySlowBulletSound();
   gm.slowEffect->SetActive(true);
-  gm.bulletSpeed = kSlowBulletSpeed;
+  gm.bulletSpeed = rules::kSlowBulletSpeed;
   gm.BulletSpeedNormal();
   GPGSManager::Instance->UnlockAchievement(GPGSIds::achievement_snailed_it);
   engine::Destroy(gameObject());

@@ -4,16 +4,13 @@
 #include "engine/Runtime.h"
 #include "engine/physics/Collider2D.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 #include "screens/UIManager.h"
 #include "services/GPGSIds.h"
 #include "services/GPGSManager.h"
 #include "services/SoundManager.h"
 
 namespace rg {
-
-namespace {
-constexpr float kSlowEnemySpeed = 0.4f;
-}  // namespace
 
 void SlowPowerUp::OnTriggerEnter2D(engine::Collider2D& other) {
   if (!other.CompareTag("Player")) return;
@@ -22,7 +19,7 @@ void SlowPowerUp::OnTriggerEnter2D(engine::Collider2D& other) {
   SoundManager::Instance->PlayPowerUpSound();
   SoundManager::Instance->PlaySlowSound();
   gm.slowEffect->SetActive(true);
-  gm.moveForwardSpeed = kSlowEnemySpeed;
+  gm.moveForwardSpeed = rules::kSlowEnemySpeed;
   gm.EnemySpeedNormal();
   GPGSManager::Instance->UnlockAchievement(GPGSIds::achievement_snailed_it);
   engine::Destroy(gameObject());

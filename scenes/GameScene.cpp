@@ -53,19 +53,17 @@ using engine::Vector3;
 using namespace field;
 
 constexpr int kGuns = 11;
-constexpr int kVolleysPerSecond = 5;
-constexpr float kSlowBulletSpeed = 1.0f;
-constexpr float kSlowEnemySpeed = 0.4f;
+constexpr int kVolleysPerSecond = static_cast<int>(1 / rules::kFiringBeat + 0.5f);
 constexpr float kFlight = (kGunRadius - kMuzzleInset) - (kCenterRadius + kBulletRadius);
-constexpr float kEnemyTravel = kEndRadius - kEnemyRadius * kEnemyFullScale;
+constexpr float kEnemyTravel = kEndRadius - kEnemyRadius * rules::kEnemyFullScale;
 
 constexpr int CeilToInt(float v) {
   const int i = static_cast<int>(v);
   return static_cast<float>(i) < v ? i + 1 : i;
 }
-constexpr int kBulletPool = CeilToInt(kGuns * kVolleysPerSecond * kFlight / kSlowBulletSpeed) + kGuns;
-constexpr int kEnemyPool = CeilToInt(kEnemyTravel / kSlowEnemySpeed) + 1;
-static_assert(CeilToInt(kGuns * kVolleysPerSecond * kFlight / kStartBulletSpeed) <= kBulletPool);
+constexpr int kBulletPool = CeilToInt(kGuns * kVolleysPerSecond * kFlight / rules::kSlowBulletSpeed) + kGuns;
+constexpr int kEnemyPool = CeilToInt(kEnemyTravel / rules::kSlowEnemySpeed) + 1;
+static_assert(CeilToInt(kGuns * kVolleysPerSecond * kFlight / rules::kBulletSpeed) <= kBulletPool);
 
 engine::Sprite Pic(std::string name, int width, int height) {
   return engine::Sprite{.name = std::move(name), .width = width, .height = height};
@@ -234,7 +232,7 @@ void BuildField(GameManager& gm) {
   gm.bulletHitEffect = Burst("bulletHitEffect", 12, 2.5f, 0.3f, {1, 0.9f, 0.5f, 1});
   gm.gameEndEffect = Burst("gameEndEffect", 60, 4, 1.0f, {1, 0.3f, 0.2f, 1});
   gm.gamePlayPartcleEffect = BuildBackdrop("gamePlayPartcleEffect", {0.6f, 0.8f, 1, 0.5f}, false);
-  gm.bulletSpeed = kStartBulletSpeed;
+  gm.bulletSpeed = rules::kBulletSpeed;  // the speed the slow-bullet effect restores
 }
 
 void BuildGameScene(engine::Runtime& rt) {

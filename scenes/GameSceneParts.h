@@ -7,6 +7,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Runtime.h"
+#include "game/Rules.h"
 
 namespace rg {
 
@@ -21,11 +22,9 @@ inline constexpr float kMuzzleInset = 0.35f;    // muzzles sit this much inside 
 inline constexpr float kEndRadius = 4.6f;       // the end ring, just outside the guns
 inline constexpr float kCenterRadius = 0.6f;    // the core: bullets retire at its rim, enemies emerge from it
 inline constexpr float kBulletRadius = 0.12f;
-inline constexpr float kEnemyRadius = 0.5f;  // at scale 1; enemies fly at scale 0.5
-inline constexpr float kEnemyFullScale = 0.5f;
+inline constexpr float kEnemyRadius = 0.5f;  // at scale 1; enemies grow to rules::kEnemyFullScale
 inline constexpr float kPickupRadius = 0.35f;
 inline constexpr float kPickupCircle = 2.2f;  // pickups appear on this circle, between centre and guns
-inline constexpr float kStartBulletSpeed = 7.5f;
 }  // namespace field
 
 /// A slow ambient backdrop of drifting sparks (the menu's and the play field's particle effects).
