@@ -133,13 +133,13 @@ void GameManager::BulletSpeedNormal() {
 void GameManager::EnableTriple() {
   UIManager& ui = *UIManager::Instance;
   // Fewer points, more guns: 4, 3, 2 or 1 extra.
-  if (score <= 300) {
+  if (score <= rules::kFourExtraGunsUpTo) {
     InfoTxtUpdate(ui.bullet5);
     for (auto* g : {&player5_1, &player5_2, &player5_3, &player5_4}) (*g)->SetActive(true);
-  } else if (score <= 400) {
+  } else if (score <= rules::kThreeExtraGunsUpTo) {
     InfoTxtUpdate(ui.bullet4);
     for (auto* g : {&player4_1, &player4_2, &player4_3}) (*g)->SetActive(true);
-  } else if (score <= 500) {
+  } else if (score <= rules::kTwoExtraGunsUpTo) {
     InfoTxtUpdate(ui.bullet3);
     for (auto* g : {&player3_1, &player3_2}) (*g)->SetActive(true);
   } else {

@@ -53,5 +53,9 @@ constexpr PickupWait PickupWaitOfLevel(int levelType) {
 inline constexpr int kSlowPickupScore = 30;         ///< above this, slow-enemy pickups come
 inline constexpr int kTriplePickupScore = 100;      ///< above this, extra-gun pickups come too
 inline constexpr int kSlowBulletPickupScore = 400;  ///< above this, slow-bullet pickups come too
+/// The extra guns that a collected extra-gun pickup arms go by the score: fewer points, more guns.
+inline constexpr int kFourExtraGunsUpTo = 300;
+inline constexpr int kThreeExtraGunsUpTo = 400;
+inline constexpr int kTwoExtraGunsUpTo = 500;  ///< above this, one extra gun
 
 }  // namespace rg::rules

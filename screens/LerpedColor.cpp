@@ -6,10 +6,6 @@
 
 namespace rg {
 
-namespace {
-constexpr float kChangeSeconds = 10;  // one colour change every 10 s
-}
-
 LerpedColor::LerpedColor() {
   RegisterCall("ColorNo", &LerpedColor::ColorNo);
   RegisterRoutine("LerpColor", &LerpedColor::LerpColor);

@@ -27,6 +27,8 @@ class LerpedColor : public engine::Component {
   /// The picture whose colour cycles: the background sprite behind the field (the UI draws over the
   /// world, so a backdrop is a world sprite).
   engine::Ref<engine::SpriteRenderer> bgImg;
+  /// One colour change every this many game seconds.
+  static constexpr float kChangeSeconds = 10;
   std::vector<engine::Color> color;  ///< the cycle
   int no = 0;                        ///< cycle position; the running change heads for the colour after it
   int no2 = 0;                       ///< index of the colour the running change heads for

@@ -11,10 +11,6 @@
 
 namespace rg {
 
-namespace {
-constexpr int kPromptEvery = 5;  // game overs between two prompts
-}
-
 void RateUs::Start() {
   if (!platform::PlayerPrefs::HasKey(PrefKeys::RateUs)) platform::PlayerPrefs::SetInt(PrefKeys::RateUs, 0);
   if (!platform::PlayerPrefs::HasKey(PrefKeys::RateUsCount))

@@ -10,6 +10,9 @@ namespace rg {
 
 class RateUs : public engine::Component {
  public:
+  /// The prompt comes at every this many game overs.
+  static constexpr int kPromptEvery = 5;
+
   engine::Ref<engine::GameObject> LikeGamePopUp;  ///< "do you like the game?"
   engine::Ref<engine::GameObject> RateUsPopUp;    ///< "rate now or later?"
 

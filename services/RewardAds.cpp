@@ -21,8 +21,6 @@ engine::Ref<engine::Component> RewardAds::game;
 
 namespace {
 
-constexpr float kReadyCheckSeconds = 5.0f;  // how often the continue button follows readiness
-
 platform::AdNetwork* Network() {
   return platform::CurrentServices().ads;
 }

@@ -44,6 +44,8 @@ class RewardAds : public engine::Component {
   static engine::Ref<RewardAds> RA;
   /// The game controller of the loaded game scene (a RewardedGame), set by it when it wakes.
   static engine::Ref<engine::Component> game;
+  /// How often, in game seconds, the continue button follows the advert's readiness.
+  static constexpr float kReadyCheckSeconds = 5.0f;
 
   RewardAds();
   void Awake() override;

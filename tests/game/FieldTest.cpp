@@ -7,6 +7,8 @@
 #include <map>
 
 #include "GamePlay.h"
+#include "game/Rules.h"
+#include "scenes/GameSceneParts.h"
 
 namespace gameplay {
 namespace {
@@ -14,10 +16,13 @@ namespace {
 TEST(Field, EnemiesAndBulletsMoveByTheRules) {
   GameHarness h(Returning({.prefs = {{"theme", 1}}}));
   h.Click("btnNext");
-  h.Click("btnNext");  // hard: 0.9 units a second
+  h.Click("btnNext");  // hard
   StartFromMenu(h);
   rg::GameManager& gm = *rg::GameManager::Instance;
   const float dt = 1.0f / 60;
+  const float enemySpeed = rg::rules::kLevelEnemySpeed[2];
+  const float bulletSpeed = rg::rules::kBulletSpeed;
+  const float fullScale = rg::rules::kEnemyFullScale;
 
   std::map<const engine::GameObject*, engine::Vector3> lastPos;
   int releases = 0, bulletSteps = 0, enemySteps = 0;
@@ -38,14 +43,14 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
         EXPECT_EQ(t.localScale().x, 0);
         const float heading = t.eulerAngles().z;
         EXPECT_NEAR(heading, std::round(heading), 1e-3);
-        EXPECT_GE(std::round(heading), 120);
-        EXPECT_LE(std::round(heading), 329);
+        EXPECT_GE(std::round(heading), rg::rules::kEarlyHeadingMin);
+        EXPECT_LE(std::round(heading), rg::rules::kEarlyHeadingMax);
         EXPECT_TRUE(t.Find("imgEnemy1")->gameObject().activeSelf());
         EXPECT_FALSE(t.Find("imgEnemy0")->gameObject().activeSelf());
       } else if (gm.gameStart && !gm.gamePause) {
-        // Outward along its up direction, 0.9 units a second at score 0.
+        // Outward along its up direction at the level's speed (score 0 adds nothing).
         const engine::Vector3 step = t.position() - it->second;
-        EXPECT_NEAR(step.magnitude(), 0.9f * dt, 1e-5);
+        EXPECT_NEAR(step.magnitude(), enemySpeed * dt, 1e-5);
         EXPECT_NEAR(engine::Vector3::Dot(step.normalized(), t.up()), 1, 1e-4);
         ++enemySteps;
       }
@@ -59,8 +64,9 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
         if (it != lastPos.end()) lastPos.erase(it);
         continue;
       }
-      // Never inside the core's rim (0.6 + 0.12) by more than one step.
-      EXPECT_GT(t.position().magnitude(), 0.72f - 7.5f * dt - 1e-4f);
+      // Never inside the core's rim by more than one step.
+      const float rim = rg::field::kCenterRadius + rg::field::kBulletRadius;
+      EXPECT_GT(t.position().magnitude(), rim - bulletSpeed * dt - 1e-4f);
       // Fired in the routine phase after the movers ran, a bullet turns toward the centre from its next
       // frame.
       if (it != lastPos.end()) {
@@ -68,7 +74,7 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
       }
       if (it != lastPos.end() && gm.gameStart && !gm.gamePause) {
         const engine::Vector3 step = t.position() - it->second;
-        EXPECT_NEAR(step.magnitude(), 7.5f * dt, 1e-4);
+        EXPECT_NEAR(step.magnitude(), bulletSpeed * dt, 1e-4);
         EXPECT_NEAR(engine::Vector3::Dot(step.normalized(), -t.position().normalized()), 1, 1e-4);
         ++bulletSteps;
       }
@@ -83,8 +89,10 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
   EXPECT_GE(releases, 4);
   EXPECT_GT(enemySteps, 100);
   EXPECT_GT(bulletSteps, 100);
-  EXPECT_GE(largestScale, 0.5f);                       // grown to half size...
-  EXPECT_LT(largestScale, 0.5f + 1.35f * dt + 1e-5f);  // ...overshooting by one frame's growth at most
+  const float growthPerFrame = enemySpeed * rg::rules::kEnemyGrowthFactor * dt;
+  EXPECT_GE(largestScale, fullScale);  // grown to full size...
+  EXPECT_LT(largestScale,
+            fullScale + growthPerFrame + 1e-5f);  // ...overshooting by one frame's growth at most
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "GamePlay.h"
 #include "engine/Input.h"
 #include "engine/ui/Text.h"
+#include "game/Rules.h"
 
 namespace gameplay {
 namespace {
@@ -71,7 +73,7 @@ TEST(GameFlow, MenuArmsIdleThenFirstTouchRunsTheBeats) {
   const engine::Vector2 away = FingerAtHeading(h, 45);  // no early enemy flies there: no kill interferes
   h.Move(away.x, away.y);
 
-  // The main gun fires every 0.2 s (12 frames); one enemy leaves the centre every second (60 frames).
+  // The main gun fires at every firing beat; one enemy leaves the centre at every release beat.
   Activations fired(&rg::GameManager::bullets), released(&rg::GameManager::enemy);
   std::vector<int> shots, releases;
   for (int f = 1; f <= 200; ++f) {
@@ -81,10 +83,13 @@ TEST(GameFlow, MenuArmsIdleThenFirstTouchRunsTheBeats) {
     if (released() > releasesBefore) releases.push_back(f);
   }
   ASSERT_GE(shots.size(), 16u);
-  for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_EQ(shots[i] - shots[i - 1], 12) << "volley " << i;
+  const int volleyFrames = static_cast<int>(std::lround(rg::rules::kFiringBeat * 60));
+  const int releaseFrames = static_cast<int>(std::lround(rg::rules::kReleaseBeat * 60));
+  for (std::size_t i = 1; i < shots.size(); ++i)
+    EXPECT_EQ(shots[i] - shots[i - 1], volleyFrames) << "volley " << i;
   ASSERT_GE(releases.size(), 3u);
   for (std::size_t i = 1; i < releases.size(); ++i)
-    EXPECT_EQ(releases[i] - releases[i - 1], 60) << "release " << i;
+    EXPECT_EQ(releases[i] - releases[i - 1], releaseFrames) << "release " << i;
   EXPECT_EQ(fired(), static_cast<int>(shots.size()));   // one bullet a volley: no extra guns yet
   EXPECT_EQ(Count(h.SoundsPlayed(), "shot"), fired());  // and one shot sound with each
 

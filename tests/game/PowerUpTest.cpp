@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GamePlay.h"
+#include "game/Rules.h"
 
 namespace gameplay {
 namespace {
@@ -56,15 +57,15 @@ TEST(PowerUps, SlowEnemiesComeAboveThirtyAndLastTwoAndAHalfSecondsOfRunningPlay)
       30, true));
   ASSERT_FALSE(watch.seen.empty());
   for (const auto& p : watch.seen) {
-    EXPECT_GT(p.score, 30) << p.kind;
+    EXPECT_GT(p.score, rg::rules::kSlowPickupScore) << p.kind;
     EXPECT_EQ(p.kind, "slowPowerup(Clone)") << "at score " << p.score;  // the only kind up to 100
   }
-  ASSERT_LE(Score(), 100);
+  ASSERT_LE(Score(), rg::rules::kTriplePickupScore);
 
   // Collected this frame: message, slower enemies, the overlay, the achievement, and the pickup is gone.
   auto s = h.State();
   EXPECT_EQ(s["texts"]["txtInfo"], "Snailed It!");
-  EXPECT_FLOAT_EQ(s["moveForwardSpeed"].get<float>(), 0.4f);
+  EXPECT_FLOAT_EQ(s["moveForwardSpeed"].get<float>(), rg::rules::kSlowEnemySpeed);
   EXPECT_EQ(s["pickups"], 0);
   const auto sounds = h.SoundsPlayed();
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "slow"), 1);
@@ -77,13 +78,13 @@ TEST(PowerUps, SlowEnemiesComeAboveThirtyAndLastTwoAndAHalfSecondsOfRunningPlay)
   const engine::Vector2 p = FingerAtHeading(h, 45);
   h.Tap(p.x, p.y);
   ASSERT_TRUE(RunUntilState(h, "Running", 3.5));
-  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), 0.4f);
+  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), rg::rules::kSlowEnemySpeed);
   Hunt(
       h, [] { return false; }, 1.9);  // play on for 1.9 s
-  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), 0.4f);
+  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), rg::rules::kSlowEnemySpeed);
   EXPECT_TRUE(Active(h, "slowEffect"));
   ASSERT_TRUE(Hunt(
-      h, [] { return rg::GameManager::Instance->moveForwardSpeed == 0.5f; }, 1.2));
+      h, [] { return rg::GameManager::Instance->moveForwardSpeed == rg::rules::kLevelEnemySpeed[0]; }, 1.2));
   EXPECT_FALSE(Active(h, "slowEffect"));
 }
 
@@ -115,16 +116,16 @@ TEST(PowerUps, ExtraGunsMatchTheScoreBandAndLeaveAfterFourSeconds) {
     int guns;
     const char* message;
   };
-  const Band bands[] = {{300, 4, "Fight with Five!"},
-                        {400, 3, "All Side!"},
-                        {500, 2, "Three Ways!"},
+  const Band bands[] = {{rg::rules::kFourExtraGunsUpTo, 4, "Fight with Five!"},
+                        {rg::rules::kThreeExtraGunsUpTo, 3, "All Side!"},
+                        {rg::rules::kTwoExtraGunsUpTo, 2, "Three Ways!"},
                         {1 << 30, 1, "Double Trouble!"}};
   const Band* band = bands;
   while (score > band->upTo) ++band;
   EXPECT_EQ(s["activeExtraGuns"], band->guns) << "score " << score;
   EXPECT_EQ(s["texts"]["txtInfo"], band->message);
   for (const auto& p : watch.seen) {
-    if (p.score <= 400) {
+    if (p.score <= rg::rules::kSlowBulletPickupScore) {
       EXPECT_NE(p.kind, "slowBulletPowerup(Clone)") << "at score " << p.score;
     }
   }
@@ -149,9 +150,10 @@ TEST(PowerUps, ExtraGunsMatchTheScoreBandAndLeaveAfterFourSeconds) {
     return static_cast<int>(std::count(v.begin(), v.end(), "shot"));
   };
   const int shotSounds = sounds();
-  Hunt(h, countShots, 1.0);  // five volleys
-  EXPECT_EQ(fired, 5 * (1 + band->guns));
-  EXPECT_EQ(sounds() - shotSounds, 5);  // one shot sound a volley, however many guns fire
+  const int volleys = 5;
+  Hunt(h, countShots, volleys * rg::rules::kFiringBeat);
+  EXPECT_EQ(fired, volleys * (1 + band->guns));
+  EXPECT_EQ(sounds() - shotSounds, volleys);  // one shot sound a volley, however many guns fire
 
   ASSERT_TRUE(Hunt(
       h, [] { return !rg::GameManager::Instance->tripleEffect->activeSelf(); }, 3.5));

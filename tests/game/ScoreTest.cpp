@@ -44,7 +44,7 @@ TEST(Scores, AnEqualScoreIsNoNewBestAndTheNextKillRaisesItAtOnce) {
   StartFromMenu(h);
   h.RunFrames(1);
   EXPECT_EQ(h.State()["highScore"], 70);
-  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), 0.7f);
+  EXPECT_FLOAT_EQ(h.State()["moveForwardSpeed"].get<float>(), rg::rules::kLevelEnemySpeed[1]);
 }
 
 TEST(Scores, AContinueBelowTheStoredBestLeavesItUnchanged) {

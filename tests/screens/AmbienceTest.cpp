@@ -81,18 +81,20 @@ TEST(BackgroundColourTest, FirstChangeHeadsTwoOnThenOneOnAndTheIndexSurvivesARel
   EXPECT_EQ(DrawnBackground(h)->color, colors[0]);  // at once, no fade in
   EXPECT_EQ(ColorNo(h), 0);
 
-  // A change every 10 s; four seconds after one, the colour has all but reached its target.
+  // A change every period; four seconds after one, the colour has all but reached its target.
+  constexpr double kPeriod = rg::LerpedColor::kChangeSeconds;
   struct Change {
-    double at;
+    int nth;
     int colorNo;
     int target;
-  } const changes[] = {{10, 1, 2}, {20, 2, 3}, {30, 3, 0}, {40, 0, 1}};
+  } const changes[] = {{1, 1, 2}, {2, 2, 3}, {3, 3, 0}, {4, 0, 1}};
   int previous = 0;
   for (const Change& c : changes) {
-    SCOPED_TRACE("change at " + std::to_string(c.at) + " s");
-    testsupport::RunUntil(h, [&] { return h.rt().time().time >= c.at - 0.1; });
+    const double at = c.nth * kPeriod;
+    SCOPED_TRACE("change at " + std::to_string(at) + " s");
+    testsupport::RunUntil(h, [&] { return h.rt().time().time >= at - 0.1; });
     EXPECT_EQ(ColorNo(h), previous);
-    testsupport::RunUntil(h, [&] { return h.rt().time().time >= c.at + 4; });
+    testsupport::RunUntil(h, [&] { return h.rt().time().time >= at + 4; });
     EXPECT_EQ(ColorNo(h), c.colorNo);
     EXPECT_EQ(Cycle(h).no2, c.target);
     ExpectNear(DrawnBackground(h)->color, colors[static_cast<std::size_t>(c.target)], 1e-3f);
@@ -101,7 +103,7 @@ TEST(BackgroundColourTest, FirstChangeHeadsTwoOnThenOneOnAndTheIndexSurvivesARel
 
   // Up to colorNo 2, then a game and back home: the reloaded scene starts on colour 2 at once and its
   // first change heads two on again (colour 0).
-  testsupport::RunUntil(h, [&] { return h.rt().time().time >= 64; });
+  testsupport::RunUntil(h, [&] { return h.rt().time().time >= 6 * kPeriod + 4; });
   ASSERT_EQ(ColorNo(h), 2);
   h.Click("btnStart");
   h.Click("btnMenu");
@@ -110,23 +112,24 @@ TEST(BackgroundColourTest, FirstChangeHeadsTwoOnThenOneOnAndTheIndexSurvivesARel
   h.RunFrames(1);
   EXPECT_EQ(ColorNo(h), 2);
   EXPECT_EQ(DrawnBackground(h)->color, colors[2]);
-  h.RunSeconds(14);
+  h.RunSeconds(kPeriod + 4);
   EXPECT_EQ(ColorNo(h), 3);
   ExpectNear(DrawnBackground(h)->color, colors[0], 1e-3f);
 }
 
 TEST(BackgroundColourTest, AHiddenBackgroundStopsItsCycleForGood) {
+  constexpr double kPeriod = rg::LerpedColor::kChangeSeconds;
   GameHarness h(Installed());
-  h.RunSeconds(11);
+  h.RunSeconds(kPeriod + 1);
   ASSERT_EQ(ColorNo(h), 1);
   rg::LerpedColor& cycle = Cycle(h);
   GameObject& background = cycle.gameObject();
   background.SetActive(false);  // as a panel carrying a cycle is hidden
-  h.RunSeconds(25);
+  h.RunSeconds(2.5 * kPeriod);
   EXPECT_EQ(ColorNo(h), 1);
   EXPECT_FALSE(cycle.IsInvoking("ColorNo"));
   background.SetActive(true);  // the cycle starts only on the first frame, so it does not come back
-  h.RunSeconds(25);
+  h.RunSeconds(2.5 * kPeriod);
   EXPECT_EQ(ColorNo(h), 1);
 }
 

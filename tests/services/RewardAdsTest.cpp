@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "services/RewardAds.h"
 #include "support/ScenarioSteps.h"
 
 namespace {
@@ -18,7 +19,7 @@ using testsupport::PlayToGameOver;
 using testsupport::RunUntil;
 using testsupport::StateName;
 
-constexpr double kReadyCheck = 5.0;  // seconds between two readiness checks
+constexpr double kReadyCheck = rg::RewardAds::kReadyCheckSeconds;
 
 HarnessOptions Installed(double loadSeconds = 2) {
   return {.adLoadSeconds = loadSeconds, .prefs = {{"Instrution", 1}}};
