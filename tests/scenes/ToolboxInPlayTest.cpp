@@ -45,8 +45,6 @@ TEST(NumberText, WholeNumbersReadWholeAndOthersShortest) {
 
 /// An armed game scene with the toolbox made, as a screen that uses it would make it.
 struct ToolboxInPlay : ::testing::Test {
-  // A fresh run: an earlier harness of this process may have destroyed its toolbox.
-  bool fresh = (rg::Utility::ResetForNewRun(), true);
   GameHarness h{{.prefs = {{"Instrution", 1}}}};
   rg::GameManager& Armed() {
     h.RunFrames(2);
