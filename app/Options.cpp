@@ -87,8 +87,28 @@ constexpr std::array kFlags = {
 };
 // clang-format on
 
+// An argument as a message shows it: control bytes as \xNN, so that the message stays one line, and
+// a long one cut after 64 bytes.
+std::string Shown(std::string_view s) {
+  constexpr std::size_t kShown = 64;
+  std::string out;
+  for (std::size_t i = 0; i < s.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (s.size() > kShown) out += "...";
+  return out;
+}
+
 std::string Quote(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + Shown(s) + "'";
 }
 
 // Decimal text only: an optional '-', digits, and (when `fraction`) an optional '.' and digits.
@@ -262,7 +282,7 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 }
 
 std::string Unknown(std::string_view arg) {
-  std::string error = "unknown option: " + std::string(arg);
+  std::string error = "unknown option: " + Shown(arg);
   if (std::string near = NearestFlag(arg); !near.empty()) error += " (did you mean " + near + "?)";
   return error;
 }
@@ -318,7 +338,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     }
     if (flag->kind == FlagKind::Switch) {
       if (eq != std::string::npos) {
-        error = "option " + name + " takes no value";
+        error = "option " + Shown(name) + " takes no value";
         return false;
       }
       SetSwitch(flag->name, out);

@@ -52,7 +52,8 @@ void from_json(const nlohmann::json& j, GameDetail& out) {
 nlohmann::json ParseJson(std::string_view text) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // parse_error for broken text, out_of_range for a number too large for a double ("1e400")
     throw std::invalid_argument(std::string("not valid JSON: ") + e.what());
   }
 }

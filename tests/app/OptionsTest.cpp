@@ -174,6 +174,16 @@ TEST(Options, AValueAfterAnEqualsSignMeansTheSameAsTheNextArgument) {
   EXPECT_EQ(error, "option --seconds needs a value");
 }
 
+TEST(Options, ARefusalIsOneLineWithControlBytesShownAndLongValuesCut) {
+  Options o;
+  std::string error;
+  EXPECT_FALSE(app::ParseOptions({"--bo\ngus\x1b[2J"}, o, error));
+  EXPECT_EQ(error, "unknown option: --bo\\x0agus\\x1b[2J");
+  EXPECT_FALSE(app::ParseOptions({"--seed", std::string(100, '9')}, o, error));
+  EXPECT_EQ(error, "invalid value for --seed: '" + std::string(64, '9') +
+                       "...'; expected a whole number from 0 to 18446744073709551615");
+}
+
 TEST(Options, TheLastOfARepeatedFlagWinsAndSwitchesSetTheirMode) {
   Options o;
   std::string error;
@@ -212,8 +222,9 @@ TEST(Options, AnUnknownFlagSuggestsTheNearestKnownOne) {
     Options o;
     std::string error;
     EXPECT_FALSE(app::ParseOptions({typed}, o, error));
+    const std::string shown = typed.size() > 64 ? typed.substr(0, 64) + "..." : typed;
     EXPECT_EQ(error,
-              "unknown option: " + typed + (nearest.empty() ? "" : " (did you mean " + nearest + "?)"));
+              "unknown option: " + shown + (nearest.empty() ? "" : " (did you mean " + nearest + "?)"));
   }
 }
 

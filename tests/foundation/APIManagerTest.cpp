@@ -114,7 +114,8 @@ TEST(Templates, KeysThatAreMissingOrOfTheWrongKindKeepTheirDefaults) {
       T::FromJson<T::APIResponse<>>(R"({"status":"fail","result":"text result","message":"m"})");
   EXPECT_EQ(plain.result, "text result");
   EXPECT_EQ(T::FromJson<T::APIResponse<>>("[1,2]").status, "");
-  EXPECT_THROW(T::FromJson<T::APIResponse<>>("{\"status\":"), std::invalid_argument);
+  for (const char* bad : {"{\"status\":", "{\"status\":1e400}", "[-1e999]", "{\"a\":\"\\ud800\"}"})
+    EXPECT_THROW(T::FromJson<T::APIResponse<>>(bad), std::invalid_argument) << bad;
 }
 
 TEST(Constants, TextsSharedWithTheScreensAndSettings) {
