@@ -5,9 +5,8 @@
 // also syncs the log at every commit, so a write that has returned survives a power loss too. The
 // game writes rarely (settings, a new best score), so the sync per write costs nothing it would notice.
 //
-// Opening checks, in order: the file opens, passes PRAGMA integrity_check, and either holds our table
-// with its two columns or holds no tables at all (then the table is created). A failure of those
-// checks means the file is not ours to write: it is set aside, never overwritten.
+// The file's life (checks, WAL, set-aside of a damaged file, read-only and in-memory runs) is the
+// shared opener's; this file loads the values and writes them.
 //
 // Writes: every key whose disk value may be stale sits in unsaved_; a write adds its key and then
 // writes all of unsaved_ in one transaction, so a write that failed (disk full) is repeated by the
@@ -18,12 +17,8 @@
 
 #include <sqlite3.h>
 
-#include "platform/SqliteHandles.h"
-
-#include <ctime>
 #include <string>
-#include <system_error>
-#include <vector>
+#include <utility>
 
 #include "engine/Debug.h"
 
@@ -32,38 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Present(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
-/// Result codes that mean the file is not a usable store of ours, as opposed to a passing condition.
-bool IsDamage(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-/// Runs sql to the end; appends the first column of every row to rows when given.
-int Exec(sqlite3* db, const char* sql, std::vector<std::string>* rows = nullptr) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-  while (rc == SQLITE_OK) {
-    const int step = sqlite3_step(stmt);
-    if (step == SQLITE_DONE) {
-      break;
-    }
-    if (step != SQLITE_ROW) {
-      rc = step;
-      break;
-    }
-    if (rows != nullptr) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      rows->emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-    }
-  }
-  sqlite3_finalize(stmt);
-  return rc;
-}
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
 
 /// Steps a prepared statement that returns no rows, then resets it for the next use.
 bool StepDone(sqlite3_stmt* stmt) {
@@ -71,10 +36,6 @@ bool StepDone(sqlite3_stmt* stmt) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   return ok;
-}
-
-bool EqualsNoCase(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && sqlite3_stricmp(a, b) == 0;
 }
 
 }  // namespace
@@ -85,7 +46,7 @@ PreferenceStore::PreferenceStore(const fs::path& directory) : PreferenceStore(di
 
 PreferenceStore::PreferenceStore(const fs::path& directory, const Options& options)
     : path_(directory / options.fileName) {
-  Open(options.busyTimeoutMs);
+  Open(options);
 }
 
 PreferenceStore::~PreferenceStore() {
@@ -102,128 +63,30 @@ void PreferenceStore::Close() {
   db_.reset();
 }
 
-void PreferenceStore::Open(int busyTimeoutMs) {
-  const std::string where = "Preference store " + path_.string();
-  std::string reason;
-  const OpenResult result = TryOpen(busyTimeoutMs, reason);
-  if (result == OpenResult::Ok) {
-    return;
+void PreferenceStore::Open(const Options& options) {
+  sqlite::OpenedFile file = sqlite::OpenFile({.path = path_,
+                                              .what = "Preference store",
+                                              .lost = "settings and best scores changed in this run",
+                                              .schema = kSchema,
+                                              .busyTimeoutMs = options.busyTimeoutMs,
+                                              .readOnlyReason = options.readOnlyReason});
+  setAsidePath_ = std::move(file.setAside);
+  access_ = file.access;
+  db_ = std::move(file.db);
+  if (!Load() || (access_ == sqlite::Access::File && !Prepare())) {
+    engine::Debug::LogError("Preference store " + path_.string() + " cannot be read (" +
+                            sqlite::ErrorText(db_.get()) +
+                            "); settings changed in this run will not be kept.");
+    values_.clear();
+    access_ = sqlite::Access::Memory;
   }
-  Close();
-  values_.clear();
-  if (result == OpenResult::Unavailable) {
-    engine::Debug::LogError(where + " cannot be opened (" + reason +
-                            "); settings changed in this run will not be kept. Check that the data "
-                            "directory exists and is writable.");
-    return;
+  // Only a store on its file keeps a connection: the others live in values_ alone.
+  if (access_ != sqlite::Access::File) {
+    Close();
   }
-  std::string moveReason;
-  if (!SetAside(moveReason)) {
-    engine::Debug::LogError(where + " is damaged (" + reason + ") and could not be moved aside (" +
-                            moveReason +
-                            "); it is left as it is, and settings changed in this run will not be kept.");
-    return;
-  }
-  engine::Debug::LogError(where + " is damaged (" + reason + "); moved it to " + setAsidePath_.string() +
-                          " and started with fresh settings.");
-  if (TryOpen(busyTimeoutMs, reason) == OpenResult::Ok) {
-    return;
-  }
-  Close();
-  values_.clear();
-  engine::Debug::LogError(where + " cannot be created (" + reason +
-                          "); settings changed in this run will not be kept.");
 }
 
-PreferenceStore::OpenResult PreferenceStore::TryOpen(int busyTimeoutMs, std::string& reason) {
-  const bool existed = Present(path_);
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  db_.reset(raw);
-  // An existing path that SQLite cannot open at all (a directory, say) is no store of ours either.
-  auto fail = [&](int code) {
-    reason = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
-    const bool damaged = IsDamage(code) || (existed && (code & 0xff) == SQLITE_CANTOPEN);
-    return damaged ? OpenResult::Damaged : OpenResult::Unavailable;
-  };
-  if (rc != SQLITE_OK) {
-    return fail(rc);
-  }
-  sqlite3* db = db_.get();
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, busyTimeoutMs);
-  // Until the file has passed the checks below, closing must not merge its -wal into it (nor delete
-  // the -wal): a damaged store is set aside exactly as it was found.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
-  std::vector<std::string> rows;
-  if ((rc = Exec(db, "PRAGMA integrity_check", &rows)) != SQLITE_OK) {
-    return fail(rc);
-  }
-  if (rows.empty() || rows.front() != "ok") {
-    reason = "integrity check failed: " + (rows.empty() ? std::string("no result") : rows.front());
-    return OpenResult::Damaged;
-  }
-  if (sqlite3_db_readonly(db, "main") == 1) {
-    reason = "the file is read-only";
-    return OpenResult::Unavailable;
-  }
-
-  // Shape: our table with exactly its two columns, or an empty database that becomes ours.
-  sqlite3_stmt* info = nullptr;
-  if ((rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &info, nullptr)) != SQLITE_OK) {
-    return fail(rc);
-  }
-  Statement infoGuard(info);
-  int columns = 0;
-  bool shapeOk = true;
-  while ((rc = sqlite3_step(info)) == SQLITE_ROW) {
-    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-    const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 2));
-    const int pk = sqlite3_column_int(info, 5);
-    const bool isKey = EqualsNoCase(name, "key") && EqualsNoCase(type, "TEXT") && pk == 1;
-    const bool isValue = EqualsNoCase(name, "value") && EqualsNoCase(type, "INTEGER") && pk == 0;
-    shapeOk = shapeOk && (columns == 0 ? isKey : columns == 1 ? isValue : false);
-    ++columns;
-  }
-  if (rc != SQLITE_DONE) {
-    return fail(rc);
-  }
-  infoGuard.reset();
-  if (columns == 0) {
-    rows.clear();
-    if ((rc = Exec(db, "SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'", &rows)) !=
-        SQLITE_OK) {
-      return fail(rc);
-    }
-    if (!rows.empty()) {
-      reason = "it holds other data, no preference table";
-      return OpenResult::Damaged;
-    }
-  } else if (!shapeOk || columns != 2) {
-    reason = "its preference table has unexpected columns";
-    return OpenResult::Damaged;
-  }
-
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  rows.clear();
-  if ((rc = Exec(db, "PRAGMA journal_mode=WAL", &rows)) != SQLITE_OK) {
-    return fail(rc);
-  }
-  if (rows.empty() || sqlite3_stricmp(rows.front().c_str(), "wal") != 0) {
-    engine::Debug::LogWarning("Preference store " + path_.string() +
-                              ": write-ahead logging is not available here; using a rollback journal.");
-  }
-  if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
-    return fail(rc);
-  }
-  if (columns == 0 &&
-      (rc = Exec(
-           db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID")) !=
-          SQLITE_OK) {
-    return fail(rc);
-  }
-
+bool PreferenceStore::Prepare() {
   const std::pair<Statement*, const char*> statements[] = {
       {&upsert_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2"},
       {&remove_, "DELETE FROM prefs WHERE key = ?1"},
@@ -234,18 +97,22 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(int busyTimeoutMs, std::str
   };
   for (const auto& [target, sql] : statements) {
     sqlite3_stmt* stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &stmt, nullptr);
     target->reset(stmt);
     if (rc != SQLITE_OK) {
-      return fail(rc);
+      return false;
     }
   }
+  return true;
+}
 
+bool PreferenceStore::Load() {
   sqlite3_stmt* select = nullptr;
-  if ((rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &select, nullptr)) != SQLITE_OK) {
-    return fail(rc);
-  }
+  int rc = sqlite3_prepare_v2(db_.get(), "SELECT key, value FROM prefs", -1, &select, nullptr);
   Statement selectGuard(select);
+  if (rc != SQLITE_OK) {
+    return false;
+  }
   int skipped = 0;
   while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
     const sqlite3_int64 value = sqlite3_column_int64(select, 1);
@@ -258,39 +125,11 @@ PreferenceStore::OpenResult PreferenceStore::TryOpen(int busyTimeoutMs, std::str
                              static_cast<std::int32_t>(value));
   }
   if (rc != SQLITE_DONE) {
-    return fail(rc);
+    return false;
   }
   if (skipped > 0) {
     engine::Debug::LogWarning("Preference store " + path_.string() + ": ignored " + std::to_string(skipped) +
                               " entries that are not 32-bit integers; their keys read as missing.");
-  }
-  return OpenResult::Ok;
-}
-
-bool PreferenceStore::SetAside(std::string& reason) {
-  const std::string base = path_.string() + ".corrupt-" + sqlite::SetAsideTimestamp();
-  std::string target = base;
-  for (int n = 2; Present(target) || Present(target + "-wal") || Present(target + "-shm"); ++n) {
-    target = base + "-" + std::to_string(n);
-  }
-  std::error_code ec;
-  fs::rename(path_, target, ec);
-  if (ec) {
-    reason = ec.message();
-    return false;
-  }
-  setAsidePath_ = target;
-  // The log and shared-memory files belong to the damaged file; a fresh store must not replay them.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const fs::path companion = path_.string() + suffix;
-    if (!Present(companion)) {
-      continue;
-    }
-    fs::rename(companion, target + suffix, ec);
-    if (ec) {
-      reason = "moved the file to " + target + ", but not its " + suffix + " file: " + ec.message();
-      return false;
-    }
   }
   return true;
 }
@@ -373,7 +212,7 @@ bool PreferenceStore::Persist(bool deleteAll) {
     ok = StepDone(commit_.get());
   }
   if (!ok) {
-    lastError_ = sqlite3_errmsg(db_.get());
+    lastError_ = sqlite::ErrorText(db_.get());
     if (sqlite3_get_autocommit(db_.get()) == 0) {
       StepDone(rollback_.get());
     }

@@ -5,10 +5,11 @@
 /// - Reads (GetInt, HasKey, Keys) come from a map loaded when the store opens; they never touch disk.
 /// - Every write (SetInt, DeleteKey, DeleteAll) is one committed SQLite transaction when it returns:
 ///   nothing to flush, and a crash or power loss right after it keeps the value.
-/// - A file that is not a sound store of ours (not a database, damaged, foreign tables) is never
-///   written over: it is renamed to "<file>.corrupt-YYYYMMDD-HHMMSS" (with its -wal and -shm files),
-///   an error is logged and a fresh store starts. A store that cannot be opened at all (missing
-///   directory, locked by another process for too long) runs in memory for this run and says so.
+/// - The file is opened by the shared opener (SqliteFile.h): a damaged file is set aside as
+///   "<file>.corrupt-YYYYMMDD-HHMMSS" and a fresh store starts; a file that can be read but not
+///   written (read-only directory, full disk) gives its values and keeps changes in memory only; one
+///   that cannot be read at all (locked for too long, missing directory) leaves an empty store in
+///   memory. Each case logs one line that names the file and the cause.
 /// - A write that fails at run time (disk full, I/O error) logs an error once, keeps the value in
 ///   memory, and is retried with the next write that succeeds.
 ///
@@ -26,7 +27,8 @@
 #include <string>
 
 #include <string_view>
-#include "platform/SqliteHandles.h"
+
+#include "platform/SqliteFile.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -39,6 +41,9 @@ class PreferenceStore {
     std::string fileName = "prefs.sqlite";
     /// How long an open or a write waits for another process that holds the file's write lock.
     int busyTimeoutMs = 2000;
+    /// When not empty, the file is only read (its values are used, changes stay in memory), and this
+    /// says why in the log line ("the data directory is read-only").
+    std::string readOnlyReason;
   };
 
   /// A store that lives in memory only (nothing is read or written on disk).
@@ -58,8 +63,11 @@ class PreferenceStore {
   /// Every key with its value, sorted by key.
   std::map<std::string, std::int32_t> Keys() const;
 
-  /// True when writes go to a file (false for the in-memory store and after a failed open).
+  /// True when writes go to a file (false for the in-memory store, a read-only one and after a
+  /// failed open).
   bool IsPersistent() const { return db_ != nullptr; }
+  /// How the file was opened: on the file, read-only (values read, changes kept in memory) or in memory.
+  sqlite::Access Access() const { return access_; }
   /// The store's file ("" for the in-memory store).
   const std::filesystem::path& Path() const { return path_; }
   /// Where a damaged file found at open was moved to ("" when none was).
@@ -67,17 +75,16 @@ class PreferenceStore {
 
  private:
   using Statement = sqlite::Statement;
-  enum class OpenResult { Ok, Damaged, Unavailable };
-
-  void Open(int busyTimeoutMs);
-  OpenResult TryOpen(int busyTimeoutMs, std::string& reason);
-  bool SetAside(std::string& reason);
+  void Open(const Options& options);
+  bool Load();
+  bool Prepare();
   bool Persist(bool deleteAll);
   void ReportWrite(bool ok);
   void Close();
 
   std::filesystem::path path_;
   std::filesystem::path setAsidePath_;
+  sqlite::Access access_ = sqlite::Access::Memory;
   sqlite::Db db_;
   Statement upsert_, remove_, removeAll_, begin_, commit_, rollback_;
   std::map<std::string, std::int32_t, std::less<>> values_;

@@ -6,10 +6,10 @@
 ///   submission replaces the span's entry when it is higher, or when the entry is from an earlier
 ///   day or week. A stored best never goes down within its span.
 /// - Achievement progress only rises; reaching 100 percent unlocks and keeps the first unlock time.
-/// - A file that is not a sound store of ours (not a database, damaged, foreign tables) is renamed to
-///   "<file>.corrupt-YYYYMMDD-HHMMSS" (with its -journal, -wal and -shm files), an error is logged and
-///   a fresh file starts. A file that cannot be opened at all (unwritable directory, locked) is left
-///   alone and the store runs in memory for this run, with an error in the log.
+/// - The file is opened by the shared opener (SqliteFile.h): a damaged file is set aside as
+///   "<file>.corrupt-YYYYMMDD-HHMMSS" and a fresh one starts; a file that can be read but not written
+///   (read-only directory, full disk) is copied into memory, so this run's scores count but are not
+///   kept; one that cannot be read at all leaves an empty store in memory. One log line each.
 /// - Every write is one committed transaction when it returns; statements are prepared once.
 ///
 /// Times are Unix seconds. Not thread-safe: use from the main loop only.
@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SqliteHandles.h"
+#include "platform/SqliteFile.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,14 +41,22 @@ class GamesStore {
     std::optional<std::int64_t> unlockedAt;  ///< set once percent reached 100
   };
 
-  /// Opens or creates the file (creating its directory when missing).
-  explicit GamesStore(std::filesystem::path file);
+  struct Options {
+    int busyTimeoutMs = 2000;
+    /// When not empty, the file is only read (changes stay in memory), and this says why.
+    std::string readOnlyReason;
+  };
+
+  /// Opens or creates the file (creating its directory when missing, unless read-only).
+  explicit GamesStore(std::filesystem::path file) : GamesStore(std::move(file), Options{}) {}
+  GamesStore(std::filesystem::path file, const Options& options);
   ~GamesStore();
   GamesStore(const GamesStore&) = delete;
   GamesStore& operator=(const GamesStore&) = delete;
 
-  /// False when the store runs in memory because the file could not be opened.
+  /// False when the store runs in memory because the file could not be opened or written.
   bool IsPersistent() const { return persistent_; }
+  sqlite::Access Access() const { return access_; }
   const std::filesystem::path& Path() const { return path_; }
   /// Where a damaged file found at open was moved to ("" when none was).
   const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
@@ -68,17 +76,15 @@ class GamesStore {
 
  private:
   using Statement = sqlite::Statement;
-  enum class OpenResult { Ok, Damaged, Unavailable };
-
-  OpenResult TryOpen(const std::string& target, std::string& reason);
-  bool SetAside(std::string& reason);
   bool Exec(sqlite3_stmt* stmt);
-  bool InTransaction(const std::function<bool()>& work);
-  void ReportFailure(const char* what);
+  /// Runs work in one transaction; a failure is rolled back and logged with SQLite's message.
+  bool InTransaction(const char* what, const std::function<bool()>& work);
+  void ReportFailure(const char* what, const std::string& error);
 
   std::filesystem::path path_;
   std::filesystem::path setAsidePath_;
   bool persistent_ = false;
+  sqlite::Access access_ = sqlite::Access::Memory;
   sqlite::Db db_;
   Statement upsertScore_, selectScore_, upsertProgress_, selectProgress_, begin_, commit_, rollback_;
 };

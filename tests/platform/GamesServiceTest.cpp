@@ -325,7 +325,7 @@ TEST_F(GamesServiceTest, UnusableFileLeavesItAloneAndKeepsScoresInMemory) {
   service.Authenticate(nullptr);
   Pump();
   EXPECT_FALSE(service.IsStorePersistent());
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "kept in memory"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "will not be kept"));
   EXPECT_EQ(rgtest::ReadFile(notADirectory), "data");
   EXPECT_EQ(Score(service, 90, kEasy), true);
   EXPECT_EQ(Load(service, kEasy).PlayerScore()->value, 90);

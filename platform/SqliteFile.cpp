@@ -1,0 +1,404 @@
+// The one SQLite file life of the game's stores.
+//
+// Order of an open: the file is opened read-write, then read — integrity check and shape — before
+// anything is written to it; only a file that passed is switched to WAL and given its missing
+// tables. Until then closing must not merge the -wal into the file (nor delete it), so that a damaged
+// file is set aside exactly as it was found.
+//
+// Failures sort into three kinds: damage (the file is not ours to write: set aside, fresh file),
+// busy (another connection holds the lock past the time-out: nothing is tried further, memory), and
+// the rest (read-only file or mount, full disk, missing directory), where the file is read without
+// writing if it can be. A WAL file in a read-only directory cannot be read the ordinary way once its
+// -shm is gone; when no -wal with content is left beside it, the main file holds every committed
+// write and is read as immutable.
+//
+// The shape check compares each table of the file with the same table made from the schema in a
+// scratch in-memory database (column names, types and key positions), so each store states its
+// tables once, as CREATE statements.
+#include "platform/SqliteFile.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/Debug.h"
+
+namespace platform::sqlite {
+
+void DbCloser::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
+void StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
+  sqlite3_finalize(stmt);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Verdict { Ok, Damaged, Busy, Failed };
+
+/// Table name → its columns as "name type pk", lower case, in order.
+using Shape = std::map<std::string, std::vector<std::string>>;
+
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+Verdict Classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return Verdict::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Verdict::Busy;
+    default:
+      return Verdict::Failed;
+  }
+}
+
+/// Runs sql to the end; appends the first column of every row to rows when given.
+int Exec(sqlite3* db, const char* sql, std::vector<std::string>* rows = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  Statement guard(stmt);
+  while (rc == SQLITE_OK) {
+    const int step = sqlite3_step(stmt);
+    if (step == SQLITE_DONE) {
+      break;
+    }
+    if (step != SQLITE_ROW) {
+      rc = step;
+      break;
+    }
+    if (rows != nullptr) {
+      const unsigned char* text = sqlite3_column_text(stmt, 0);
+      rows->emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+    }
+  }
+  return rc;
+}
+
+std::string Lower(const unsigned char* text) {
+  std::string out = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  for (char& c : out) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+int ReadShape(sqlite3* db, Shape& shape) {
+  std::vector<std::string> tables;
+  int rc =
+      Exec(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", &tables);
+  for (const std::string& table : tables) {
+    if (rc != SQLITE_OK) {
+      break;
+    }
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &raw, nullptr);
+    Statement info(raw);
+    if (rc != SQLITE_OK) {
+      break;
+    }
+    sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string>& columns = shape[Lower(reinterpret_cast<const unsigned char*>(table.c_str()))];
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      columns.push_back(Lower(sqlite3_column_text(raw, 0)) + " " + Lower(sqlite3_column_text(raw, 1)) + " " +
+                        std::to_string(sqlite3_column_int(raw, 2)));
+    }
+    rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+  return rc;
+}
+
+/// Opens a connection with the settings every connection of ours has.
+int Connect(const std::string& target, int flags, int busyTimeoutMs, Db& db) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(target.c_str(), &raw, flags, nullptr);
+  db.reset(raw);
+  if (raw != nullptr) {
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
+  }
+  return rc;
+}
+
+/// Integrity and shape: whether the open file is a sound file that holds only our tables.
+Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
+  std::vector<std::string> rows;
+  if (const int rc = Exec(db, "PRAGMA integrity_check", &rows); rc != SQLITE_OK) {
+    reason = ErrorText(db);
+    return Classify(rc);
+  }
+  if (rows.empty() || rows.front() != "ok") {
+    reason = "integrity check failed: " + (rows.empty() ? std::string("no result") : rows.front());
+    return Verdict::Damaged;
+  }
+  Shape found;
+  if (const int rc = ReadShape(db, found); rc != SQLITE_OK) {
+    reason = ErrorText(db);
+    return Classify(rc);
+  }
+  for (const auto& [table, columns] : found) {
+    const auto it = ours.find(table);
+    if (it == ours.end()) {
+      reason = "it holds other data (a table \"" + table + "\")";
+      return Verdict::Damaged;
+    }
+    if (it->second != columns) {
+      reason = "its table \"" + table + "\" has unexpected columns";
+      return Verdict::Damaged;
+    }
+  }
+  return Verdict::Ok;
+}
+
+/// The schema's shape, made in a scratch database.
+Shape SchemaShape(const char* schema) {
+  Shape shape;
+  Db scratch;
+  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0, scratch) == SQLITE_OK &&
+      sqlite3_exec(scratch.get(), schema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    ReadShape(scratch.get(), shape);
+  }
+  return shape;
+}
+
+Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string& reason) {
+  db.reset();
+  std::error_code ec;
+  if (Present(def.path) && !fs::is_regular_file(def.path, ec)) {
+    reason = "it is not a regular file";
+    return Verdict::Damaged;
+  }
+  int rc = Connect(def.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, def.busyTimeoutMs, db);
+  if (rc != SQLITE_OK) {
+    reason = db ? ErrorText(db.get()) : sqlite3_errstr(rc);
+    db.reset();
+    return Classify(rc);
+  }
+  sqlite3* raw = db.get();
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  auto fail = [&](int code) {
+    reason = ErrorText(raw);
+    db.reset();
+    return Classify(code);
+  };
+  if (const Verdict verdict = Check(raw, ours, reason); verdict != Verdict::Ok) {
+    db.reset();
+    return verdict;
+  }
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    reason = "the file is read-only";
+    db.reset();
+    return Verdict::Failed;
+  }
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  std::vector<std::string> mode;
+  if ((rc = Exec(raw, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) {
+    return fail(rc);
+  }
+  if (mode.empty() || sqlite3_stricmp(mode.front().c_str(), "wal") != 0) {
+    engine::Debug::LogWarning(def.what + " " + def.path.string() +
+                              ": write-ahead logging is not available here; using a rollback journal.");
+  }
+  if ((rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+    return fail(rc);
+  }
+  // Missing tables are made in one transaction.
+  if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    return fail(rc);
+  }
+  if ((rc = sqlite3_exec(raw, def.schema, nullptr, nullptr, nullptr)) != SQLITE_OK ||
+      (rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    reason = ErrorText(raw);
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    db.reset();
+    return Classify(rc);
+  }
+  return Verdict::Ok;
+}
+
+/// "file:" URI of a path, with every byte that a URI reserves escaped.
+std::string FileUri(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : path.string()) {
+    if (std::isalnum(c) != 0 || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+/// An in-memory database with the schema: a copy of source when given, else empty.
+Db MemoryDatabase(const FileDef& def, sqlite3* source) {
+  Db memory;
+  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, def.busyTimeoutMs, memory) !=
+      SQLITE_OK) {
+    return memory;  // out of memory; SQLite's own calls on it fail cleanly
+  }
+  if (source != nullptr) {
+    if (sqlite3_backup* copy = sqlite3_backup_init(memory.get(), "main", source, "main")) {
+      sqlite3_backup_step(copy, -1);
+      sqlite3_backup_finish(copy);
+    }
+  }
+  sqlite3_exec(memory.get(), def.schema, nullptr, nullptr, nullptr);
+  return memory;
+}
+
+/// Reads the file without writing to it; on success db is an in-memory copy of it.
+Verdict OpenReadOnly(const FileDef& def, const Shape& ours, Db& db, std::string& reason) {
+  db.reset();
+  if (!Present(def.path)) {
+    reason = "the file does not exist";
+    return Verdict::Failed;
+  }
+  Db file;
+  int rc = Connect(def.path.string(), SQLITE_OPEN_READONLY, def.busyTimeoutMs, file);
+  Verdict verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason) : Classify(rc);
+  if (rc != SQLITE_OK) {
+    reason = file ? ErrorText(file.get()) : sqlite3_errstr(rc);
+  }
+  if (verdict == Verdict::Failed) {
+    std::error_code ec;
+    const fs::path wal = def.path.string() + "-wal";
+    const bool walHoldsWrites = Present(wal) && fs::file_size(wal, ec) > 0 && !ec;
+    if (!walHoldsWrites) {
+      rc = Connect(FileUri(def.path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                   def.busyTimeoutMs, file);
+      verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason) : Classify(rc);
+      if (rc != SQLITE_OK) {
+        reason = file ? ErrorText(file.get()) : sqlite3_errstr(rc);
+      }
+    }
+  }
+  if (verdict == Verdict::Ok) {
+    db = MemoryDatabase(def, file.get());
+  }
+  return verdict;
+}
+
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+/// Renames the file and its companions to a free "<file>.corrupt-<time>" name.
+bool SetAside(const fs::path& path, fs::path& aside, std::string& reason) {
+  const std::string base = path.string() + ".corrupt-" + Timestamp();
+  std::string target = base;
+  for (int n = 2; Present(target) || Present(target + "-wal") || Present(target + "-shm"); ++n) {
+    target = base + "-" + std::to_string(n);
+  }
+  std::error_code ec;
+  fs::rename(path, target, ec);
+  if (ec) {
+    reason = "cannot rename it to " + target + ": " + ec.message();
+    return false;
+  }
+  aside = target;
+  // The log, shared-memory and journal files belong to the damaged file: a fresh file must never
+  // replay them. One that cannot be moved is removed.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const fs::path companion = path.string() + suffix;
+    if (!Present(companion)) {
+      continue;
+    }
+    fs::rename(companion, target + suffix, ec);
+    if (ec && !fs::remove(companion, ec)) {
+      reason =
+          "moved it to " + target + ", but cannot move or remove its " + suffix + " file: " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ErrorText(sqlite3* db) {
+  std::string text = sqlite3_errmsg(db);
+  const int code = sqlite3_extended_errcode(db) & 0xff;
+  const int systemError = sqlite3_system_errno(db);
+  if (systemError != 0 && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_FULL ||
+                           code == SQLITE_READONLY || code == SQLITE_PERM)) {
+    text += " (" + std::string(std::strerror(systemError)) + ")";
+  }
+  return text;
+}
+
+OpenedFile OpenFile(const FileDef& def) {
+  const Shape ours = SchemaShape(def.schema);
+  const std::string where = def.what + " " + def.path.string();
+  OpenedFile out;
+  std::string reason = def.readOnlyReason;
+  if (def.readOnlyReason.empty()) {
+    Verdict verdict = OpenReadWrite(def, ours, out.db, reason);
+    if (verdict == Verdict::Damaged) {
+      std::string why;
+      if (!SetAside(def.path, out.setAside, why)) {
+        engine::Debug::LogError(where + " is damaged (" + reason + ") and cannot be moved aside (" + why +
+                                "); it is left as it is, and " + def.lost + " will not be kept.");
+        out.db = MemoryDatabase(def, nullptr);
+        out.reason = reason;
+        return out;
+      }
+      engine::Debug::LogError(where + " is damaged (" + reason + "); moved it to " + out.setAside.string() +
+                              " and started a fresh one.");
+      verdict = OpenReadWrite(def, ours, out.db, reason);
+    }
+    if (verdict == Verdict::Ok) {
+      out.access = Access::File;
+      return out;
+    }
+    if (verdict == Verdict::Busy) {
+      engine::Debug::LogError(where + " cannot be opened (" + reason + "); " + def.lost +
+                              " will not be kept.");
+      out.db = MemoryDatabase(def, nullptr);
+      out.reason = reason;
+      return out;
+    }
+  }
+  std::string readReason;
+  const Verdict verdict = OpenReadOnly(def, ours, out.db, readReason);
+  out.reason = reason;
+  if (verdict == Verdict::Ok) {
+    out.access = Access::ReadOnly;
+    engine::Debug::LogWarning(where + " cannot be written (" + reason + "); using it read-only: " + def.lost +
+                              " will not be kept.");
+    return out;
+  }
+  if (verdict == Verdict::Damaged) {
+    engine::Debug::LogError(where + " is damaged (" + readReason + ") and is only read here (" + reason +
+                            "); it is left as it is, and " + def.lost + " will not be kept.");
+  } else {
+    const bool sameCause = readReason == reason || !Present(def.path);
+    engine::Debug::LogError(where + " cannot be opened (" + reason +
+                            (sameCause ? "" : "; reading: " + readReason) + "); " + def.lost +
+                            " will not be kept.");
+  }
+  out.db = MemoryDatabase(def, nullptr);
+  return out;
+}
+
+}  // namespace platform::sqlite
