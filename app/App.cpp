@@ -74,13 +74,23 @@ int RunApp(const Options& options) {
 
   std::filesystem::path dataDir =
       options.dataDir.empty() ? platform::DataDirectory::Default() : std::filesystem::path(options.dataDir);
-  std::string error;
-  if (!platform::DataDirectory::EnsureWritable(dataDir, error)) {
-    engine::Debug::LogError("Cannot use the data directory: " + error);
-    return 1;
+  // One game per data directory, for the whole run: a second one would write over this one's scores.
+  const platform::DataDirectory::Lock dataLock(dataDir);
+  switch (dataLock.GetState()) {
+    case platform::DataDirectory::Lock::State::Failed:
+      engine::Debug::LogError("Cannot use the data directory: " + dataLock.Message());
+      return 1;
+    case platform::DataDirectory::Lock::State::Busy:
+      std::fprintf(stderr, "ringguard: %s\n", dataLock.Message().c_str());
+      return 2;
+    case platform::DataDirectory::Lock::State::Held:
+    case platform::DataDirectory::Lock::State::ReadOnly:
+      break;
   }
+  std::string error;
 
   rg::BootConfig config{.dataDir = dataDir,
+                        .storesReadOnlyReason = dataLock.ReadOnlyReason(),
                         .width = options.width > 0 ? options.width : 1080,
                         .height = options.height > 0 ? options.height : 1920,
                         .gamesServiceOffline = options.gamesService == "offline",

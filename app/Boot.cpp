@@ -44,12 +44,14 @@ std::vector<engine::SceneDef> SceneList() {
 }
 
 RunServices::RunServices(const BootConfig& config)
-    : prefs_(std::make_unique<platform::PreferenceStore>(config.dataDir)),
+    : prefs_(std::make_unique<platform::PreferenceStore>(
+          config.dataDir, platform::PreferenceStore::Options{.readOnlyReason = config.storesReadOnlyReason})),
       loop_(std::make_unique<platform::MainLoop>()),
       games_(std::make_unique<platform::GamesService>(config.dataDir, *loop_,
                                                       config.gamesServiceOffline
                                                           ? platform::GamesServiceMode::Offline
-                                                          : platform::GamesServiceMode::Local)),
+                                                          : platform::GamesServiceMode::Local,
+                                                      config.storesReadOnlyReason)),
       ads_(std::make_unique<platform::AdNetwork>(*loop_, config.ads)),
       system_(std::make_unique<platform::SystemServices>(
           platform::SystemServicesDef{.dataDir = config.dataDir,

@@ -23,7 +23,9 @@ class MainLoop;
 namespace rg {
 
 struct BootConfig {
-  std::filesystem::path dataDir;  ///< must exist and be writable
+  std::filesystem::path dataDir;  ///< must exist
+  /// Not empty: the stores only read their files (changes stay in memory), for this reason.
+  std::string storesReadOnlyReason;
   std::optional<std::uint64_t> seed;
   int width = 1080;
   int height = 1920;

@@ -1,6 +1,8 @@
 #include "platform/DataDirectory.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +15,8 @@ namespace platform::DataDirectory {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kLockFile = "game.lock";
 
 fs::path HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
@@ -42,37 +46,73 @@ fs::path Default() {
   return home / ".local" / "share" / kAppFolder;
 }
 
-bool EnsureWritable(const fs::path& path, std::string& error) {
-  const std::string where = "data directory " + path.string();
-  if (path.empty()) {
-    error = "data directory is empty; give a directory path";
-    return false;
+Lock::Lock(const fs::path& directory) {
+  const std::string where = "data directory " + directory.string();
+  if (directory.empty()) {
+    message_ = "data directory is empty; give a directory path";
+    return;
   }
   std::error_code ec;
-  fs::create_directories(path, ec);
+  fs::create_directories(directory, ec);
   if (ec) {
-    error = "cannot create " + where + ": " + ec.message();
-    return false;
+    message_ = "cannot create " + where + ": " + ec.message();
+    return;
   }
-  if (!fs::is_directory(path, ec)) {
-    error = where + " is not a directory";
-    return false;
+  if (!fs::is_directory(directory, ec)) {
+    message_ = where + " is not a directory";
+    return;
   }
-  std::string probe = (path / ".write-probe-XXXXXX").string();
-  const int fd = mkstemp(probe.data());
-  if (fd < 0) {
-    error = where + " is not writable: " + std::strerror(errno);
-    return false;
+  const std::string file = (directory / kLockFile).string();
+  bool writable = true;
+  fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    const int openErrno = errno;
+    if (openErrno != EROFS && openErrno != EACCES && openErrno != EPERM && openErrno != ENOSPC &&
+        openErrno != EDQUOT) {
+      message_ = "cannot open the lock file " + file + ": " + std::strerror(openErrno);
+      return;
+    }
+    writable = false;
+    readOnlyReason_ = where + " cannot be written (" + std::strerror(openErrno) + ")";
+    // A lock file that is there still tells whether another game reads the same directory.
+    fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   }
-  const bool written = write(fd, "x", 1) == 1;
-  const int writeErrno = errno;
-  close(fd);
-  unlink(probe.c_str());
-  if (!written) {
-    error = where + " is not writable: " + std::strerror(writeErrno);
-    return false;
+  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int lockErrno = errno;
+    if (lockErrno == EWOULDBLOCK) {
+      std::string holder;
+      char text[32] = {};
+      if (pread(fd_, text, sizeof text - 1, 0) > 0) {
+        holder = std::string(text).substr(0, std::string(text).find('\n'));
+      }
+      state_ = State::Busy;
+      message_ = "another game is using the " + where +
+                 (holder.empty() ? std::string() : " (process " + holder + ")") +
+                 "; quit it first, or give another directory with --data-dir";
+    } else {
+      message_ = "cannot lock " + file + ": " + std::strerror(lockErrno);
+    }
+    close(fd_);
+    fd_ = -1;
+    return;
   }
-  return true;
+  if (!writable) {
+    state_ = State::ReadOnly;
+    return;
+  }
+  // The holder's process id, for the message of a game that is refused. Best effort: a full disk
+  // leaves the file empty, and the lock holds all the same.
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+    ftruncate(fd_, 0);
+  }
+  state_ = State::Held;
+}
+
+Lock::~Lock() {
+  if (fd_ >= 0) {
+    close(fd_);  // releases the lock
+  }
 }
 
 }  // namespace platform::DataDirectory

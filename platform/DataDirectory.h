@@ -1,7 +1,7 @@
 #pragma once
 /// The data directory: where the preference store and the local services keep their files.
-/// The app uses --data-dir DIR when given, else Default(), and calls EnsureWritable before it opens
-/// any store there.
+/// The app uses --data-dir DIR when given, else Default(), and holds the directory's Lock for the
+/// whole run before it opens any store there.
 #include <filesystem>
 #include <string>
 
@@ -11,9 +11,38 @@ namespace platform::DataDirectory {
 /// an absolute path (the XDG rule). Without a home directory: ./ringguard-data.
 std::filesystem::path Default();
 
-/// Creates the directory with its parents if needed and checks that a file can be created in it
-/// (a probe file is written and removed). On failure returns false and sets error to a message
-/// naming the directory and the reason.
-bool EnsureWritable(const std::filesystem::path& path, std::string& error);
+/// One game per data directory. The lock is an advisory lock (flock) on the file "game.lock" in the
+/// directory, held while the object lives. The system drops it when the process ends, however it
+/// ends, so a killed game never blocks the next start. The descriptor is closed on exec, so a program
+/// the game starts (the link opener) never keeps it.
+///
+/// - Held: this game owns the directory and its stores open for writing.
+/// - Busy: another game holds it; this one must not open the stores.
+/// - ReadOnly: no lock file can be written there (read-only directory or mount, no space for it);
+///   the stores are only read, for ReadOnlyReason(). A lock file that is there is still locked, so a
+///   second game on the same read-only directory is refused too.
+/// - Failed: the directory cannot be made or is no directory.
+class Lock {
+ public:
+  enum class State { Held, Busy, ReadOnly, Failed };
+
+  /// Creates the directory with its parents if needed, then takes the lock without waiting.
+  explicit Lock(const std::filesystem::path& directory);
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+  State GetState() const { return state_; }
+  /// For Busy and Failed: a message naming the directory and the cause.
+  const std::string& Message() const { return message_; }
+  /// For ReadOnly: why the directory cannot be written, naming it ("" otherwise).
+  const std::string& ReadOnlyReason() const { return readOnlyReason_; }
+
+ private:
+  State state_ = State::Failed;
+  int fd_ = -1;
+  std::string message_;
+  std::string readOnlyReason_;
+};
 
 }  // namespace platform::DataDirectory

@@ -18,6 +18,7 @@
 #include "platform/SqliteFile.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstring>
@@ -174,6 +175,15 @@ Shape SchemaShape(const char* schema) {
   return shape;
 }
 
+/// "; its directory cannot be written (…)" when that is so, else "".
+std::string DirectoryProblem(const fs::path& path) {
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (access(directory.c_str(), W_OK) == 0) {
+    return {};
+  }
+  return "; its directory cannot be written (" + std::string(std::strerror(errno)) + ")";
+}
+
 Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string& reason) {
   db.reset();
   std::error_code ec;
@@ -183,18 +193,23 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string
   }
   int rc = Connect(def.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, def.busyTimeoutMs, db);
   if (rc != SQLITE_OK) {
-    reason = db ? ErrorText(db.get()) : sqlite3_errstr(rc);
+    reason = (db ? ErrorText(db.get()) : sqlite3_errstr(rc)) + DirectoryProblem(def.path);
     db.reset();
     return Classify(rc);
   }
   sqlite3* raw = db.get();
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   auto fail = [&](int code) {
-    reason = ErrorText(raw);
+    reason = ErrorText(raw) + DirectoryProblem(def.path);
     db.reset();
     return Classify(code);
   };
   if (const Verdict verdict = Check(raw, ours, reason); verdict != Verdict::Ok) {
+    // The -wal and -shm of a WAL file are made at the first read: a directory that cannot be
+    // written shows here as a file that cannot be opened.
+    if (verdict == Verdict::Failed) {
+      reason += DirectoryProblem(def.path);
+    }
     db.reset();
     return verdict;
   }

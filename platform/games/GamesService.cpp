@@ -50,11 +50,13 @@ std::string LeaderboardScore::ToString() const {
   return "Rank: " + std::to_string(rank) + ", Value: " + formattedValue + ", userID: " + userID;
 }
 
-GamesService::GamesService(std::filesystem::path dataDir, MainLoop& loop, GamesServiceMode mode)
+GamesService::GamesService(std::filesystem::path dataDir, MainLoop& loop, GamesServiceMode mode,
+                           const std::string& storeReadOnlyReason)
     : dataDir_(std::move(dataDir)), loop_(loop), mode_(mode) {
   // An unreachable service has no data of its own to open.
   if (mode_ == GamesServiceMode::Local) {
-    store_ = std::make_unique<GamesStore>(dataDir_ / kStoreFile);
+    store_ = std::make_unique<GamesStore>(dataDir_ / kStoreFile,
+                                          GamesStore::Options{.readOnlyReason = storeReadOnlyReason});
   }
 }
 

@@ -113,9 +113,9 @@ class GamesService {
   static constexpr const char* kLocalUserId = "local-player";
 
   /// Opens (Local mode) dataDir/"games.sqlite", creating the directory when missing. The loop must
-  /// outlive the service.
-  GamesService(std::filesystem::path dataDir, MainLoop& loop,
-               GamesServiceMode mode = GamesServiceMode::Local);
+  /// outlive the service. A storeReadOnlyReason opens the file read-only (GamesStore::Options).
+  GamesService(std::filesystem::path dataDir, MainLoop& loop, GamesServiceMode mode = GamesServiceMode::Local,
+               const std::string& storeReadOnlyReason = {});
   ~GamesService();
   GamesService(const GamesService&) = delete;
   GamesService& operator=(const GamesService&) = delete;

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <map>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -151,84 +150,6 @@ TEST_F(PreferenceStoreTest, WriteSurvivesKillingTheProcessRightAfterIt) {
   EXPECT_EQ(store.Keys(), (std::map<std::string, std::int32_t>{{"HighScore", 401}, {"Music", 0}}));
   EXPECT_FALSE(LoggedError());
 }
-
-struct DamageCase {
-  const char* name;
-  void (*make)(PreferenceStoreTest& test, const fs::path& file);
-};
-
-class DamagedStoreTest : public PreferenceStoreTest, public ::testing::WithParamInterface<DamageCase> {};
-
-TEST_P(DamagedStoreTest, IsSetAsideUntouchedAndAFreshStoreStarts) {
-  GetParam().make(*this, File());
-  const std::string original = rgtest::ReadFile(File());
-  const std::string originalWal = rgtest::ReadFile(dir_.Path() / "prefs.sqlite-wal");
-  ASSERT_FALSE(original.empty());
-
-  fs::path aside;
-  {
-    PreferenceStore store(dir_.Path());
-    ASSERT_TRUE(store.IsPersistent());
-    aside = store.SetAsidePath();
-    EXPECT_TRUE(store.Keys().empty());
-    store.SetInt("Sound", 0);
-  }
-  ASSERT_EQ(aside.parent_path(), dir_.Path());
-  EXPECT_TRUE(
-      std::regex_match(aside.filename().string(), std::regex(R"(prefs\.sqlite\.corrupt-\d{8}-\d{6})")))
-      << aside;
-  EXPECT_EQ(rgtest::ReadFile(aside), original);
-  if (!originalWal.empty()) {
-    EXPECT_EQ(rgtest::ReadFile(aside.string() + "-wal"), originalWal);
-  }
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "is damaged"));
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, aside.string()));
-
-  log_.Clear();
-  PreferenceStore reopened(dir_.Path());
-  EXPECT_EQ(reopened.GetInt("Sound", 1), 0);
-  EXPECT_TRUE(reopened.SetAsidePath().empty());
-  EXPECT_TRUE(log_.Lines().empty());
-}
-
-void MakeGarbage(PreferenceStoreTest&, const fs::path& file) {
-  std::string bytes;
-  for (int i = 0; i < 300; ++i) {
-    bytes += "these bytes are no database ";
-  }
-  rgtest::WriteFile(file, bytes);
-  rgtest::WriteFile(file.string() + "-wal", "stale log of the broken file");
-}
-
-void MakeForeignDatabase(PreferenceStoreTest& test, const fs::path&) {
-  test.RawSql("CREATE TABLE scores (player TEXT, score INTEGER); INSERT INTO scores VALUES ('a', 1);");
-}
-
-void MakeWrongColumns(PreferenceStoreTest& test, const fs::path&) {
-  test.RawSql("CREATE TABLE prefs (key TEXT PRIMARY KEY, value REAL, note TEXT);");
-}
-
-void MakeDamagedPages(PreferenceStoreTest&, const fs::path& file) {
-  {
-    PreferenceStore store(file.parent_path());
-    for (int i = 0; i < 400; ++i) {
-      store.SetInt("key number " + std::to_string(i), i);
-    }
-  }
-  std::string bytes = rgtest::ReadFile(file);
-  ASSERT_GT(bytes.size(), 8192u);
-  for (size_t i = 4096; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
-  }
-  rgtest::WriteFile(file, bytes);
-}
-
-INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest,
-                         ::testing::Values(DamageCase{"Garbage", MakeGarbage},
-                                           DamageCase{"ForeignDatabase", MakeForeignDatabase},
-                                           DamageCase{"WrongColumns", MakeWrongColumns},
-                                           DamageCase{"DamagedPages", MakeDamagedPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferenceStoreTest, SecondDamageInTheSameSecondKeepsTheFirstSetAside) {
   rgtest::WriteFile(File(), std::string(5000, 'A'));

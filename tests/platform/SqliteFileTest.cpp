@@ -1,0 +1,351 @@
+// The one file life of the game's databases, through each store that uses it: a damaged file is set
+// aside as found and a fresh one starts; a locked file is left alone; a read-only or full file system
+// still gives the stored values; every failure names the file and SQLite's message.
+#include "platform/SqliteFile.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PlatformTestSupport.h"
+#include "platform/Log.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/games/GamesStore.h"
+
+namespace platform {
+namespace {
+
+using engine::LogLevel;
+using sqlite::Access;
+namespace fs = std::filesystem;
+
+/// One of the game's stores, driven the way the game drives it: one value written and read back.
+class StoreProbe {
+ public:
+  virtual ~StoreProbe() = default;
+  virtual Access GetAccess() const = 0;
+  virtual fs::path SetAside() const = 0;
+  virtual void Write(int value) = 0;
+  virtual std::optional<int> Read() = 0;
+};
+
+struct OpenHow {
+  int busyTimeoutMs = 2000;
+  std::string readOnlyReason;
+};
+
+class PrefsProbe : public StoreProbe {
+ public:
+  PrefsProbe(const fs::path& dir, const OpenHow& how)
+      : store_(dir, {.busyTimeoutMs = how.busyTimeoutMs, .readOnlyReason = how.readOnlyReason}) {}
+  Access GetAccess() const override { return store_.Access(); }
+  fs::path SetAside() const override { return store_.SetAsidePath(); }
+  void Write(int value) override { store_.SetInt("HighScore", value); }
+  std::optional<int> Read() override {
+    return store_.HasKey("HighScore") ? std::optional<int>(store_.GetInt("HighScore")) : std::nullopt;
+  }
+
+ private:
+  PreferenceStore store_;
+};
+
+class GamesProbe : public StoreProbe {
+ public:
+  GamesProbe(const fs::path& dir, const OpenHow& how)
+      : store_(dir / "games.sqlite",
+               {.busyTimeoutMs = how.busyTimeoutMs, .readOnlyReason = how.readOnlyReason}) {}
+  Access GetAccess() const override { return store_.Access(); }
+  fs::path SetAside() const override { return store_.SetAsidePath(); }
+  void Write(int value) override { store_.SubmitScore("easy", "player", value, kNow); }
+  std::optional<int> Read() override {
+    const auto best = store_.BestScore("easy", "player", LeaderboardTimeSpan::AllTime, kNow);
+    return best ? std::optional<int>(static_cast<int>(best->value)) : std::nullopt;
+  }
+
+ private:
+  static constexpr std::int64_t kNow = 1'800'000'000;
+  GamesStore store_;
+};
+
+struct StoreKind {
+  const char* name;
+  const char* file;
+  const char* table;  ///< one of the store's tables
+  const char* rows;   ///< a SELECT from n(i) of rows for that table
+  std::function<std::unique_ptr<StoreProbe>(const fs::path& dir, const OpenHow& how)> open;
+};
+
+const StoreKind kStores[] = {
+    {"Preferences", "prefs.sqlite", "prefs", "SELECT printf('key number %d', i), i FROM n",
+     [](const fs::path& dir, const OpenHow& how) { return std::make_unique<PrefsProbe>(dir, how); }},
+    {"Games", "games.sqlite", "scores", "SELECT printf('board %d', i), 'player', 3, 0, i, 0 FROM n",
+     [](const fs::path& dir, const OpenHow& how) { return std::make_unique<GamesProbe>(dir, how); }},
+};
+
+class SqliteFileTest : public ::testing::TestWithParam<StoreKind> {
+ public:
+  std::unique_ptr<StoreProbe> Open(const fs::path& dir, const OpenHow& how = {}) {
+    return GetParam().open(dir, how);
+  }
+  fs::path File(const fs::path& dir) const { return dir / GetParam().file; }
+
+  /// A sound store in dir holding value, closed.
+  void MakeStore(const fs::path& dir, int value) {
+    auto store = Open(dir);
+    ASSERT_EQ(store->GetAccess(), Access::File);
+    store->Write(value);
+  }
+
+  /// A sound store in dir with a few hundred rows in its own table: many pages.
+  void MakeFullStore(const fs::path& dir) {
+    MakeStore(dir, 5);
+    RawSql(File(dir), std::string("INSERT INTO ") + GetParam().table +
+                          " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) " +
+                          GetParam().rows);
+  }
+
+  void RawSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+  }
+
+  /// Every log line, one per row, for failure messages.
+  std::string LogText() const {
+    std::string text;
+    for (const CaptureSink::Entry& entry : log_.Entries()) text += entry.text + "\n";
+    return text;
+  }
+
+ protected:
+  rgtest::TempDirectory dir_;
+  CaptureSink log_;
+  ScopedLogSink installed_{&log_};
+};
+
+TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
+  struct Damage {
+    const char* name;
+    std::function<void(SqliteFileTest&, const fs::path& dir)> make;
+  };
+  const Damage cases[] = {
+      {"truncated",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeFullStore(dir);
+         const std::string bytes = rgtest::ReadFile(t.File(dir));
+         ASSERT_GT(bytes.size(), 16384u);
+         rgtest::WriteFile(t.File(dir), bytes.substr(0, bytes.size() / 2));
+       }},
+      {"garbage",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         std::string bytes;
+         for (int i = 0; i < 300; ++i) bytes += "these bytes are no database ";
+         rgtest::WriteFile(t.File(dir), bytes);
+         rgtest::WriteFile(t.File(dir).string() + "-wal", "stale log of the broken file");
+       }},
+      {"damaged pages",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeFullStore(dir);
+         std::string bytes = rgtest::ReadFile(t.File(dir));
+         for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ (i * 31));
+         rgtest::WriteFile(t.File(dir), bytes);
+       }},
+      {"foreign tables",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.RawSql(t.File(dir),
+                  "CREATE TABLE notes (who TEXT, what TEXT); INSERT INTO notes VALUES ('a', 'b');");
+       }},
+      {"other columns",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.RawSql(t.File(dir),
+                  std::string("CREATE TABLE ") + t.GetParam().table + " (key TEXT PRIMARY KEY, note REAL);");
+       }},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_.Path() / c.name;
+    fs::create_directory(dir);
+    c.make(*this, dir);
+    const std::string original = rgtest::ReadFile(File(dir));
+    const std::string originalWal = rgtest::ReadFile(File(dir).string() + "-wal");
+    ASSERT_FALSE(original.empty());
+    log_.Clear();
+
+    fs::path aside;
+    {
+      auto store = Open(dir);
+      EXPECT_EQ(store->GetAccess(), Access::File);
+      aside = store->SetAside();
+      EXPECT_EQ(store->Read(), std::nullopt);
+      store->Write(7);
+    }
+    ASSERT_EQ(aside.parent_path(), dir);
+    EXPECT_TRUE(std::regex_match(aside.filename().string(),
+                                 std::regex(std::regex_replace(GetParam().file, std::regex("\\."), "\\.") +
+                                            R"(\.corrupt-\d{8}-\d{6})")))
+        << aside;
+    EXPECT_EQ(rgtest::ReadFile(aside), original);
+    EXPECT_EQ(rgtest::ReadFile(aside.string() + "-wal"), originalWal);
+    ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+    EXPECT_EQ(log_.Entries()[0].level, LogLevel::Error);
+    EXPECT_TRUE(log_.Contains("is damaged")) << LogText();
+    EXPECT_TRUE(log_.Contains(File(dir).string() + " is damaged")) << LogText();
+    EXPECT_TRUE(log_.Contains("moved it to " + aside.string())) << LogText();
+
+    log_.Clear();
+    auto reopened = Open(dir);
+    EXPECT_EQ(reopened->Read(), 7);
+    EXPECT_TRUE(reopened->SetAside().empty());
+    EXPECT_TRUE(log_.Lines().empty()) << LogText();
+  }
+}
+
+TEST_P(SqliteFileTest, LockedFileIsLeftAloneAndTheRunKeepsItsChangesInMemory) {
+  MakeStore(dir_.Path(), 5);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(File(dir_.Path()).c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(
+                holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema;",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    auto store = Open(dir_.Path(), {.busyTimeoutMs = 20});
+    EXPECT_EQ(store->GetAccess(), Access::Memory);
+    EXPECT_TRUE(store->SetAside().empty());
+    EXPECT_EQ(store->Read(), std::nullopt);
+    store->Write(9);
+    EXPECT_EQ(store->Read(), 9);
+  }
+  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+  EXPECT_EQ(log_.Entries()[0].level, LogLevel::Error);
+  EXPECT_TRUE(log_.Contains(File(dir_.Path()).string() + " cannot be opened (database is locked)"))
+      << LogText();
+  EXPECT_TRUE(log_.Contains("will not be kept")) << LogText();
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+
+  log_.Clear();
+  auto reopened = Open(dir_.Path());
+  EXPECT_EQ(reopened->GetAccess(), Access::File);
+  EXPECT_EQ(reopened->Read(), 5);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, ReadOnlyFileSystemGivesTheStoredValuesAndKeepsChangesInMemory) {
+  rgtest::ScratchMount disk;
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  MakeStore(disk.Path(), 5);
+  const std::string stored = rgtest::ReadFile(File(disk.Path()));
+  ASSERT_TRUE(disk.SetReadOnly(true));
+  {
+    auto store = Open(disk.Path());
+    EXPECT_EQ(store->GetAccess(), Access::ReadOnly);
+    EXPECT_EQ(store->Read(), 5);
+    store->Write(8);
+    EXPECT_EQ(store->Read(), 8);  // this run sees its change
+  }
+  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+  EXPECT_EQ(log_.Entries()[0].level, LogLevel::Warning);
+  EXPECT_TRUE(log_.Contains(File(disk.Path()).string() + " cannot be written (")) << LogText();
+  EXPECT_TRUE(log_.Contains("Read-only file system")) << LogText();
+  EXPECT_TRUE(log_.Contains("will not be kept")) << LogText();
+
+  ASSERT_TRUE(disk.SetReadOnly(false));
+  EXPECT_EQ(rgtest::ReadFile(File(disk.Path())), stored);
+  log_.Clear();
+  auto reopened = Open(disk.Path());
+  EXPECT_EQ(reopened->GetAccess(), Access::File);
+  EXPECT_EQ(reopened->Read(), 5);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, ReadOnlyByRequestNeverWritesTheFile) {
+  MakeStore(dir_.Path(), 5);
+  const std::string stored = rgtest::ReadFile(File(dir_.Path()));
+  {
+    auto store = Open(dir_.Path(), {.readOnlyReason = "another reason to keep off it"});
+    EXPECT_EQ(store->GetAccess(), Access::ReadOnly);
+    EXPECT_EQ(store->Read(), 5);
+    store->Write(8);
+  }
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "cannot be written (another reason to keep off it)"))
+      << LogText();
+  EXPECT_EQ(rgtest::ReadFile(File(dir_.Path())), stored);
+  // A reader may leave an empty log beside the file where the directory lets it; never a change.
+  const fs::path wal = File(dir_.Path()).string() + "-wal";
+  EXPECT_TRUE(!fs::exists(wal) || fs::file_size(wal) == 0);
+
+  // Nothing to read in a read-only directory: an empty store in memory.
+  log_.Clear();
+  auto empty = Open(dir_.Path() / "elsewhere", {.readOnlyReason = "read-only"});
+  EXPECT_EQ(empty->GetAccess(), Access::Memory);
+  EXPECT_FALSE(fs::exists(dir_.Path() / "elsewhere"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "will not be kept")) << LogText();
+}
+
+TEST_P(SqliteFileTest, FullDiskAtOpenGivesTheStoredValuesAndSaysChangesAreNotKept) {
+  rgtest::ScratchMount disk("256k");
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  MakeStore(disk.Path(), 5);
+  ASSERT_TRUE(disk.Fill());
+  {
+    auto store = Open(disk.Path());
+    EXPECT_EQ(store->GetAccess(), Access::ReadOnly);
+    EXPECT_EQ(store->Read(), 5);
+    store->Write(8);
+    EXPECT_EQ(store->Read(), 8);
+  }
+  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, File(disk.Path()).string() + " cannot be written ("))
+      << LogText();
+  EXPECT_TRUE(log_.Contains("No space left on device")) << LogText();
+  EXPECT_TRUE(log_.Contains("will not be kept")) << LogText();
+
+  disk.Free();
+  log_.Clear();
+  auto reopened = Open(disk.Path());
+  EXPECT_EQ(reopened->GetAccess(), Access::File);
+  EXPECT_EQ(reopened->Read(), 5);
+  EXPECT_TRUE(reopened->SetAside().empty());
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, DiskFullInPlayNamesTheFileAndTheCauseAndLosesNoStoredValue) {
+  rgtest::ScratchMount disk("256k");
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  {
+    auto store = Open(disk.Path());
+    ASSERT_EQ(store->GetAccess(), Access::File);
+    store->Write(5);
+    ASSERT_TRUE(disk.Fill());
+    // Enough values that the write-ahead log must grow past the space left.
+    for (int value = 6; value < 60; ++value) store->Write(value);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, File(disk.Path()).string())) << LogText();
+    EXPECT_TRUE(log_.Contains("database or disk is full")) << LogText();
+    disk.Free();
+    store->Write(70);
+    EXPECT_EQ(store->Read(), 70);
+  }
+  log_.Clear();
+  auto reopened = Open(disk.Path());
+  EXPECT_EQ(reopened->GetAccess(), Access::File);
+  EXPECT_EQ(reopened->Read(), 70);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, SqliteFileTest, ::testing::ValuesIn(kStores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace platform
