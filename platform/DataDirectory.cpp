@@ -73,7 +73,7 @@ Lock::Lock(const fs::path& directory) {
       return;
     }
     writable = false;
-    readOnlyReason_ = where + " cannot be written (" + std::strerror(openErrno) + ")";
+    readOnlyReason_ = "the " + where + " cannot be written (" + std::strerror(openErrno) + ")";
     // A lock file that is there still tells whether another game reads the same directory.
     fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   }
