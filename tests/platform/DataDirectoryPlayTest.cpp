@@ -23,6 +23,7 @@
 #include "PlatformTestSupport.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Services.h"
 #include "platform/games/GamesStore.h"
 
 extern char** environ;
@@ -135,7 +136,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
 /// The store's values read through the store itself, which checks the file as it opens it.
 Prefs StoredPrefs(const fs::path& dir, std::string& problems) {
   CaptureSink log;
-  ScopedLogSink scope(&log);
+  ScopedServices scope({.log = &log});
   PreferenceStore store(dir);
   Prefs keys = store.Keys();
   {

@@ -17,6 +17,7 @@
 #include "PlatformTestSupport.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Services.h"
 #include "platform/games/GamesStore.h"
 
 namespace platform {
@@ -131,7 +132,7 @@ class SqliteFileTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   rgtest::TempDirectory dir_;
   CaptureSink log_;
-  ScopedLogSink installed_{&log_};
+  ScopedServices installed_{{.log = &log_}};
 };
 
 TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
