@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "platform/PlayerPrefs.h"
@@ -161,6 +162,11 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   s["active"] = active;
   s["texts"] = texts;
   s["interactable"] = interactable;
+
+  // The keyboard and controller focus: the focused button's object, or null.
+  const engine::ui::Navigation* nav = runtime.GetModule<engine::ui::Navigation>();
+  const std::string focus = nav ? nav->focusedName() : std::string();
+  s["focus"] = focus.empty() ? nlohmann::json(nullptr) : nlohmann::json(focus);
   return s;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/Debug.h"
 
@@ -63,6 +64,19 @@ constexpr std::string_view kFunctionKeys[] = {"f1", "f2", "f3", "f4",  "f5",  "f
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kDigits = "0123456789";
 
+constexpr std::string_view kPadButtonNames[] = {
+    "pad_a",      "pad_b",  "pad_x",  "pad_y",  "pad_back", "pad_guide", "pad_start", "pad_lstick",
+    "pad_rstick", "pad_lb", "pad_rb", "pad_up", "pad_down", "pad_left",  "pad_right"};
+static_assert(std::size(kPadButtonNames) == static_cast<std::size_t>(GamepadButton::Count));
+constexpr std::string_view kPadAxisNames[] = {"pad_lx", "pad_ly", "pad_rx", "pad_ry", "pad_lt", "pad_rt"};
+static_assert(std::size(kPadAxisNames) == static_cast<std::size_t>(GamepadAxis::Count));
+
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 InputModule* CurrentInput() {
   Runtime* rt = Runtime::CurrentOrNull();
   return rt ? rt->GetModule<InputModule>() : nullptr;
@@ -71,8 +85,7 @@ InputModule* CurrentInput() {
 }  // namespace
 
 std::optional<KeyCode> KeyCodeFromName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = Lower(name);
   if (lower.size() == 1) {
     if (auto p = kLetters.find(lower[0]); p != std::string_view::npos)
       return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + static_cast<int>(p));
@@ -99,8 +112,48 @@ std::string_view KeyCodeName(KeyCode key) {
   return "none";
 }
 
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (std::size_t i = 0; i < std::size(kPadButtonNames); ++i)
+    if (kPadButtonNames[i] == lower) return static_cast<GamepadButton>(i);
+  return std::nullopt;
+}
+
+std::string_view GamepadButtonName(GamepadButton button) {
+  const auto i = static_cast<std::size_t>(button);
+  return i < std::size(kPadButtonNames) ? kPadButtonNames[i] : "none";
+}
+
+std::optional<GamepadAxis> GamepadAxisFromName(std::string_view name) {
+  const std::string lower = Lower(name);
+  for (std::size_t i = 0; i < std::size(kPadAxisNames); ++i)
+    if (kPadAxisNames[i] == lower) return static_cast<GamepadAxis>(i);
+  return std::nullopt;
+}
+
+std::string_view GamepadAxisName(GamepadAxis axis) {
+  const auto i = static_cast<std::size_t>(axis);
+  return i < std::size(kPadAxisNames) ? kPadAxisNames[i] : "none";
+}
+
 // ---------------------------------------------------------------------------------------------
 // InputModule
+
+namespace {
+
+/// A virtual button: the keys and the controller button that press it.
+struct VirtualButton {
+  std::string_view name;
+  KeyCode keys[3];
+  GamepadButton pad;
+};
+
+constexpr VirtualButton kVirtualButtons[] = {
+    {"Submit", {KeyCode::Return, KeyCode::KeypadEnter, KeyCode::Space}, GamepadButton::A},
+    {"Cancel", {KeyCode::Escape, KeyCode::None, KeyCode::None}, GamepadButton::B},
+};
+
+}  // namespace
 
 void InputModule::Enqueue(const InputEvent& e) {
   pending_.push_back(e);
@@ -128,6 +181,7 @@ void InputModule::OnInput() {
 void InputModule::BeginFrame() {
   for (Button& b : mouse_) b.down = b.up = false;
   for (Button& k : keys_) k.down = k.up = false;
+  for (Button& b : pad_) b.down = b.up = false;
   wheel_ = 0;
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const TouchSlot& s) {
@@ -165,6 +219,10 @@ bool InputModule::Apply(const InputEvent& e) {
     case InputEventType::Wheel:
       wheel_ += e.wheel;
       return true;
+    case InputEventType::GamepadButtonDown:
+    case InputEventType::GamepadButtonUp:
+    case InputEventType::GamepadAxisMotion:
+      return ApplyGamepad(e);
   }
   return true;
 }
@@ -276,6 +334,25 @@ bool InputModule::ApplyKey(const InputEvent& e) {
   return true;
 }
 
+bool InputModule::ApplyGamepad(const InputEvent& e) {
+  if (e.type == InputEventType::GamepadAxisMotion) {
+    if (e.axis >= GamepadAxis::Count || std::isnan(e.axisValue)) return true;
+    const bool trigger = e.axis == GamepadAxis::LeftTrigger || e.axis == GamepadAxis::RightTrigger;
+    axes_[static_cast<std::size_t>(e.axis)] = std::clamp(e.axisValue, trigger ? 0.0f : -1.0f, 1.0f);
+    return true;
+  }
+  if (e.padButton >= GamepadButton::Count) return true;
+  Button& b = pad_[static_cast<std::size_t>(e.padButton)];
+  if (e.type == InputEventType::GamepadButtonDown) {
+    if (b.up) return false;  // released this frame: the new press waits for the next frame
+    if (!b.held) b.held = b.down = true;
+  } else if (b.held) {
+    b.held = false;
+    b.up = true;
+  }
+  return true;
+}
+
 void InputModule::WarnTouchIgnored() {
   if (warnedTouchIgnored_) return;
   warnedTouchIgnored_ = true;
@@ -317,14 +394,65 @@ const InputModule::Button& InputModule::Key(KeyCode key) const {
   return key < KeyCode::Count ? keys_[static_cast<std::size_t>(key)] : kNone;
 }
 
+const InputModule::Button& InputModule::Pad(GamepadButton button) const {
+  static const Button kNone;
+  return button < GamepadButton::Count ? pad_[static_cast<std::size_t>(button)] : kNone;
+}
+
+float InputModule::GetGamepadAxis(GamepadAxis axis) const {
+  return axis < GamepadAxis::Count ? axes_[static_cast<std::size_t>(axis)] : 0.0f;
+}
+
+int InputModule::VirtualParts(std::string_view name, Button* parts[kMaxVirtualParts]) {
+  for (const VirtualButton& v : kVirtualButtons) {
+    if (v.name != name) continue;
+    int n = 0;
+    for (KeyCode k : v.keys)
+      if (k != KeyCode::None) parts[n++] = &keys_[static_cast<std::size_t>(k)];
+    parts[n++] = &pad_[static_cast<std::size_t>(v.pad)];
+    return n;
+  }
+  if (warnedButtons_.find(name) == warnedButtons_.end()) {
+    warnedButtons_.emplace(name);
+    Debug::LogWarning("Input button '" + std::string(name) + "' is not set up; it reads false");
+  }
+  return 0;
+}
+
+bool InputModule::GetButtonDown(std::string_view name) {
+  Button* parts[kMaxVirtualParts];
+  const int n = VirtualParts(name, parts);
+  return std::any_of(parts, parts + n, [](const Button* b) { return b->down; });
+}
+
+bool InputModule::GetButton(std::string_view name) {
+  Button* parts[kMaxVirtualParts];
+  const int n = VirtualParts(name, parts);
+  return std::any_of(parts, parts + n, [](const Button* b) { return b->held; });
+}
+
+bool InputModule::GetButtonUp(std::string_view name) {
+  Button* parts[kMaxVirtualParts];
+  const int n = VirtualParts(name, parts);
+  return std::any_of(parts, parts + n, [](const Button* b) { return b->up; });
+}
+
+void InputModule::UseButtonDown(std::string_view name) {
+  Button* parts[kMaxVirtualParts];
+  const int n = VirtualParts(name, parts);
+  for (int i = 0; i < n; ++i) parts[i]->down = false;
+}
+
 bool InputModule::anyKey() const {
-  return std::any_of(keys_.begin(), keys_.end(), [](const Button& b) { return b.held; }) ||
-         std::any_of(mouse_.begin(), mouse_.end(), [](const Button& b) { return b.held; });
+  const auto held = [](const Button& b) { return b.held; };
+  return std::any_of(keys_.begin(), keys_.end(), held) || std::any_of(mouse_.begin(), mouse_.end(), held) ||
+         std::any_of(pad_.begin(), pad_.end(), held);
 }
 
 bool InputModule::anyKeyDown() const {
-  return std::any_of(keys_.begin(), keys_.end(), [](const Button& b) { return b.down; }) ||
-         std::any_of(mouse_.begin(), mouse_.end(), [](const Button& b) { return b.down; });
+  const auto down = [](const Button& b) { return b.down; };
+  return std::any_of(keys_.begin(), keys_.end(), down) || std::any_of(mouse_.begin(), mouse_.end(), down) ||
+         std::any_of(pad_.begin(), pad_.end(), down);
 }
 
 InputModule& InstallInput(Runtime& runtime) {
@@ -392,6 +520,37 @@ bool anyKey() {
 bool anyKeyDown() {
   const InputModule* m = CurrentInput();
   return m && m->anyKeyDown();
+}
+bool GetGamepadButtonDown(GamepadButton button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetGamepadButtonDown(button);
+}
+bool GetGamepadButton(GamepadButton button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetGamepadButton(button);
+}
+bool GetGamepadButtonUp(GamepadButton button) {
+  const InputModule* m = CurrentInput();
+  return m && m->GetGamepadButtonUp(button);
+}
+float GetGamepadAxis(GamepadAxis axis) {
+  const InputModule* m = CurrentInput();
+  return m ? m->GetGamepadAxis(axis) : 0.0f;
+}
+bool GetButtonDown(std::string_view name) {
+  InputModule* m = CurrentInput();
+  return m && m->GetButtonDown(name);
+}
+bool GetButton(std::string_view name) {
+  InputModule* m = CurrentInput();
+  return m && m->GetButton(name);
+}
+bool GetButtonUp(std::string_view name) {
+  InputModule* m = CurrentInput();
+  return m && m->GetButtonUp(name);
+}
+void UseButtonDown(std::string_view name) {
+  if (InputModule* m = CurrentInput()) m->UseButtonDown(name);
 }
 }  // namespace Input
 

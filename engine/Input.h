@@ -1,5 +1,5 @@
 #pragma once
-/// Input: touches, mouse, wheel and keys, as one state per frame.
+/// Input: touches, mouse, wheel, keys and game controllers, as one state per frame.
 ///
 /// The device side (a backend, the script runner, a test) feeds backend-neutral events into the
 /// runtime's InputModule with Enqueue. At the next frame's input phase the module applies every
@@ -23,6 +23,15 @@
 ///  - The wheel value of an event is added to the axis "Mouse ScrollWheel" for that frame (backends
 ///    send 0.1 per wheel notch, positive away from the user).
 ///  - Screen pixels: origin at the lower-left corner of the screen, y up.
+///  - Game controllers: their buttons follow the key rules above; their axes hold the value of the last
+///    event until the next one (a stick stays where it was put). Sticks read -1..1 with x to the right
+///    and y up, like screen pixels; triggers 0..1. The inputs of several controllers merge: the last
+///    event of a button or an axis wins. A backend that loses a controller sends the releases of what
+///    it held and zero for its axes.
+///  - Virtual buttons name what a key does rather than which key it is: "Submit" (Return, keypad
+///    Enter, Space, pad A) and "Cancel" (Escape, the phone's back key, pad B). A press that was acted
+///    on can be used up (UseButtonDown) so that code reading the same keys later in the frame does not
+///    act on it a second time: the UI's focus does so when it clicks a button.
 /// Main loop only; nothing here is thread-safe.
 #include <array>
 #include <cstdint>
@@ -130,6 +139,39 @@ std::optional<KeyCode> KeyCodeFromName(std::string_view name);
 /// The name KeyCodeFromName reads for that key ("lshift" for LeftShift); "none" for None.
 std::string_view KeyCodeName(KeyCode key);
 
+/// The buttons of a game controller, by their place on the common layout (A at the bottom of the
+/// right-hand diamond, B at its right, X at its left, Y at its top).
+enum class GamepadButton : std::uint8_t {
+  A,
+  B,
+  X,
+  Y,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
+  Count  ///< number of buttons; not a button
+};
+
+/// The axes of a game controller: sticks -1..1 (x right, y up), triggers 0..1.
+enum class GamepadAxis : std::uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+
+/// Script names of the controller's buttons: "pad_a", "pad_b", "pad_x", "pad_y", "pad_back",
+/// "pad_guide", "pad_start", "pad_lstick", "pad_rstick", "pad_lb", "pad_rb", "pad_up", "pad_down",
+/// "pad_left", "pad_right". Case-insensitive; nullopt for another name.
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+std::string_view GamepadButtonName(GamepadButton button);
+/// Script names of the axes: "pad_lx", "pad_ly", "pad_rx", "pad_ry", "pad_lt", "pad_rt".
+std::optional<GamepadAxis> GamepadAxisFromName(std::string_view name);
+std::string_view GamepadAxisName(GamepadAxis axis);
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -149,7 +191,10 @@ enum class InputEventType {
   KeyDown,
   KeyUp,
   Wheel,
-  TouchCancel
+  TouchCancel,
+  GamepadButtonDown,
+  GamepadButtonUp,
+  GamepadAxisMotion
 };
 
 struct InputEvent {
@@ -157,8 +202,11 @@ struct InputEvent {
   int fingerId = 0;  ///< touch events: a small id, reused after the finger's release
   Vector2 position;  ///< mouse and touch events: screen pixels
   KeyCode key = KeyCode::None;
-  float wheel = 0;  ///< Wheel: the amount added to "Mouse ScrollWheel"
-  int button = 0;   ///< mouse button events: 0 left, 1 right, 2 middle
+  float wheel = 0;                                 ///< Wheel: the amount added to "Mouse ScrollWheel"
+  int button = 0;                                  ///< mouse button events: 0 left, 1 right, 2 middle
+  GamepadButton padButton = GamepadButton::Count;  ///< gamepad button events
+  GamepadAxis axis = GamepadAxis::Count;           ///< GamepadAxisMotion: which axis
+  float axisValue = 0;                             ///< GamepadAxisMotion: its new value (clamped on use)
 };
 
 class InputModule : public Module {
@@ -190,8 +238,25 @@ class InputModule : public Module {
   bool GetKeyDown(KeyCode key) const { return Key(key).down; }
   bool GetKey(KeyCode key) const { return Key(key).held; }
   bool GetKeyUp(KeyCode key) const { return Key(key).up; }
+  /// Keys, mouse buttons and controller buttons.
   bool anyKey() const;
   bool anyKeyDown() const;
+
+  bool GetGamepadButtonDown(GamepadButton b) const { return Pad(b).down; }
+  bool GetGamepadButton(GamepadButton b) const { return Pad(b).held; }
+  bool GetGamepadButtonUp(GamepadButton b) const { return Pad(b).up; }
+  /// The axis's value: sticks -1..1, triggers 0..1; 0 for an unknown axis.
+  float GetGamepadAxis(GamepadAxis axis) const;
+
+  /// Virtual buttons ("Submit", "Cancel"): true when one of their keys or controller buttons went
+  /// down this frame (and was not used up), is held, or came up. Other names read false, with one
+  /// warning per name.
+  bool GetButtonDown(std::string_view name);
+  bool GetButton(std::string_view name);
+  bool GetButtonUp(std::string_view name);
+  /// Uses up this frame's press of the virtual button: its GetButtonDown and the GetKeyDown and
+  /// GetGamepadButtonDown of its keys and buttons read false until the next frame. Held stays true.
+  void UseButtonDown(std::string_view name);
 
  private:
   struct Button {
@@ -203,12 +268,17 @@ class InputModule : public Module {
   };
 
   const Button& Key(KeyCode key) const;
+  const Button& Pad(GamepadButton button) const;
+  static constexpr int kMaxVirtualParts = 4;
+  /// The states of a virtual button's keys and controller button; 0 parts (warned once) when unknown.
+  int VirtualParts(std::string_view name, Button* parts[kMaxVirtualParts]);
   void BeginFrame();
   /// Applies one event; false when it must wait for the next frame.
   bool Apply(const InputEvent& e);
   bool ApplyMouse(const InputEvent& e);
   bool ApplyTouch(const InputEvent& e);
   bool ApplyKey(const InputEvent& e);
+  bool ApplyGamepad(const InputEvent& e);
   TouchSlot* FindTouch(int fingerId);
   void MoveTouch(TouchSlot& slot, Vector2 position);
   void WarnTouchIgnored();
@@ -217,12 +287,14 @@ class InputModule : public Module {
   std::vector<TouchSlot> touches_;
   std::array<Button, kMouseButtons> mouse_{};
   std::array<Button, static_cast<std::size_t>(KeyCode::Count)> keys_{};
+  std::array<Button, static_cast<std::size_t>(GamepadButton::Count)> pad_{};
+  std::array<float, static_cast<std::size_t>(GamepadAxis::Count)> axes_{};
   Vector2 mousePosition_;
   float wheel_ = 0;
   bool touchSupported_ = false;
   int primaryFinger_ = -1;  // touch supported: the finger that drives the mouse
   bool warnedTouchIgnored_ = false;
-  std::set<std::string, std::less<>> warnedAxes_;
+  std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
 };
 
 /// Adds the input module to the runtime, or returns the one it has.
@@ -244,6 +316,14 @@ bool GetKey(KeyCode key);
 bool GetKeyUp(KeyCode key);
 bool anyKey();
 bool anyKeyDown();
+bool GetGamepadButtonDown(GamepadButton button);
+bool GetGamepadButton(GamepadButton button);
+bool GetGamepadButtonUp(GamepadButton button);
+float GetGamepadAxis(GamepadAxis axis);
+bool GetButtonDown(std::string_view name);
+bool GetButton(std::string_view name);
+bool GetButtonUp(std::string_view name);
+void UseButtonDown(std::string_view name);
 }  // namespace Input
 
 }  // namespace engine

@@ -70,8 +70,12 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
-  // Escape is the Android back key: it leaves for the menu from any state of a game.
-  if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) OnHomeButtonTap();
+  // The back key (Escape, the phone's back key, pad B) leaves for the menu from any state of a game.
+  if (engine::Input::GetButtonDown("Cancel")) {
+    OnHomeButtonTap();
+    return;
+  }
+  PlayKeys();
 }
 
 void GameManager::FixedUpdate() {

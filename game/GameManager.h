@@ -147,6 +147,8 @@ class GameManager : public engine::Component, public RewardedGame {
   void WriteBest(const char* key, int value);
   void PostBest();
   void ReloadScene();
+  /// Keyboard and controller play (GameManagerKeys.cpp).
+  void PlayKeys();
 };
 
 }  // namespace rg

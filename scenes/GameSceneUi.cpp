@@ -127,6 +127,9 @@ void BuildCanvases(engine::Ref<GameManager> gmRef) {
   ui::Button& menu = MakeButton("btnMenu", play, kTopLeft, {110, -110}, {140, 140}, "btnMenu", "",
                                 [gmRef] { gmRef->OnHomeButtonTap(); });
   menu.gameObject().SetActive(false);  // shown when a game is armed
+  // P and the back key do what these two do; the focus stays off them, so the arrows turn the guns.
+  pause.navigable(false);
+  menu.navigable(false);
   gm.txtTimer = Label("txtTimer", play, kMiddle, {0, 0}, {400, 300}, "3", 220);
   gm.txtTimer->gameObject().SetActive(false);
   gm.txtControls = Label("txtControls", play, kBottom, {0, 260}, {1000, 120}, "Touch to start", 64);
@@ -143,9 +146,11 @@ void BuildCanvases(engine::Ref<GameManager> gmRef) {
   ui::Button& video = MakeButton("btnShowVideo", over, kMiddle, {0, -160}, {640, 150}, "btnShowVideo",
                                  "Continue", [gmRef] { gmRef->OnContinueGameButtonTap(); });
   video.interactable(false);  // the advert component enables it while an advert is ready
+  video.focusFirst(true);     // the focus of a game over: Continue when it is offered, else Restart
   gm.btnShowVideo = video;
-  MakeButton("btnRestart", over, kMiddle, {-190, -380}, {350, 150}, "btnRestart", "Restart",
-             [gmRef] { gmRef->OnRestartGameButtonTap(); });
+  MakeButton("btnRestart", over, kMiddle, {-190, -380}, {350, 150}, "btnRestart", "Restart", [gmRef] {
+    gmRef->OnRestartGameButtonTap();
+  }).focusFirst(true);
   MakeButton("btnHome", over, kMiddle, {190, -380}, {350, 150}, "btnHome", "Home",
              [gmRef] { gmRef->OnHomeButtonTap(); });
   panelGameOver.SetActive(false);

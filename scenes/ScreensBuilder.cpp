@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ModalPanel.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "scenes/Ambience.h"
@@ -103,9 +104,11 @@ void BuildServiceOverlays() {
   GameObject& ad = Panel("adOverlay", &canvas.transform(), {0, 0, 0, 1});
   Label("txtAdTitle", &ad.transform(), Centered({0, 300}, {1000, 200}), "Advert", 96);
   overlays.txtAdCountdown = Label("txtAdCountdown", &ad.transform(), Centered({0, 0}, {1000, 200}), "", 72);
-  MakeButton("btnCloseAd", &ad.transform(),
-             {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             Picture(art::kIconClose), "", [self] { self->OnCloseAdButtonTap(); });
+  // Each overlay holds the back key: it closes the overlay as its close button does, and goes no further.
+  ad.AddComponent<engine::ui::ModalPanel>().closeButton =
+      MakeButton("btnCloseAd", &ad.transform(),
+                 {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
+                 Picture(art::kIconClose), "", [self] { self->OnCloseAdButtonTap(); });
   ad.SetActive(false);
   overlays.adOverlay = ad;
 
@@ -117,9 +120,10 @@ void BuildServiceOverlays() {
       Label("txtServicesLines", &games.transform(), Centered({0, -60}, {960, 1400}), "", 44);
   lines.alignment(engine::ui::TextAnchor::UpperLeft);
   overlays.txtServicesLines = lines;
-  MakeButton("btnCloseServices", &games.transform(),
-             {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .position = {0, 160}, .size = {420, 150}},
-             Picture(art::kButton), "Close", [self] { self->OnCloseServicesButtonTap(); });
+  games.AddComponent<engine::ui::ModalPanel>().closeButton =
+      MakeButton("btnCloseServices", &games.transform(),
+                 {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .position = {0, 160}, .size = {420, 150}},
+                 Picture(art::kButton), "Close", [self] { self->OnCloseServicesButtonTap(); });
   games.SetActive(false);
   overlays.servicesOverlay = games;
   FitCanvasToSafeArea(canvas);
@@ -146,7 +150,8 @@ GameObject& BuildMenu(Transform* parent, Ref<GameManager> gm, Ref<engine::ui::Te
              [levelsRef] { levelsRef->OnNextButtonTap(); });
 
   MakeButton("btnStart", &menu.transform(), Centered({0, -40}, {560, 200}), Picture(art::kButton), "PLAY",
-             [gm] { gm->OnStartGameButtonTap(); });
+             [gm] { gm->OnStartGameButtonTap(); })
+      .focusFirst(true);  // the menu opens with PLAY focused
 
   // The preview shows the stored theme's enemy; it follows a theme tap at the menu's next showing.
   GameObject& preview = Node("themePreview", &menu.transform(), Centered({0, -330}, {200, 200}));
@@ -192,6 +197,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   setting.imgMusicOff = Picture(art::kIconMusicOff);
   engine::ui::Button& sound = MakeButton("btnSound", &panel.transform(), Centered({-180, 420}, {200, 200}),
                                          setting.imgSoundOn, "", [sp] { sp->OnChangeSoundButtonTap(); });
+  sound.focusFirst(true);
   setting.imgSound = sound.gameObject().GetComponent<engine::ui::Image>();
   Label("txtSound", &panel.transform(), Centered({-180, 270}, {300, 80}), "Sound", 48);
   engine::ui::Button& music = MakeButton("btnMusic", &panel.transform(), Centered({180, 420}, {200, 200}),
@@ -231,7 +237,8 @@ GameObject& BuildInstructions(Transform* parent) {
              "", [slidesRef] { slidesRef->OnNextButtonTap(); });
   Ref<GameObject> panelRef(panel);
   MakeButton("btnCloseInstruction", &panel.transform(), Centered({0, -800}, {420, 150}),
-             Picture(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); });
+             Picture(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); })
+      .focusFirst(true);
   panel.SetActive(false);
   return panel;
 }

@@ -18,7 +18,7 @@ void MenuPanel::Start() {
 }
 
 void MenuPanel::Update() {
-  if (!engine::Input::GetKeyDown(engine::KeyCode::Escape)) return;
+  if (!engine::Input::GetButtonDown("Cancel")) return;  // Escape, the phone's back key, pad B
   // The back key quits: the device's quit request, and the end of the run loop.
   if (platform::SystemServices* system = platform::CurrentServices().system) system->Quit();
   gameObject().runtime().RequestQuit(0);

@@ -1,12 +1,14 @@
 #include "screens/UIManager.h"
 
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "foundation/MyExtension.h"
 #include "platform/Services.h"
 #include "platform/system/SystemServices.h"
+#include "screens/SettingPanel.h"
 #include "services/DataManager.h"
 #include "services/SoundManager.h"
 
@@ -27,6 +29,27 @@ void UIManager::Start() {
   engine::Screen::sleepTimeout(engine::SleepTimeout::NeverSleep);
   if (platform::SystemServices* system = platform::CurrentServices().system)
     system->SetSleepTimeout(platform::SystemServices::kSleepNever);
+}
+
+void UIManager::Update() {
+  if (engine::Input::GetKeyDown(engine::KeyCode::M) ||
+      engine::Input::GetGamepadButtonDown(engine::GamepadButton::Y))
+    ToggleSoundAndMusic();
+}
+
+void UIManager::ToggleSoundAndMusic() {
+  const bool on = !(DataManager::IsSoundEnabled() || DataManager::IsMusicEnabled());
+  DataManager::IsSoundEnabled(on);
+  DataManager::IsMusicEnabled(on);
+  if (on) {
+    SoundManager::Instance->PlayBGMusic();
+  } else {
+    SoundManager::Instance->StopBGMusic();
+  }
+  for (SettingPanel* panel : gameObject().runtime().FindObjectsOfType<SettingPanel>(true)) {
+    panel->CheckSoundOnOff();
+    panel->CheckMusicOnOff();
+  }
 }
 
 void UIManager::DisplayConfirmationPanel(const std::string& message, std::function<void()> affirmativeAction,

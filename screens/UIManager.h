@@ -6,6 +6,7 @@
 /// Creation: the first manager publishes itself in Instance, survives scene loads and starts or stops
 /// the music by the stored music switch (SoundManager::Instance must already be set). A copy brought
 /// by a later load destroys its own object and touches nothing. First frame: the display never sleeps.
+/// Every frame: the mute key (M, or a game controller's Y) switches sound and music together.
 ///
 /// Message panel: the display operations fill in the one UtilityMessagePanel and show it, as a question
 /// (two answers, the captions "Yes"/"No" or the given ones) or as a message (OK and close, the caption
@@ -55,6 +56,12 @@ class UIManager : public engine::Component, public PictureLoaderStyle {
 
   void Awake() override;
   void Start() override;
+  /// The mute key (M, pad Y) switches sound and music together, anywhere in the app.
+  void Update() override;
+
+  /// Switches sound and music off together when either is on, else both on; stored like the
+  /// settings' switches, with the music started or stopped and the settings' pictures updated.
+  void ToggleSoundAndMusic();
 
   const engine::Sprite& FallbackPicture() const override { return spDefaultImage; }
   const engine::Prefab& LoaderTemplate() const override { return downloadImageLoaderTemplate; }

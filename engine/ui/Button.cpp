@@ -1,12 +1,22 @@
 #include "engine/ui/Button.h"
 
 #include "engine/GameObject.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
 
 void Button::Awake() {
   RequireRectTransform(gameObject());
+}
+
+void Button::OnEnable() {
+  if (Navigation* nav = Navigation::current()) nav->Register(*this);
+}
+
+void Button::OnDisable() {
+  pressed_ = false;
+  if (Navigation* nav = Navigation::current()) nav->Unregister(*this);
 }
 
 void Button::interactable(bool value) {
@@ -33,6 +43,10 @@ void Button::OnPointerUp(PointerEventData& /*eventData*/) {
 }
 
 void Button::OnPointerClick(PointerEventData& /*eventData*/) {
+  Click();
+}
+
+void Button::Click() {
   if (!isActiveAndEnabled() || !interactable_) return;
   onClick_.Invoke();
 }

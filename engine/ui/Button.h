@@ -7,6 +7,9 @@
 /// onClick holds two kinds of actions: persistent ones wired by the scene (AddPersistentListener) and
 /// code-added ones (AddListener); RemoveAllListeners removes only the code-added ones. A click runs
 /// the persistent actions first.
+///
+/// Keyboard and controller focus (Navigation.h): a navigable button takes the focus when it is on top;
+/// Submit on the focused button clicks it, as a pointer would.
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/ui/CallbackList.h"
@@ -42,8 +45,19 @@ class Button : public Component,
   /// The tint of its present state: disabled, pressed or normal.
   Color tint() const;
 
+  /// Whether the focus may land here (default true). A button of a play screen whose action has a key
+  /// of its own is left out, so that the arrow keys stay free for play.
+  bool navigable() const { return navigable_; }
+  void navigable(bool value) { navigable_ = value; }
+  /// Preferred when the focus comes to a screen with nothing focused (PLAY on a menu).
+  bool focusFirst() const { return focusFirst_; }
+  void focusFirst(bool value) { focusFirst_ = value; }
+  /// What a click does: runs onClick when the button is active, enabled and interactable.
+  void Click();
+
   void Awake() override;
-  void OnDisable() override { pressed_ = false; }
+  void OnEnable() override;
+  void OnDisable() override;
   void OnPointerDown(PointerEventData& eventData) override;
   void OnPointerUp(PointerEventData& eventData) override;
   void OnPointerClick(PointerEventData& eventData) override;
@@ -51,6 +65,8 @@ class Button : public Component,
  private:
   bool interactable_ = true;
   bool pressed_ = false;
+  bool navigable_ = true;
+  bool focusFirst_ = false;
   ClickEvent onClick_;
   Ref<Graphic> targetGraphic_;
   ColorBlock colors_;

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
@@ -326,6 +327,7 @@ EventSystem& InstallUI(Runtime& runtime) {
       if (c->isActiveAndEnabled()) es.RegisterCanvas(*c);
   }
   es.UpdateLayout();
+  InstallNavigation(runtime, input, es);
   return es;
 }
 
