@@ -44,6 +44,7 @@ SdlBackend::SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config)
 SdlBackend::~SdlBackend() {
   if (renderer_) renderer_->Shutdown();
   if (window_) SDL_DestroyWindow(window_);
+  input_->StopControllers();
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   // The last user of SDL also frees what SDL keeps for the whole process (its D-Bus connection).
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -94,6 +95,8 @@ bool SdlBackend::Init(std::string& error) {
   }
   if (!offscreen) SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   SDL_StopTextInput();  // no text fields: keys are keys, and no input method pops up
+  if (std::string why; !offscreen && !input_->StartControllers(why))
+    engine::Debug::LogWarning("Game controllers are not available: " + why);
   if (!CreateRenderer(error)) return false;
   SyncSize();
   if (!offscreen) {

@@ -1,6 +1,8 @@
 #include "backends/sdl/SdlInput.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace backends::sdl {
 
@@ -128,6 +130,13 @@ void SdlInputTranslator::Translate(const SDL_Event& event, std::vector<InputEven
     case SDL_KEYUP:
       TranslateKey(event, out);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      TranslateController(event, out);
+      break;
     default:
       break;
   }
@@ -227,6 +236,170 @@ void SdlInputTranslator::ReleaseAll(std::vector<InputEvent>& out) {
   }
   for (KeyCode k : keysHeld_) out.push_back({.type = InputEventType::KeyUp, .key = k});
   keysHeld_.clear();
+  for (Controller& c : controllers_) Release(c, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Game controllers
+
+namespace {
+
+std::optional<engine::GamepadButton> ButtonFromSdl(Uint8 button) {
+  using engine::GamepadButton;
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return GamepadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return GamepadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return GamepadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return GamepadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return GamepadButton::DpadRight;
+    default:
+      return std::nullopt;
+  }
+}
+
+/// The engine's axis and value of an SDL axis event: sticks turned y-up, triggers 0..1.
+std::optional<std::pair<engine::GamepadAxis, float>> AxisFromSdl(Uint8 axis, Sint16 raw) {
+  using engine::GamepadAxis;
+  const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+  switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return std::pair{GamepadAxis::LeftX, v};
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return std::pair{GamepadAxis::LeftY, -v};
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return std::pair{GamepadAxis::RightX, v};
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return std::pair{GamepadAxis::RightY, -v};
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return std::pair{GamepadAxis::LeftTrigger, std::max(v, 0.0f)};
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return std::pair{GamepadAxis::RightTrigger, std::max(v, 0.0f)};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+SdlInputTranslator::~SdlInputTranslator() {
+  StopControllers();
+}
+
+bool SdlInputTranslator::StartControllers(std::string& error) {
+  if (controllersStarted_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  controllersStarted_ = true;
+  return true;
+}
+
+void SdlInputTranslator::StopControllers() {
+  for (Controller& c : controllers_)
+    if (c.handle) SDL_GameControllerClose(c.handle);
+  controllers_.clear();
+  if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  controllersStarted_ = false;
+}
+
+SdlInputTranslator::Controller& SdlInputTranslator::ControllerFor(SDL_JoystickID id) {
+  for (Controller& c : controllers_)
+    if (c.id == id) return c;
+  controllers_.push_back({.id = id});
+  return controllers_.back();
+}
+
+void SdlInputTranslator::Release(Controller& c, std::vector<InputEvent>& out) {
+  for (engine::GamepadButton b : c.held)
+    out.push_back({.type = InputEventType::GamepadButtonUp, .padButton = b});
+  c.held.clear();
+  for (int a = 0; a < static_cast<int>(engine::GamepadAxis::Count); ++a) {
+    if (c.axes[a] == 0) continue;
+    c.axes[a] = 0;
+    out.push_back({.type = InputEventType::GamepadAxisMotion, .axis = static_cast<engine::GamepadAxis>(a)});
+  }
+}
+
+void SdlInputTranslator::TranslateController(const SDL_Event& event, std::vector<InputEvent>& out) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      if (!controllersStarted_) return;
+      // `which` is a device index here; the controller is known by its instance id from now on.
+      SDL_GameController* handle = SDL_GameControllerOpen(event.cdevice.which);
+      if (!handle) return;
+      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
+      Controller& c = ControllerFor(id);
+      if (c.handle)
+        SDL_GameControllerClose(handle);  // reported twice (present at start and announced)
+      else
+        c.handle = handle;
+      break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      auto it = std::find_if(controllers_.begin(), controllers_.end(),
+                             [&](const Controller& c) { return c.id == event.cdevice.which; });
+      if (it == controllers_.end()) return;
+      Release(*it, out);
+      if (it->handle) SDL_GameControllerClose(it->handle);
+      controllers_.erase(it);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const auto button = ButtonFromSdl(event.cbutton.button);
+      if (!button) return;
+      Controller& c = ControllerFor(event.cbutton.which);
+      auto held = std::find(c.held.begin(), c.held.end(), *button);
+      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        if (held == c.held.end()) c.held.push_back(*button);
+        out.push_back({.type = InputEventType::GamepadButtonDown, .padButton = *button});
+      } else {
+        if (held == c.held.end()) return;
+        c.held.erase(held);
+        out.push_back({.type = InputEventType::GamepadButtonUp, .padButton = *button});
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      const auto axis = AxisFromSdl(event.caxis.axis, event.caxis.value);
+      if (!axis) return;
+      Controller& c = ControllerFor(event.caxis.which);
+      float& last = c.axes[static_cast<int>(axis->first)];
+      if (last == axis->second) return;
+      last = axis->second;
+      out.push_back(
+          {.type = InputEventType::GamepadAxisMotion, .axis = axis->first, .axisValue = axis->second});
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 }  // namespace backends::sdl

@@ -111,6 +111,8 @@ class SdlRenderer {
   void DrawWorld(engine::Runtime& runtime);
   void DrawVideo(engine::Runtime& runtime);
   void DrawUi(engine::Runtime& runtime);
+  /// The keyboard and controller focus frame, over the UI.
+  void DrawFocus(engine::Runtime& runtime);
   void DrawImage(engine::ui::Image& image, engine::Color color);
   void DrawText(engine::ui::Text& text, engine::Color color);
 

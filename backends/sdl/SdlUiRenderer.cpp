@@ -1,5 +1,6 @@
 // The UI layer of SdlRenderer: images and labels of the root canvases, in the event system's drawing
 // order, each tinted by the button that targets it (pressed darker, disabled greyed and faded).
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -71,6 +73,25 @@ void SdlRenderer::DrawUi(engine::Runtime& runtime) {
       DrawImage(*image, color);
     else if (auto* text = dynamic_cast<ui::Text*>(g))
       DrawText(*text, color);
+  }
+  DrawFocus(runtime);
+}
+
+void SdlRenderer::DrawFocus(engine::Runtime& runtime) {
+  ui::FocusRing ring;
+  ui::Navigation* nav = runtime.GetModule<ui::Navigation>();
+  if (!nav || !nav->Ring(ring)) return;
+  // Four bars along the inside of the outer rectangle.
+  const engine::Rect o = ring.outer;
+  const float t = std::min({ring.thickness, o.width / 2, o.height / 2});
+  const engine::Rect bars[4] = {{o.x, o.y, o.width, t},
+                                {o.x, o.yMax() - t, o.width, t},
+                                {o.x, o.y + t, t, o.height - 2 * t},
+                                {o.xMax() - t, o.y + t, t, o.height - 2 * t}};
+  for (const engine::Rect& b : bars) {
+    const Vector3 corners[4] = {
+        {b.xMin(), b.yMin(), 0}, {b.xMin(), b.yMax(), 0}, {b.xMax(), b.yMax(), 0}, {b.xMax(), b.yMin(), 0}};
+    DrawRect(White(), corners, {0, 0, 1, 1}, ring.color, false);
   }
 }
 

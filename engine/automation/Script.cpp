@@ -49,7 +49,7 @@ constexpr VerbInfo kVerbs[] = {
     {"up", ScriptVerb::Up, 2, "X Y"},
     {"tap", ScriptVerb::Tap, 2, "X Y"},
     {"drag", ScriptVerb::Drag, 5, "X1 Y1 X2 Y2 SECONDS"},
-    {"key", ScriptVerb::Key, 1, "NAME"},
+    {"key", ScriptVerb::Key, 1, "NAME [SECONDS]"},
     {"button", ScriptVerb::Button, 1, "NAME"},
     {"dump", ScriptVerb::Dump, 0, ""},
     {"screenshot", ScriptVerb::Screenshot, 1, "FILE"},
@@ -58,6 +58,44 @@ constexpr VerbInfo kVerbs[] = {
 
 std::string Quote(std::string_view s) {
   return "'" + std::string(s) + "'";
+}
+
+/// One part of a key chord: a key, a controller button, or a controller axis with "=VALUE".
+std::optional<std::string> ParsePart(std::string_view part, ScriptCommand& cmd) {
+  if (const auto eq = part.find('='); eq != std::string_view::npos) {
+    const std::string_view name = part.substr(0, eq);
+    const auto axis = GamepadAxisFromName(name);
+    if (!axis) return "key: unknown controller axis " + Quote(name);
+    const auto value = Number(part.substr(eq + 1));
+    if (!value || *value < -1 || *value > 1)
+      return "key: the value of " + Quote(name) + " must be a number from -1 to 1, got " +
+             Quote(part.substr(eq + 1));
+    cmd.padAxes.emplace_back(*axis, static_cast<float>(*value));
+    return std::nullopt;
+  }
+  if (const auto button = GamepadButtonFromName(part)) {
+    cmd.padButtons.push_back(*button);
+    return std::nullopt;
+  }
+  const auto key = KeyCodeFromName(part);
+  if (!key || *key == KeyCode::None) return "key: unknown key " + Quote(part);
+  cmd.keys.push_back(*key);
+  return std::nullopt;
+}
+
+/// Keys, buttons and axes joined by "+" (a "+" right after "=" is the sign of an axis value).
+std::optional<std::string> ParseChord(std::string_view chord, ScriptCommand& cmd) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t plus = chord.find('+', start);
+    while (plus != std::string_view::npos && plus > 0 && chord[plus - 1] == '=')
+      plus = chord.find('+', plus + 1);
+    const std::string_view part =
+        chord.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+    if (auto error = ParsePart(part, cmd)) return error;
+    if (plus == std::string_view::npos) return std::nullopt;
+    start = plus + 1;
+  }
 }
 
 }  // namespace
@@ -94,7 +132,8 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
     if (v.name == tokens[1]) info = &v;
   if (!info) return fail("unknown verb " + Quote(tokens[1]));
   const int given = static_cast<int>(tokens.size()) - 2;
-  if (given != info->args) {
+  const bool optionalSeconds = info->verb == ScriptVerb::Key && given == info->args + 1;
+  if (given != info->args && !optionalSeconds) {
     std::string usage = info->args == 0
                             ? "no arguments"
                             : std::to_string(info->args) + " argument" + (info->args > 1 ? "s" : "") + " (" +
@@ -121,17 +160,12 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
       if (cmd.seconds < 0) return fail("drag: duration " + std::string(tokens[6]) + " is negative");
     }
   } else if (info->verb == ScriptVerb::Key) {
-    std::string_view chord = tokens[2];
-    std::size_t start = 0;
-    while (true) {
-      std::size_t plus = chord.find('+', start);
-      std::string_view part =
-          chord.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
-      auto key = KeyCodeFromName(part);
-      if (!key || *key == KeyCode::None) return fail("key: unknown key " + Quote(part));
-      cmd.keys.push_back(*key);
-      if (plus == std::string_view::npos) break;
-      start = plus + 1;
+    if (auto error = ParseChord(tokens[2], cmd)) return fail(*error);
+    if (optionalSeconds) {
+      auto seconds = Number(tokens[3]);
+      if (!seconds) return fail("key: " + Quote(tokens[3]) + " is not a number of seconds");
+      if (*seconds < 0) return fail("key: duration " + std::string(tokens[3]) + " is negative");
+      cmd.hold = static_cast<float>(*seconds);
     }
   } else if (info->verb == ScriptVerb::Button || info->verb == ScriptVerb::Screenshot) {
     cmd.name = std::string(tokens[2]);

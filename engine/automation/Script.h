@@ -7,6 +7,10 @@
 ///   1    down 540 300            also: move X Y, up X Y (the mouse, or touch 0)
 ///   1.2  drag 540 300 900 900 0.5   down at the start, a move every frame, up after 0.5 s
 ///   2    key lshift+c            down this frame, up the next; "+" joins keys pressed together
+///   2    key left 0.5            held for 0.5 s of game time, then released
+///   2    key pad_a               a game controller's button (pad_a, pad_b, pad_start, pad_left …)
+///   2    key pad_lx=-1 0.5       a controller's axis set to that value, back to 0 after 0.5 s; without
+///                                the seconds it stays (a stick stays where it was put)
 ///   2.5  button btnStart         a tap at the centre of that UI object
 ///   3    dump                    the state object, one line on standard output
 ///   3    screenshot shot.png
@@ -21,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Input.h"
@@ -37,11 +42,14 @@ struct ScriptCommand {
   int line = 0;     ///< 1-based line number in the script
   double time = 0;  ///< game seconds
   ScriptVerb verb = ScriptVerb::Dump;
-  Vector2 from;               ///< down, move, up, tap: the point; drag: its start
-  Vector2 to;                 ///< drag: its end
-  float seconds = 0;          ///< drag: its duration
-  std::vector<KeyCode> keys;  ///< key: the keys pressed together
-  std::string name;           ///< button: the object's name; screenshot: the file
+  Vector2 from;                                        ///< down, move, up, tap: the point; drag: its start
+  Vector2 to;                                          ///< drag: its end
+  float seconds = 0;                                   ///< drag: its duration
+  std::vector<KeyCode> keys;                           ///< key: the keys pressed together
+  std::vector<GamepadButton> padButtons;               ///< key: controller buttons pressed with them
+  std::vector<std::pair<GamepadAxis, float>> padAxes;  ///< key: controller axes set with them
+  std::optional<float> hold;                           ///< key: seconds held; none: released next frame
+  std::string name;                                    ///< button: the object's name; screenshot: the file
 };
 
 struct ScriptError {

@@ -144,8 +144,7 @@ void ScriptRunner::Run(const ScriptCommand& c) {
       drags_.push_back({Now(), c.seconds, c.from, c.to});
       break;
     case ScriptVerb::Key:
-      for (KeyCode k : c.keys) Send({.type = InputEventType::KeyDown, .key = k});
-      for (KeyCode k : c.keys) Later({.type = InputEventType::KeyUp, .key = k});
+      RunKey(c);
       break;
     case ScriptVerb::Button: {
       GameObject* go = ui::FindUiObject(c.name);
@@ -172,7 +171,7 @@ void ScriptRunner::RunFollowUps() {
   const std::int64_t frame = runtime_.time().frameCount;
   std::vector<Timed> waiting;
   for (const Timed& t : later_) {
-    if (t.frame <= frame)
+    if (t.frame <= frame && t.time <= Now() + kTimeEpsilon)
       Send(t.event);
     else
       waiting.push_back(t);
@@ -213,6 +212,26 @@ void ScriptRunner::Send(const InputEvent& e) {
 
 void ScriptRunner::Later(InputEvent e) {
   later_.push_back({runtime_.time().frameCount + 1, e});
+}
+
+void ScriptRunner::LaterAt(InputEvent e, double time) {
+  later_.push_back({runtime_.time().frameCount + 1, e, time});
+}
+
+void ScriptRunner::RunKey(const ScriptCommand& c) {
+  // Presses now; releases in the next frame, or once the held time has passed. An axis without a
+  // held time stays where it was set.
+  const double release = Now() + (c.hold ? *c.hold : 0.0);
+  for (KeyCode k : c.keys) Send({.type = InputEventType::KeyDown, .key = k});
+  for (GamepadButton b : c.padButtons) Send({.type = InputEventType::GamepadButtonDown, .padButton = b});
+  for (const auto& [axis, value] : c.padAxes)
+    Send({.type = InputEventType::GamepadAxisMotion, .axis = axis, .axisValue = value});
+  for (KeyCode k : c.keys) LaterAt({.type = InputEventType::KeyUp, .key = k}, release);
+  for (GamepadButton b : c.padButtons)
+    LaterAt({.type = InputEventType::GamepadButtonUp, .padButton = b}, release);
+  if (c.hold)
+    for (const auto& [axis, value] : c.padAxes)
+      LaterAt({.type = InputEventType::GamepadAxisMotion, .axis = axis, .axisValue = 0}, release);
 }
 
 void ScriptRunner::FlushEndOfFrame() {

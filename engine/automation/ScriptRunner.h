@@ -64,8 +64,9 @@ class ScriptRunner final : public Module {
 
  private:
   struct Timed {
-    std::int64_t frame;  // the frame to enqueue it in
+    std::int64_t frame;  // the first frame to enqueue it in
     InputEvent event;
+    double time = 0;  // and not before this game time (held keys)
   };
   struct Drag {
     double start;
@@ -83,6 +84,9 @@ class ScriptRunner final : public Module {
   void Tap(Vector2 at);
   void Send(const InputEvent& e);
   void Later(InputEvent e);
+  /// At the first frame after this one whose time reaches `time`.
+  void LaterAt(InputEvent e, double time);
+  void RunKey(const ScriptCommand& c);
   bool ReadLine();
   void FlushEndOfFrame();
 

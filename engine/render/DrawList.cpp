@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Navigation.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -98,6 +99,18 @@ void CollectUi(Runtime& runtime, std::vector<DrawItem>& items) {
     } else if (auto* label = dynamic_cast<ui::Text*>(g)) {
       item.text = label->text();
     }
+    items.push_back(std::move(item));
+  }
+  ui::FocusRing ring;
+  if (ui::Navigation* nav = runtime.GetModule<ui::Navigation>(); nav && nav->Ring(ring)) {
+    DrawItem item;
+    item.kind = DrawKind::Focus;
+    item.object = "focusRing";
+    item.text = ring.object;
+    item.position = ring.outer.center();
+    item.size = ring.outer.size();
+    item.color = ring.color;
+    item.sortingOrder = ring.sortingOrder;
     items.push_back(std::move(item));
   }
 }

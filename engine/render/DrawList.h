@@ -18,7 +18,9 @@ namespace engine {
 
 class Runtime;
 
-enum class DrawKind { Sprite, Particle, Graphic };
+/// Focus: the keyboard and controller focus frame (object "focusRing", text the focused object's
+/// name, size the frame's outer size), drawn last.
+enum class DrawKind { Sprite, Particle, Graphic, Focus };
 
 struct DrawItem {
   DrawKind kind = DrawKind::Sprite;
@@ -65,7 +67,8 @@ struct DrawFrame {
 /// enabled components, in drawing order. Without a main camera: no camera and no items.
 DrawFrame CollectWorld(const Runtime& runtime);
 /// Appends the UI's active, enabled graphics in drawing order: position is the centre of the
-/// rectangle and size its size, both in screen pixels; sortingOrder is the root canvas's.
+/// rectangle and size its size, both in screen pixels; sortingOrder is the root canvas's. Then the
+/// focus frame, when a button has the focus.
 void CollectUi(Runtime& runtime, std::vector<DrawItem>& items);
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
@@ -24,6 +25,9 @@ namespace {
 
 constexpr float kStickThreshold = 0.5f;  // a stick pushed past half way moves the focus once
 constexpr float kAcrossWeight = 2;       // a step prefers buttons in line over nearer ones off to the side
+constexpr float kRingMargin = 10;        // canvas units between a button and its focus frame
+constexpr float kRingThickness = 8;      // canvas units
+constexpr Color kRingColor{1, 0.84f, 0.2f, 1};
 
 bool HandlesClick(const GameObject& go) {
   for (const auto& owned : go.components()) {
@@ -121,11 +125,23 @@ void Navigation::Focus(Button& button) {
   if (CanFocus(button)) focus_ = &button;
 }
 
-bool Navigation::FocusRect(Rect& out, float margin) {
+bool Navigation::Ring(FocusRing& out) {
   Button* b = focus_.Get();
   if (!b || !b->isActiveAndEnabled()) return false;
+  // Sizes in canvas units, so the frame keeps its look on every screen.
+  float scale = 1;
+  out.sortingOrder = 0;
+  if (Graphic* g = b->targetGraphic())
+    if (Canvas* canvas = g->canvas()) {
+      scale = canvas->rootCanvas()->scaleFactor();
+      out.sortingOrder = canvas->rootCanvas()->sortingOrder();
+    }
+  const float margin = kRingMargin * scale;
   const Rect r = ScreenRectOf(*b);
-  out = Rect{r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin};
+  out.object = b->gameObject().name();
+  out.outer = Rect{r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin};
+  out.thickness = std::max(2.0f, kRingThickness * scale);
+  out.color = kRingColor;
   return true;
 }
 

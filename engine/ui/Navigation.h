@@ -23,7 +23,8 @@
 ///     the same keys later in the frame does not act on it too.
 ///  4. "Cancel" with a ModalPanel on top (ModalPanel.h) clicks that panel's close button and uses the
 ///     press up: an overlay holds the back key.
-/// Reading order ties and direction ties go to the button first in reading order. Main loop only.
+/// Reading order ties and direction ties go to the button first in reading order. The focus is drawn
+/// as a frame around its button (Ring), by the headless draw list and the window alike. Main loop only.
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ namespace engine::ui {
 
 class Button;
 class EventSystem;
+
+/// How the focus is drawn: a frame around the focused button, over everything of the UI.
+struct FocusRing {
+  std::string object;   ///< the focused object's name
+  Rect outer;           ///< screen pixels: the button's rectangle grown by the margin
+  float thickness = 0;  ///< pixels
+  Color color;
+  int sortingOrder = 0;  ///< of the button's root canvas
+};
 
 class Navigation : public Module {
  public:
@@ -58,8 +68,8 @@ class Navigation : public Module {
   bool OnTop(Button& button);
   /// The buttons that can take the focus now, in reading order.
   void Candidates(std::vector<Button*>& out);
-  /// The focus ring: the focused button's screen rectangle grown by `margin` pixels on every side.
-  bool FocusRect(Rect& out, float margin = 0);
+  /// The focus ring to draw this frame; false when nothing has the focus.
+  bool Ring(FocusRing& out);
 
   // Bookkeeping, called by buttons as they are enabled and disabled.
   void Register(Button& button);
