@@ -99,11 +99,9 @@ int RunApp(const Options& options) {
                                 .watchSeconds = options.adWatchSeconds}};
   if (options.seedGiven) config.seed = options.seed;
   if (options.mode == Mode::Headless) {
-    // No desktop to show a browser on: a headless run says which link it would open.
-    config.linkLauncher = [](const std::vector<std::string>& argv) {
-      engine::Debug::Log("Headless run: not opening " + (argv.size() > 1 ? argv[1] : std::string()));
-      return true;
-    };
+    // No desktop to show a browser on: a headless run starts no opener, and the link's one log line
+    // says that it was not opened.
+    config.linkLauncher = [](const std::vector<std::string>& /*argv*/) { return false; };
   }
   if (options.safeArea) {
     const auto& r = *options.safeArea;

@@ -146,6 +146,7 @@ bool Navigation::Ring(FocusRing& out) {
 }
 
 void Navigation::OnInput() {
+  FollowPointer();
   Validate();
   if (Cancel()) return;
   const bool shift = input_.GetKey(KeyCode::LeftShift) || input_.GetKey(KeyCode::RightShift);
@@ -159,6 +160,24 @@ void Navigation::OnInput() {
     Step({1, 0});
   if (const Vector2 stick = StickDirection(); stick != Vector2{}) Step(stick);
   if (input_.GetButtonDown("Submit")) Submit();
+}
+
+void Navigation::FollowPointer() {
+  Vector2 at;
+  if (input_.touchSupported()) {
+    if (input_.touchCount() == 0 || input_.GetTouch(0).phase != TouchPhase::Began) return;
+    at = input_.GetTouch(0).position;
+  } else {
+    if (!input_.GetMouseButtonDown(0)) return;
+    const Vector3 m = input_.mousePosition();
+    at = {m.x, m.y};
+  }
+  const Graphic* hit = events_.Raycast(at);
+  for (const Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
+    if (!HandlesClick(t->gameObject())) continue;
+    if (Button* b = t->gameObject().GetComponent<Button>(); b && CanFocus(*b)) focus_ = b;
+    return;
+  }
 }
 
 void Navigation::Validate() {

@@ -23,7 +23,9 @@
 ///     the same keys later in the frame does not act on it too.
 ///  4. "Cancel" with a ModalPanel on top (ModalPanel.h) clicks that panel's close button and uses the
 ///     press up: an overlay holds the back key.
-/// Reading order ties and direction ties go to the button first in reading order. The focus is drawn
+/// A pointer press on a button that can take the focus moves the focus there, so the keys go on from
+/// where the mouse or the finger was. Reading order ties and direction ties go to the button first in
+/// reading order. The focus is drawn
 /// as a frame around its button (Ring), by the headless draw list and the window alike. Main loop only.
 #include <string>
 #include <vector>
@@ -76,6 +78,7 @@ class Navigation : public Module {
   void Unregister(Button& button);
 
  private:
+  void FollowPointer();
   void Validate();
   void Step(Vector2 direction);
   void Cycle(int step);

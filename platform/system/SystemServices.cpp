@@ -177,14 +177,18 @@ bool SystemServices::OpenURL(const std::string& url) {
     return false;
   }
   const std::vector<std::string> argv = {def_.opener, url};
-  const bool started = def_.launcher ? def_.launcher(argv) : Spawn(argv);
+  // One line either way: the link goes to the opener, or why it cannot.
+  std::string failure = "no program that opens links was started for it";
+  const bool started = def_.launcher ? def_.launcher(argv) : Spawn(argv, failure);
   if (started) {
     engine::Debug::Log("Opening link: " + url);
+  } else {
+    engine::Debug::LogWarning("Cannot open link: " + url + " (" + failure + ")");
   }
   return started;
 }
 
-bool SystemServices::Spawn(const std::vector<std::string>& argv) const {
+bool SystemServices::Spawn(const std::vector<std::string>& argv, std::string& failure) const {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) {
@@ -201,11 +205,9 @@ bool SystemServices::Spawn(const std::vector<std::string>& argv) const {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     if (rc == ENOENT) {
-      engine::Debug::LogError("Cannot open links: the opener \"" + argv[0] +
-                              "\" was not found; install xdg-utils or set another opener.");
+      failure = "the opener \"" + argv[0] + "\" was not found; install xdg-utils or set another opener";
     } else {
-      engine::Debug::LogError("Cannot open links: starting \"" + argv[0] + "\" failed: " + std::strerror(rc) +
-                              ".");
+      failure = "starting \"" + argv[0] + "\" failed: " + std::strerror(rc);
     }
     return false;
   }

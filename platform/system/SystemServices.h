@@ -8,7 +8,9 @@
 /// accepted link goes to the desktop's opener ("xdg-open" unless set) as the argument vector
 /// [opener, url], started with posix_spawnp, never through a shell; the opener's standard input and
 /// output are /dev/null, so it cannot disturb the app's own output. The app does not wait for it.
-/// A missing opener is logged as an error. Tests give a launcher that records the argument vector.
+/// Each link writes one log line: "Opening link: …" when the opener started, else "Cannot open link:
+/// … (why)" (a missing opener, a launcher that started nothing). Tests give a launcher that records
+/// the argument vector.
 ///
 /// Screen: pixels with the origin at the lower-left corner. The safe area is the whole screen until
 /// one is set; a set area is kept within the screen when either changes.
@@ -99,7 +101,8 @@ class SystemServices {
   NetworkReachability InternetReachability() const;
 
  private:
-  bool Spawn(const std::vector<std::string>& argv) const;
+  /// Starts the opener; false with the reason in `failure` when it could not be started.
+  bool Spawn(const std::vector<std::string>& argv, std::string& failure) const;
 
   SystemServicesDef def_;
   PixelSize screen_;

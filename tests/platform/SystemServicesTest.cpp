@@ -77,14 +77,26 @@ TEST_F(SystemServicesTest, OpensOnlyMarketAndWebLinksAsOneArgument) {
   EXPECT_NE(log_.Lines()[0].find("javascript:x\\x0a\\x1b[2J"), std::string::npos);
 }
 
-TEST_F(SystemServicesTest, SpawnsTheOpenerAndLogsAMissingOne) {
+TEST_F(SystemServicesTest, EveryLinkWritesOneLineThatSaysWhetherItOpened) {
+  // A missing opener, and a launcher that starts nothing (a run without a desktop): one line that
+  // says the link was not opened, and no "Opening link" beside it.
   SystemServices missing({.opener = "rg-no-such-opener-9f3e"});
-  EXPECT_FALSE(missing.OpenURL("https://example.com"));
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "rg-no-such-opener-9f3e\" was not found"));
+  SystemServices refusing({.launcher = [](const Argv&) { return false; }});
+  for (SystemServices* system : {&missing, &refusing}) {
+    log_.Clear();
+    EXPECT_FALSE(system->OpenURL("https://example.com"));
+    ASSERT_EQ(log_.Lines().size(), 1u);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Cannot open link: https://example.com ("));
+  }
+  log_.Clear();
+  missing.OpenURL("https://example.com");
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "rg-no-such-opener-9f3e\" was not found"));
 
   // A real spawn through PATH: "true" takes the link as an argument and exits.
   SystemServices real({.opener = "true"});
+  log_.Clear();
   EXPECT_TRUE(real.OpenURL("https://example.com"));
+  ASSERT_EQ(log_.Lines().size(), 1u);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Opening link: https://example.com"));
 }
 

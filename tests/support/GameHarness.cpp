@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/StateDump.h"
@@ -109,6 +110,29 @@ void GameHarness::Key(engine::KeyCode key) {
   Enqueue({.type = engine::InputEventType::KeyDown, .key = key});
   RunFrames(1);
   Enqueue({.type = engine::InputEventType::KeyUp, .key = key});
+  RunFrames(1);
+}
+
+void GameHarness::HoldKey(engine::KeyCode key, double seconds) {
+  Enqueue({.type = engine::InputEventType::KeyDown, .key = key});
+  RunSeconds(seconds);
+  Enqueue({.type = engine::InputEventType::KeyUp, .key = key});
+  RunFrames(1);
+}
+
+void GameHarness::Pad(engine::GamepadButton button) {
+  HoldPad(button, 0);
+}
+
+void GameHarness::HoldPad(engine::GamepadButton button, double seconds) {
+  Enqueue({.type = engine::InputEventType::GamepadButtonDown, .padButton = button});
+  RunFrames(std::max(1, static_cast<int>(seconds * options_.fps + 0.5)));
+  Enqueue({.type = engine::InputEventType::GamepadButtonUp, .padButton = button});
+  RunFrames(1);
+}
+
+void GameHarness::Axis(engine::GamepadAxis axis, float value) {
+  Enqueue({.type = engine::InputEventType::GamepadAxisMotion, .axis = axis, .axisValue = value});
   RunFrames(1);
 }
 

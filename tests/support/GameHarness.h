@@ -62,6 +62,14 @@ class GameHarness {
   void Click(const std::string& objectName);
   /// Down this frame, up the next.
   void Key(engine::KeyCode key);
+  /// Held down for `seconds` of frames, then up.
+  void HoldKey(engine::KeyCode key, double seconds);
+  /// A game controller's button: down this frame, up the next.
+  void Pad(engine::GamepadButton button);
+  /// Holds a game controller's button for `seconds` of frames, then releases it.
+  void HoldPad(engine::GamepadButton button, double seconds);
+  /// Sets a game controller's axis (it stays until set again) and runs one frame.
+  void Axis(engine::GamepadAxis axis, float value);
 
   nlohmann::json State();
   int Pref(const std::string& key, int def = 0);

@@ -1,0 +1,176 @@
+// The whole game without a mouse, played through the real scene: from the keyboard alone and from a game
+// controller alone, menu → armed → running (turning the guns) → paused → resumed → muted → back to the
+// menu; and the keys that must not act twice or act where a panel has the focus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "GamePlay.h"
+#include "engine/Input.h"
+
+namespace gameplay {
+namespace {
+
+using engine::GamepadAxis;
+using engine::GamepadButton;
+using engine::KeyCode;
+
+std::string Focus(GameHarness& h) {
+  const auto f = h.State()["focus"];
+  return f.is_null() ? "" : f.get<std::string>();
+}
+
+/// The signed turn from `from` to `to`, degrees in (-180, 180].
+float Turn(float from, float to) {
+  float d = std::fmod(to - from + 540.0f, 360.0f) - 180.0f;
+  return d == -180 ? 180 : d;
+}
+
+/// The input of one player: the keyboard, or a game controller.
+struct Controls {
+  const char* name;
+  std::function<void(GameHarness&)> confirm, pause, mute, back;
+  std::function<void(GameHarness&, double)> turnLeft, turnRight;
+};
+
+void PrintTo(const Controls& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const Controls kKeyboard{
+    "keyboard",
+    [](GameHarness& h) { h.Key(KeyCode::Return); },
+    [](GameHarness& h) { h.Key(KeyCode::P); },
+    [](GameHarness& h) { h.Key(KeyCode::M); },
+    [](GameHarness& h) { h.Key(KeyCode::Escape); },
+    [](GameHarness& h, double s) { h.HoldKey(KeyCode::LeftArrow, s); },
+    [](GameHarness& h, double s) { h.HoldKey(KeyCode::D, s); },
+};
+const Controls kGamepad{
+    "gamepad",
+    [](GameHarness& h) { h.Pad(GamepadButton::A); },
+    [](GameHarness& h) { h.Pad(GamepadButton::Start); },
+    [](GameHarness& h) { h.Pad(GamepadButton::Y); },
+    [](GameHarness& h) { h.Pad(GamepadButton::B); },
+    [](GameHarness& h, double s) { h.HoldPad(GamepadButton::DpadLeft, s); },
+    [](GameHarness& h, double s) { h.HoldPad(GamepadButton::DpadRight, s); },
+};
+
+class NoMousePlay : public ::testing::TestWithParam<Controls> {};
+
+TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
+  const Controls& c = GetParam();
+  GameHarness h(Returning());
+  h.RunFrames(2);
+  ASSERT_EQ(StateName(), "Menu");
+  EXPECT_EQ(Focus(h), "btnStart") << "the menu opens with PLAY focused";
+
+  c.confirm(h);  // PLAY: armed, and the same press does not also start play
+  ASSERT_EQ(StateName(), "Armed");
+  EXPECT_EQ(Focus(h), "") << "no focus on the play screen: the keys play";
+  h.RunFrames(3);
+  EXPECT_EQ(StateName(), "Armed");
+
+  c.confirm(h);  // the first touch
+  ASSERT_EQ(StateName(), "Running");
+  EXPECT_EQ(h.State()["texts"]["txtInfo"], "Let's Roll!");
+  EXPECT_TRUE(h.State()["active"]["btnPause"].get<bool>());
+
+  // Left turns the guns counter-clockwise, right clockwise, at a steady rate (200 degrees a second).
+  h.RunFrames(2);
+  float before = CarrierAngle();
+  c.turnLeft(h, 0.5);
+  EXPECT_NEAR(Turn(before, CarrierAngle()), 100, 8);
+  before = CarrierAngle();
+  c.turnRight(h, 0.25);
+  EXPECT_NEAR(Turn(before, CarrierAngle()), -50, 8);
+
+  c.pause(h);
+  EXPECT_EQ(StateName(), "Paused");
+  EXPECT_EQ(h.State()["texts"]["txtControls"], "Drag to resume");
+  before = CarrierAngle();
+  c.turnLeft(h, 0.3);
+  EXPECT_NEAR(CarrierAngle(), before, 0.01) << "nothing turns while paused";
+
+  c.pause(h);  // resumes through the countdown, as a touch does
+  EXPECT_EQ(StateName(), "Countdown");
+  c.pause(h);  // a second press during the countdown does nothing
+  EXPECT_EQ(StateName(), "Countdown");
+  ASSERT_TRUE(RunUntilState(h, "Running", 3.2));
+
+  ASSERT_TRUE(h.MusicPlaying());
+  c.mute(h);
+  EXPECT_EQ(h.Pref("Sound", 1), 0);
+  EXPECT_EQ(h.Pref("Music", 1), 0);
+  EXPECT_FALSE(h.MusicPlaying());
+  EXPECT_EQ(StateName(), "Running") << "muting does not pause";
+  const std::size_t sounds = h.SoundsPlayed().size();
+  h.RunSeconds(1);
+  EXPECT_EQ(h.SoundsPlayed().size(), sounds) << "no shot is heard with sound off";
+  c.mute(h);
+  EXPECT_EQ(h.Pref("Sound", 0), 1);
+  EXPECT_EQ(h.Pref("Music", 0), 1);
+  EXPECT_TRUE(h.MusicPlaying());
+
+  c.back(h);
+  EXPECT_EQ(StateName(), "Menu");
+  h.RunFrames(1);
+  EXPECT_EQ(Focus(h), "btnStart");
+  EXPECT_FALSE(h.rt().QuitRequested());
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, NoMousePlay, ::testing::Values(kKeyboard, kGamepad),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoMousePlay, TheStickAimsLikeAFingerInItsDirection) {
+  GameHarness h(Returning());
+  h.RunFrames(2);
+  h.Pad(GamepadButton::A);
+  h.Pad(GamepadButton::A);
+  ASSERT_EQ(StateName(), "Running");
+  // A finger to the right of the centre turns the carrier 90 degrees counter-clockwise, one above 180.
+  struct Case {
+    GamepadAxis x, y;
+    float sx, sy, angle;
+  };
+  for (const Case& k : {Case{GamepadAxis::LeftX, GamepadAxis::LeftY, 1, 0, 90},
+                        Case{GamepadAxis::LeftX, GamepadAxis::LeftY, 0, 1, 180},
+                        Case{GamepadAxis::RightX, GamepadAxis::RightY, -0.8f, 0, -90}}) {
+    h.Axis(k.x, k.sx);
+    h.Axis(k.y, k.sy);
+    h.RunFrames(3);  // the carrier follows at the next physics step
+    EXPECT_NEAR(std::fabs(Turn(k.angle, CarrierAngle())), 0, 0.5) << k.sx << "," << k.sy;
+    h.Axis(k.x, 0);
+    h.Axis(k.y, 0);
+  }
+  // Inside the dead zone the stick leaves the aim alone.
+  const float held = CarrierAngle();
+  h.Axis(GamepadAxis::LeftX, 0.3f);
+  h.RunFrames(3);
+  EXPECT_NEAR(CarrierAngle(), held, 0.01);
+}
+
+TEST(NoMousePlay, GameOverKeysMoveTheFocusAndPlayKeysWaitForTheNextGame) {
+  GameHarness h(Returning({.adLoadSeconds = 600}));  // no advert: Continue stays disabled
+  h.RunFrames(2);
+  h.Key(KeyCode::Return);
+  h.Key(KeyCode::Space);
+  ASSERT_TRUE(RunUntilState(h, "Over", 60));
+  h.RunFrames(1);
+  EXPECT_EQ(Focus(h), "btnRestart") << "Continue takes no focus while it is disabled";
+  h.Key(KeyCode::P);  // no pause on the game-over panel
+  EXPECT_EQ(StateName(), "Over");
+  h.Key(KeyCode::RightArrow);
+  EXPECT_EQ(Focus(h), "btnHome");
+  h.Key(KeyCode::LeftArrow);
+  h.Key(KeyCode::Space);  // Restart
+  h.RunFrames(1);
+  EXPECT_EQ(StateName(), "Armed") << "the restart's press does not also start the new game";
+  EXPECT_EQ(Score(), 0);
+}
+
+}  // namespace
+}  // namespace gameplay
