@@ -14,10 +14,10 @@
 #include "engine/Runtime.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
-#include "foundation/ScreenCapture.h"
 #include "platform/DataDirectory.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "platform/pictures/ScreenCapture.h"
 #include "platform/system/SystemServices.h"
 
 namespace app {
@@ -137,15 +137,14 @@ int RunApp(const Options& options) {
       return 1;
     }
     // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
-    std::unique_ptr<rg::CallbackScreenCapture> capture;
+    std::unique_ptr<platform::BackendScreenCapture> capture;
     if (backend->Draws()) {
-      capture = std::make_unique<rg::CallbackScreenCapture>(
-          [b = backend.get()](engine::Image& out, std::string& why) { return b->CaptureFrame(out, why); });
-      rg::InstallScreenCapture(capture.get());
+      capture = std::make_unique<platform::BackendScreenCapture>(*backend);
+      services.UseScreenCapture(capture.get());
     }
     runtime.LoadSceneImmediately(first);
     exitCode = engine::RunMainLoop(runtime, *backend, {.seconds = options.seconds});
-    rg::InstallScreenCapture(nullptr);
+    services.UseScreenCapture(nullptr);
     if (options.dumpState) {
       std::cout << rg::StateObject(runtime).dump() << std::endl;
     }

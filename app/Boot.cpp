@@ -10,6 +10,9 @@
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "platform/games/GamesService.h"
+#include "platform/net/Downloader.h"
+#include "platform/pictures/PictureCodec.h"
+#include "platform/pictures/ScreenCapture.h"
 #include "platform/system/SystemServices.h"
 #include "scenes/GameScene.h"
 #include "scenes/IntroScene.h"
@@ -56,7 +59,9 @@ RunServices::RunServices(const BootConfig& config)
       system_(std::make_unique<platform::SystemServices>(
           platform::SystemServicesDef{.dataDir = config.dataDir,
                                       .screenSize = {config.width, config.height},
-                                      .launcher = config.linkLauncher})) {
+                                      .launcher = config.linkLauncher})),
+      downloader_(platform::MakePlatformDownloader(*loop_)),
+      pictures_(std::make_unique<platform::LibPictureCodec>()) {
   if (config.safeArea) {
     const engine::Rect& r = *config.safeArea;
     system_->SetSafeArea({r.x, r.y, r.width, r.height});
@@ -67,7 +72,15 @@ RunServices::RunServices(const BootConfig& config)
                                                                     .games = games_.get(),
                                                                     .ads = ads_.get(),
                                                                     .system = system_.get(),
-                                                                    .mainLoop = loop_.get()});
+                                                                    .mainLoop = loop_.get(),
+                                                                    .pictures = pictures_.get(),
+                                                                    .downloader = downloader_.get()});
+}
+
+void RunServices::UseScreenCapture(platform::ScreenCapture* capture) {
+  platform::Services services = platform::CurrentServices();
+  services.capture = capture;
+  platform::InstallServices(services);
 }
 
 RunServices::~RunServices() = default;

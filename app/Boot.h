@@ -18,6 +18,9 @@ class PreferenceStore;
 class GamesService;
 class SystemServices;
 class MainLoop;
+class Downloader;
+class PictureCodec;
+class ScreenCapture;
 }  // namespace platform
 
 namespace rg {
@@ -41,9 +44,10 @@ struct BootConfig {
 std::vector<engine::SceneDef> SceneList();
 
 /// The device's services of one run: the preference store, the main-loop queue, the local games
-/// service, the simulated advert network and the system services. Made before the Runtime and destroyed
-/// after it, since the game's managers use them until their objects are gone. Installs them as the
-/// run's services (keeping the log already installed) and restores the previous ones at destruction.
+/// service, the simulated advert network, the system services, the downloader and the picture codec.
+/// Made before the Runtime and destroyed after it, since the game's managers use them until their
+/// objects are gone. Installs them as the run's services (keeping the log already installed) and
+/// restores the previous ones at destruction.
 class RunServices {
  public:
   explicit RunServices(const BootConfig& config);
@@ -56,6 +60,8 @@ class RunServices {
   platform::AdNetwork& Ads() { return *ads_; }
   platform::SystemServices& System() { return *system_; }
   platform::MainLoop& Loop() { return *loop_; }
+  /// Installs the capture that screenshots read from now on (not owned); nullptr: the clear colour.
+  void UseScreenCapture(platform::ScreenCapture* capture);
 
  private:
   std::unique_ptr<platform::PreferenceStore> prefs_;
@@ -63,6 +69,8 @@ class RunServices {
   std::unique_ptr<platform::GamesService> games_;
   std::unique_ptr<platform::AdNetwork> ads_;
   std::unique_ptr<platform::SystemServices> system_;
+  std::unique_ptr<platform::Downloader> downloader_;
+  std::unique_ptr<platform::PictureCodec> pictures_;
   std::unique_ptr<platform::ScopedServices> installed_;
 };
 

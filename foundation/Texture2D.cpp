@@ -1,17 +1,14 @@
-// Texture2D keeps rows bottom-up like the screen; PNG and stb work top-down, so encoding and decoding
-// flip the rows on the way. stb's global settings (vertical flip) are never touched, which keeps the
-// calls safe on worker threads.
+// Texture2D keeps rows bottom-up like the screen; PNG files and the codec work top-down, so encoding
+// and decoding flip the rows on the way.
 #include "foundation/Texture2D.h"
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "engine/Debug.h"
 #include "engine/render/Pictures.h"
+#include "platform/Services.h"
+#include "platform/pictures/PictureCodec.h"
 
 namespace rg {
 
@@ -22,20 +19,14 @@ bool SizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= Texture2D::kMaxPixels;
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+const platform::PictureCodec* Codec(const char* what) {
+  const platform::PictureCodec* codec = platform::CurrentServices().pictures;
+  if (!codec)
+    engine::Debug::LogError(std::string("Texture2D: no picture codec is installed, so nothing ") + what);
+  return codec;
 }
 
 }  // namespace
-
-bool LooksLikePngOrJpeg(std::span<const std::uint8_t> data) {
-  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  static constexpr std::uint8_t kJpeg[] = {0xFF, 0xD8, 0xFF};
-  if (data.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), data.begin())) return true;
-  return data.size() >= sizeof kJpeg && std::equal(std::begin(kJpeg), std::end(kJpeg), data.begin());
-}
 
 Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(format) {
   if (!SizeAllowed(width, height)) {
@@ -89,39 +80,39 @@ void Texture2D::ReadPixels(const Texture2D& screen, RectInt source, int destX, i
 }
 
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
-  std::vector<std::uint8_t> png;
-  if (empty()) return png;
+  if (empty()) return {};
+  const platform::PictureCodec* codec = Codec("is encoded");
+  if (!codec) return {};
   const std::size_t stride = static_cast<std::size_t>(width_) * channels();
   std::vector<std::uint8_t> topDown(pixels_.size());
   for (int y = 0; y < height_; ++y)
     std::memcpy(topDown.data() + static_cast<std::size_t>(height_ - 1 - y) * stride,
                 pixels_.data() + static_cast<std::size_t>(y) * stride, stride);
-  if (!stbi_write_png_to_func(&AppendBytes, &png, width_, height_, channels(), topDown.data(),
-                              static_cast<int>(stride))) {
-    engine::Debug::LogError("Texture2D: PNG encoding failed");
-    png.clear();
-  }
-  return png;
+  platform::EncodedPicture png = codec->Encode({width_, height_, channels(), topDown});
+  if (!png.ok()) engine::Debug::LogError("Texture2D: " + png.error);
+  return std::move(png.bytes);
 }
 
-bool Texture2D::LoadImage(std::span<const std::uint8_t> data) {
-  if (!LooksLikePngOrJpeg(data) || data.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-  const int length = static_cast<int>(data.size());
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(bytes, length, &w, &h, &n) || !SizeAllowed(w, h) || w == 0 || h == 0)
+bool Texture2D::LoadImage(std::span<const std::uint8_t> data, std::string* error) {
+  const platform::PictureCodec* codec = Codec("is decoded");
+  if (!codec) {
+    if (error) *error = "no picture codec is installed";
     return false;
-  std::unique_ptr<stbi_uc, void (*)(void*)> decoded(stbi_load_from_memory(bytes, length, &w, &h, &n, 4),
-                                                    stbi_image_free);
-  if (!decoded || !SizeAllowed(w, h)) return false;
-  width_ = w;
-  height_ = h;
+  }
+  platform::DecodedPicture decoded = codec->Decode(data);
+  if (!decoded.ok()) {
+    if (error) *error = std::move(decoded.error);
+    return false;
+  }
+  const engine::Image& image = decoded.picture;
+  width_ = image.width;
+  height_ = image.height;
   format_ = TextureFormat::RGBA32;
-  const std::size_t stride = static_cast<std::size_t>(w) * 4;
-  pixels_.resize(stride * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y)
-    std::memcpy(pixels_.data() + static_cast<std::size_t>(h - 1 - y) * stride,
-                decoded.get() + static_cast<std::size_t>(y) * stride, stride);
+  const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+  pixels_.resize(stride * static_cast<std::size_t>(height_));
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(pixels_.data() + static_cast<std::size_t>(height_ - 1 - y) * stride,
+                image.rgba.data() + static_cast<std::size_t>(y) * stride, stride);
   return true;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 /// Texture2D: a picture in memory, 8 bits per channel, rows stored bottom-up (row 0 is the bottom, like
-/// screen pixels), with PNG and JPEG decoding and PNG encoding (stb).
+/// screen pixels), with PNG and JPEG decoding and PNG encoding through the run's picture codec
+/// (platform::Services::pictures, platform/pictures/PictureCodec.h).
 ///
 /// Formats: RGB24 (3 bytes a pixel) and RGBA32 (4 bytes a pixel, in memory order R, G, B, A). Sizes are
 /// 0 to kMaxSide pixels a side and at most kMaxPixels pixels; larger requests are cut to 0x0 with an
 /// error line (a bad size read from outside data must not allocate gigabytes).
-/// Decoding accepts PNG and JPEG data only (recognised by their signatures), up to kMaxPixels pixels.
-/// Thread-safe as a value: decoding and encoding may run on worker threads.
+/// Decoding accepts PNG and JPEG data only, within the codec's limits (platform::kMaxSide a side,
+/// platform::kMaxPixelBytes of RGBA); anything else is refused with the codec's reason. Without an
+/// installed codec nothing decodes or encodes, and an error line says so.
+/// A value: the pixels live as long as the texture.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,8 +71,8 @@ class Texture2D {
   /// The picture as PNG bytes (RGB or RGBA as the format); empty for an empty texture.
   std::vector<std::uint8_t> EncodeToPNG() const;
   /// Replaces size, format and pixels with the decoded PNG or JPEG data (RGBA32); false, and nothing
-  /// changed, when the data is no such picture or is too large.
-  bool LoadImage(std::span<const std::uint8_t> data);
+  /// changed, when the data is no such picture or is too large (the reason in `error`, when given).
+  bool LoadImage(std::span<const std::uint8_t> data, std::string* error = nullptr);
 
   /// The engine's picture form: RGBA, top row first (alpha 255 for RGB24).
   engine::Image ToImage() const;
@@ -84,8 +87,5 @@ class Texture2D {
   TextureFormat format_ = TextureFormat::RGBA32;
   std::vector<std::uint8_t> pixels_;
 };
-
-/// True when the bytes start with the PNG or the JPEG signature.
-bool LooksLikePngOrJpeg(std::span<const std::uint8_t> data);
 
 }  // namespace rg

@@ -16,12 +16,16 @@ engine::Sprite MakeSprite(engine::Image picture, engine::Vector2 pivot) {
   sprite.width = picture.width;
   sprite.height = picture.height;
   sprite.pivot = pivot;
-  engine::PictureLibrary::RegisterImage(std::move(name), std::move(picture));
+  sprite.keeper = engine::PictureLibrary::RegisterTransient(std::move(name), std::move(picture));
   return sprite;
 }
 
 engine::Sprite MakeSprite(const Texture2D& texture, engine::Vector2 pivot) {
   return MakeSprite(texture.ToImage(), pivot);
+}
+
+std::size_t LivePictureCount() {
+  return engine::PictureLibrary::TransientCount();
 }
 
 }  // namespace rg

@@ -15,22 +15,24 @@
 ///    n <= 0). StartTimer(label, n): 1, 2, ... n a second apart. Values as foundation/NumberText.h writes
 ///    them (whole numbers whole).
 ///
-/// Pictures (UtilityPictures.cpp). DownloadImage fetches the address on a worker thread
-/// (WebRequest.h: time-outs, size limit, bounded redirects, http and https only) and decodes PNG or
-/// JPEG there; the answer comes back on the main loop (platform::CurrentServices().mainLoop) and the
-/// routine resumes in the next frame. While it runs, a copy of UIManager's downloadImageLoaderTemplate
-/// sits under the image at local (0, 0, 0) (unless displayLoader is false); it is destroyed when the
-/// download ends. Success: the image shows the whole picture with its pivot at the lower-left corner.
-/// Any failure: the image shows UIManager's spDefaultImage; nothing is logged or retried. The callback
-/// form calls `result` once, after the picture is set: true for the download, false for the fallback.
-/// Pictures made here are registered in engine::PictureLibrary under their sprite's name ("texture:N")
-/// and kept for the rest of the run.
+/// Pictures (UtilityPictures.cpp). DownloadImage fetches the address through the run's downloader
+/// (platform/net/Downloader.h: time-outs, size limit, bounded redirects, http and https only) and
+/// decodes PNG or JPEG in its background with the run's picture codec (platform/pictures/PictureCodec.h:
+/// at most 8192 pixels a side and 64 MiB of pixels); the answer comes back on the main loop and the
+/// routine resumes in the next frame. While it runs, a copy of the loader template of the run's
+/// PictureLoaderStyle (the UI manager) sits under the image at local (0, 0, 0) (unless displayLoader is
+/// false); it is destroyed when the download ends. Success: the image shows the whole picture with its
+/// pivot at the lower-left corner. Any failure: the image shows the style's fallback picture; a failed
+/// request is not logged or retried, a body that the codec refuses logs one warning with the reason
+/// ("picture too large: 9000×9000"). The callback form calls `result` once, after the picture is set:
+/// true for the download, false for the fallback. A downloaded picture lives while a sprite holds it
+/// (TextureSprite.h): its pixels go with the image's next picture or with the image's object.
 ///
-/// Screenshots wait for the end of the frame, then read the screen through the installed
-/// ScreenCapture (ScreenCapture.h; headless: the clear colour). TakeScreenshot gives PNG bytes of a
-/// (width/2)x(height/2) RGB picture holding the lower-left part of the screen that fits (the read covers
-/// the whole screen, the texture only half of each side); GetScreenshotSprite gives a sprite of the
-/// whole screen with its pivot at the centre.
+/// Screenshots wait for the end of the frame, then read the screen through the run's screen capture
+/// (platform/pictures/ScreenCapture.h; none installed, as headless: the clear colour). TakeScreenshot
+/// gives PNG bytes of a (width/2)x(height/2) RGB picture holding the lower-left part of the screen that
+/// fits (the read covers the whole screen, the texture only half of each side); GetScreenshotSprite
+/// gives a sprite of the whole screen with its pivot at the centre.
 ///
 /// Errors reach the caller as exceptions where a value cannot be given: std::invalid_argument for
 /// text that is no Base64 or a random number text that does not parse (size 0 or less),
@@ -114,8 +116,9 @@ class Utility : public Singleton<Utility> {
   static std::string Texture2DToBase64(const Texture2D& texture);
   /// Base64 PNG or JPEG data to a new texture (RGBA32, point filtering, hide-and-don't-save, owned by
   /// the caller). The size header is read first (a PNG's IHDR; errors as above); the texture takes the
-  /// decoded picture's own size, or keeps the header's size, transparent black, when the data does not
-  /// decode.
+  /// decoded picture's own size. Data that does not decode logs a warning with the codec's reason and
+  /// keeps the header's size, transparent black, or is empty when that size is beyond the codec's
+  /// limits ("picture too large: W×H").
   static Texture2D Base64ToTexture2D(std::string_view encodedData);
 
  private:

@@ -12,6 +12,7 @@
 #include "foundation/Base64.h"
 #include "foundation/Utility.h"
 #include "platform/Services.h"
+#include "platform/pictures/PictureCodec.h"
 #include "platform/system/SystemServices.h"
 
 namespace rg {
@@ -69,9 +70,16 @@ Texture2D Utility::Base64ToTexture2D(std::string_view encodedData) {
   const std::vector<std::uint8_t> bytes = Base64DecodeBytes(encodedData);
   int width = 0, height = 0;
   GetImageSize(bytes, width, height);
-  Texture2D loaded;
-  Texture2D texture =
-      loaded.LoadImage(bytes) ? std::move(loaded) : Texture2D(width, height, TextureFormat::RGBA32);
+  Texture2D texture;
+  std::string why;
+  if (!texture.LoadImage(bytes, &why)) {
+    // The header's size, transparent, as long as the codec would take a picture that large; a header
+    // that claims more (a few bytes asking for hundreds of megabytes) gets an empty texture.
+    const bool allowed = platform::PictureSizeAllowed(width, height);
+    engine::Debug::LogWarning("Utility: Base64ToTexture2D: " + why + "; the texture is left " +
+                              (allowed ? "transparent at the header's size" : "empty"));
+    if (allowed) texture = Texture2D(width, height, TextureFormat::RGBA32);
+  }
   texture.hideAndDontSave = true;
   texture.filterMode = FilterMode::Point;
   return texture;

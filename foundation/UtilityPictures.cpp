@@ -1,7 +1,7 @@
-// Utility's picture download and screenshots. A download is a WebRequest whose worker also decodes
-// the body, so the main loop only receives a finished picture (or nothing). The routine polls a slot
-// that the main-loop answer fills; the request lives in the routine's frame, so a routine ended by
-// deactivation cancels its transfer and never touches the image or the callback.
+// Utility's picture download and screenshots. A download is a platform download whose worker also
+// decodes the body, so the main loop only receives a finished picture (or the decoder's reason). The
+// routine polls a slot that the main-loop answer fills; the request lives in the routine's frame, so a
+// routine ended by deactivation cancels its transfer and never touches the image or the callback.
 #include <memory>
 #include <optional>
 
@@ -12,11 +12,12 @@
 #include "engine/render/Pictures.h"
 #include "engine/ui/Image.h"
 #include "foundation/PictureLoaderStyle.h"
-#include "foundation/ScreenCapture.h"
 #include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
-#include "foundation/WebRequest.h"
 #include "platform/Services.h"
+#include "platform/net/Downloader.h"
+#include "platform/pictures/PictureCodec.h"
+#include "platform/pictures/ScreenCapture.h"
 
 namespace rg {
 
@@ -25,26 +26,37 @@ namespace {
 struct PictureSlot {
   bool done = false;                     // main loop only
   std::optional<engine::Image> picture;  // written by the worker before the answer is posted
+  std::string refusal;                   // the decoder's reason for a body that is no picture shown
 };
 
-/// Starts the download; nullptr (and the slot done, without a picture) when there is no main loop.
-std::unique_ptr<WebRequest> StartPictureRequest(const std::string& url,
-                                                const std::shared_ptr<PictureSlot>& slot) {
-  platform::MainLoop* loop = platform::CurrentServices().mainLoop;
-  if (!loop) {
+/// Starts the download; nullptr (and the slot done, without a picture) when the run has no downloader.
+std::unique_ptr<platform::DownloadRequest> StartPictureRequest(const std::string& url,
+                                                               const std::shared_ptr<PictureSlot>& slot) {
+  const platform::Services& services = platform::CurrentServices();
+  if (!services.downloader || !services.pictures) {
     engine::Debug::LogError(
-        "Utility: no main loop is installed, so pictures cannot be downloaded; showing the "
-        "default picture");
+        "Utility: no downloader or picture codec is installed, so pictures cannot be downloaded; showing "
+        "the default picture");
     slot->done = true;
     return nullptr;
   }
-  auto decode = [slot](WebRequest::Response& response) {
-    if (!response.error.empty()) return;
-    Texture2D texture;
-    if (texture.LoadImage(response.body)) slot->picture = texture.ToImage();
+  auto decode = [slot, codec = services.pictures](platform::Download& download) {
+    if (!download.ok()) return;
+    platform::DecodedPicture decoded = codec->Decode(download.body);
+    download.body = {};  // the encoded bytes are not needed once decoded
+    if (decoded.ok())
+      slot->picture = std::move(decoded.picture);
+    else
+      slot->refusal = std::move(decoded.error);
   };
-  return std::make_unique<WebRequest>(
-      url, *loop, [slot](const WebRequest::Response&) { slot->done = true; }, decode);
+  return services.downloader->Get(
+      url,
+      [slot, url](const platform::Download&) {
+        slot->done = true;
+        if (!slot->refusal.empty())
+          engine::Debug::LogWarning("Utility: the download of '" + url + "' is not shown: " + slot->refusal);
+      },
+      decode);
 }
 
 /// The UI manager of the run, which implements the style (inactive objects included, as a manager
@@ -95,7 +107,7 @@ engine::Routine Utility::GetImage(std::string url, engine::Ref<engine::ui::Image
   engine::Ref<engine::GameObject> loader;
   if (displayLoader) loader = MakeLoader(imgSource);
   auto slot = std::make_shared<PictureSlot>();
-  std::unique_ptr<WebRequest> request = StartPictureRequest(url, slot);
+  std::unique_ptr<platform::DownloadRequest> request = StartPictureRequest(url, slot);
   while (!slot->done) co_await engine::NextFrame{};
   request.reset();
   if (loader) engine::Destroy(*loader);
@@ -105,7 +117,7 @@ engine::Routine Utility::GetImage(std::string url, engine::Ref<engine::ui::Image
 engine::Routine Utility::GetImage(std::string url, engine::Ref<engine::ui::Image> imgSource,
                                   std::function<void(bool)> result) {
   auto slot = std::make_shared<PictureSlot>();
-  std::unique_ptr<WebRequest> request = StartPictureRequest(url, slot);
+  std::unique_ptr<platform::DownloadRequest> request = StartPictureRequest(url, slot);
   while (!slot->done) co_await engine::NextFrame{};
   request.reset();
   const bool downloaded = ShowPicture(imgSource, slot->picture);
@@ -120,10 +132,21 @@ void Utility::GetScreenshotSprite(std::function<void(engine::Sprite)> capturedSc
   StartCoroutine("CaptureScreenshot", CaptureScreenshot(std::move(capturedScreen)));
 }
 
+namespace {
+
+/// The last drawn frame as an RGB texture, rows bottom-up.
+Texture2D ReadScreen() {
+  platform::ScreenCapture* capture = platform::CurrentServices().capture;
+  return Texture2D::FromImage(capture ? capture->ReadFrame() : platform::ReadClearColourFrame(),
+                              TextureFormat::RGB24);
+}
+
+}  // namespace
+
 engine::Routine Utility::CaptureScreenshot(std::function<void(std::vector<std::uint8_t>)> capturedScreen) {
   co_await engine::WaitForEndOfFrame{};
   const int width = engine::Screen::width(), height = engine::Screen::height();
-  const Texture2D screen = CurrentScreenCapture().ReadScreen();
+  const Texture2D screen = ReadScreen();
   Texture2D texture(width / 2, height / 2, TextureFormat::RGB24);
   texture.ReadPixels(screen, {0, 0, width, height}, 0, 0);
   capturedScreen(texture.EncodeToPNG());
@@ -132,7 +155,7 @@ engine::Routine Utility::CaptureScreenshot(std::function<void(std::vector<std::u
 engine::Routine Utility::CaptureScreenshot(std::function<void(engine::Sprite)> capturedScreen) {
   co_await engine::WaitForEndOfFrame{};
   const int width = engine::Screen::width(), height = engine::Screen::height();
-  const Texture2D screen = CurrentScreenCapture().ReadScreen();
+  const Texture2D screen = ReadScreen();
   Texture2D texture(width, height, TextureFormat::RGB24);
   texture.ReadPixels(screen, {0, 0, width, height}, 0, 0);
   capturedScreen(MakeSprite(texture, {0.5f, 0.5f}));

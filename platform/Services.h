@@ -23,6 +23,9 @@ class GamesService;
 class AdNetwork;
 class SystemServices;
 class MainLoop;
+class PictureCodec;
+class Downloader;
+class ScreenCapture;
 
 struct Services {
   PreferenceStore* store = nullptr;  ///< the player's stored settings (PlayerPrefs)
@@ -31,6 +34,9 @@ struct Services {
   AdNetwork* ads = nullptr;
   SystemServices* system = nullptr;
   MainLoop* mainLoop = nullptr;  ///< pumped once per frame; every service callback arrives through it
+  const PictureCodec* pictures = nullptr;  ///< PNG and JPEG decoding, PNG encoding (any thread)
+  Downloader* downloader = nullptr;        ///< web requests; answers through mainLoop
+  ScreenCapture* capture = nullptr;        ///< reads the last drawn frame; none: the clear colour
 };
 
 /// The installed services; members are null where none was installed.

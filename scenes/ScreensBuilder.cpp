@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ModalPanel.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "scenes/Ambience.h"
@@ -22,6 +23,7 @@
 #include "screens/LevelsType.h"
 #include "screens/MenuPanel.h"
 #include "screens/RateUs.h"
+#include "screens/Rotator.h"
 #include "screens/ServiceOverlays.h"
 #include "screens/SettingPanel.h"
 #include "screens/ThemeChange.h"
@@ -257,13 +259,26 @@ Ref<RateUs> BuildRatePrompt() {
   return r;
 }
 
+/// What the toolbox's picture loader shows: the placeholder picture for a download that failed, and
+/// a turning ring under an image while its download runs.
+void WirePictureLoader(UIManager& ui) {
+  ui.spDefaultImage = Picture(art::kIconImage);
+  ui.downloadImageLoaderTemplate = engine::Prefab("downloadImageLoader", [](GameObject& root) {
+    engine::ui::RequireRectTransform(root).sizeDelta({96, 96});
+    layout::AddImage(root, Picture(art::kIconRestart), {1, 1, 1, 0.9f}).raycastTarget(false);
+    root.AddComponent<Rotator>().zForceDirection = -6;  // degrees a frame, clockwise
+  });
+}
+
 }  // namespace
 
 void BuildSurvivingManagers(engine::Runtime& rt) {
   engine::ConstructionScope scope(rt);
   // Creation order is wake order: the sound manager must be published before the UI manager starts the music.
   BuildSoundManager();
-  BuildMessagePanel(GameObject::Create("UIManager").AddComponent<UIManager>());
+  UIManager& ui = GameObject::Create("UIManager").AddComponent<UIManager>();
+  WirePictureLoader(ui);
+  BuildMessagePanel(ui);
   GameObject::Create("GPGSManager").AddComponent<GPGSManager>();
   GameObject::Create("RewardAds").AddComponent<RewardAds>();
   BuildServiceOverlays();

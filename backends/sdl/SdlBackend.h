@@ -73,6 +73,8 @@ class SdlBackend final : public engine::Backend {
   const std::string& rendererName() const { return rendererName_; }
   bool vsync() const { return vsync_; }
   SDL_Window* window() const { return window_; }
+  /// The renderer that paints the frames (alive until the backend goes).
+  const SdlRenderer& frameRenderer() const { return *renderer_; }
 
   /// The last frame drawn: RGBA pixels, top row first, the drawable's size.
   bool Draws() const override { return true; }

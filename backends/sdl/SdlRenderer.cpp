@@ -203,6 +203,20 @@ SDL_Texture* SdlRenderer::Dot() {
   return dot_ ? dot_ : White();
 }
 
+void SdlRenderer::DropGonePictures() {
+  const std::uint64_t releases = engine::PictureLibrary::Releases();
+  if (releases == pictureReleases_) return;
+  pictureReleases_ = releases;
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (engine::PictureLibrary::Has(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    it = pictures_.erase(it);
+  }
+}
+
 void SdlRenderer::WarnMissing(const std::string& name) {
   if (!missing_.insert(name).second) return;
   engine::Debug::LogWarning(
@@ -251,6 +265,7 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   if (width_ < 1) SyncOutputSize();
   if (width_ < 1) return;
   text_->Trim(runtime.time().frameCount);
+  DropGonePictures();
   SDL_SetRenderTarget(renderer_, frame_);
   SDL_RenderSetClipRect(renderer_, nullptr);
 

@@ -75,6 +75,8 @@ class SdlRenderer {
   /// The renderer lost its textures (device reset): drop them all; they are made again on use.
   void ForgetTextures();
 
+  /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
+  std::size_t pictureTextureCount() const { return pictures_.size(); }
   /// Picture names that were missing from the library (each warned once).
   const std::set<std::string, std::less<>>& missingPictures() const { return missing_; }
   SdlTextCache* text() { return text_.get(); }
@@ -121,6 +123,8 @@ class SdlRenderer {
   SDL_Texture* White();
   SDL_Texture* Dot();
   void WarnMissing(const std::string& name);
+  /// Frees the textures of transient pictures that are gone from the library.
+  void DropGonePictures();
 
   SDL_Renderer* renderer_;
   SDL_Texture* frame_ = nullptr;
@@ -131,6 +135,7 @@ class SdlRenderer {
   SDL_Texture* white_ = nullptr;
   SDL_Texture* dot_ = nullptr;
   std::map<std::string, PictureTexture, std::less<>> pictures_;
+  std::uint64_t pictureReleases_ = 0;  // engine::PictureLibrary::Releases() at the last check
   std::map<const engine::VideoPlayer*, VideoTexture> videos_;
   std::set<std::string, std::less<>> missing_;
   std::unique_ptr<SdlTextCache> text_;

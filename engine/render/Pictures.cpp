@@ -3,6 +3,7 @@
 // other names.
 #include "engine/render/Pictures.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,11 +15,27 @@ namespace {
 struct Entry {
   PictureLibrary::Maker make;
   std::optional<Image> image;
+  std::weak_ptr<const Image> transient;  // set for a transient picture; image and make stay empty
+  bool isTransient = false;
 };
+
+std::atomic<std::uint64_t> gReleases{0};
 
 std::map<std::string, std::unique_ptr<Entry>, std::less<>>& Library() {
   static std::map<std::string, std::unique_ptr<Entry>, std::less<>> library;
   return library;
+}
+
+/// The entry of that name; a transient one whose keeper has gone is dropped on the way.
+Entry* Lookup(std::string_view name) {
+  auto& library = Library();
+  auto it = library.find(name);
+  if (it == library.end()) return nullptr;
+  if (it->second->isTransient && it->second->transient.expired()) {
+    library.erase(it);
+    return nullptr;
+  }
+  return it->second.get();
 }
 
 }  // namespace
@@ -35,11 +52,41 @@ void PictureLibrary::RegisterImage(std::string name, Image image) {
   Library()[std::move(name)] = std::move(entry);
 }
 
-const Image* PictureLibrary::Find(std::string_view name) {
+std::shared_ptr<const void> PictureLibrary::RegisterTransient(std::string name, Image image) {
+  std::shared_ptr<const Image> keeper(new Image(std::move(image)), [](const Image* picture) {
+    delete picture;
+    gReleases.fetch_add(1);
+  });
+  auto entry = std::make_unique<Entry>();
+  entry->transient = keeper;
+  entry->isTransient = true;
+  Library()[std::move(name)] = std::move(entry);
+  return keeper;
+}
+
+std::size_t PictureLibrary::TransientCount() {
   auto& library = Library();
-  auto it = library.find(name);
-  if (it == library.end()) return nullptr;
-  Entry& entry = *it->second;
+  std::size_t alive = 0;
+  for (auto it = library.begin(); it != library.end();) {
+    if (it->second->isTransient && it->second->transient.expired()) {
+      it = library.erase(it);
+      continue;
+    }
+    if (it->second->isTransient) ++alive;
+    ++it;
+  }
+  return alive;
+}
+
+std::uint64_t PictureLibrary::Releases() {
+  return gReleases.load();
+}
+
+const Image* PictureLibrary::Find(std::string_view name) {
+  Entry* found = Lookup(name);
+  if (!found) return nullptr;
+  Entry& entry = *found;
+  if (entry.isTransient) return entry.transient.lock().get();  // kept alive by the sprite being drawn
   if (!entry.image) {
     entry.image = entry.make ? entry.make() : Image{};
   }
@@ -47,10 +94,11 @@ const Image* PictureLibrary::Find(std::string_view name) {
 }
 
 bool PictureLibrary::Has(std::string_view name) {
-  return Library().find(name) != Library().end();
+  return Lookup(name) != nullptr;
 }
 
 std::vector<std::string> PictureLibrary::Names() {
+  TransientCount();  // drops the transient pictures that have gone
   std::vector<std::string> names;
   names.reserve(Library().size());
   for (const auto& [name, entry] : Library()) names.push_back(name);

@@ -1,12 +1,18 @@
 #pragma once
 /// Pictures: the pixels behind sprite names. A picture is made by a registered maker the first time it is
-/// asked for, then kept for the rest of the run; ready pictures (downloads, screenshots) are registered as
-/// they are. The renderer resolves an engine::Sprite's name through Find.
+/// asked for, then kept for the rest of the run; ready pictures are registered as they are. Pictures
+/// made at run time (downloads, screenshots) are transient: they live while their keeper does (held by
+/// every engine::Sprite of the picture) and are gone, pixels and name, when the last sprite goes.
+/// The renderer resolves an engine::Sprite's name through Find.
 ///
-/// Threads: Register, RegisterImage, Find, Has and Names belong to the main thread only (no locking).
-/// Lifetime: a pointer from Find stays valid until that name is registered again.
+/// Threads: every call but the release of a keeper belongs to the main thread only (no locking); a
+/// keeper may be dropped on any thread.
+/// Lifetime: a pointer from Find stays valid until that name is registered again or, for a transient
+/// picture, until its keeper goes. A renderer that keeps textures by name drops the ones whose name
+/// is no longer Has() whenever Releases() has changed.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +33,12 @@ class PictureLibrary {
   static void Register(std::string name, Maker make);
   /// Registers a ready picture; replaces an earlier maker or picture of that name.
   static void RegisterImage(std::string name, Image image);
+  /// Registers a picture that lives only as long as the returned keeper and its copies.
+  static std::shared_ptr<const void> RegisterTransient(std::string name, Image image);
+  /// How many transient pictures are alive.
+  static std::size_t TransientCount();
+  /// How many transient pictures have gone so far in this process.
+  static std::uint64_t Releases();
   /// The picture of that name, made on first use and cached; nullptr when the name is unknown.
   static const Image* Find(std::string_view name);
   /// True when a maker or picture of that name is registered (does not make it).

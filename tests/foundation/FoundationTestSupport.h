@@ -1,5 +1,6 @@
 #pragma once
-// Shared fixture pieces of the foundation tests: a plain engine runtime with input and a captured log.
+// Shared fixture pieces of the foundation tests: a plain engine runtime with input, a captured log and
+// the picture codec.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +10,14 @@
 #include "engine/Runtime.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "platform/pictures/PictureCodec.h"
 
 namespace testsupport {
 
-/// A runtime of its own, with the input module and every log line captured.
+/// A runtime of its own, with the input module, every log line captured and the picture codec.
 class FoundationTest : public ::testing::Test {
  protected:
-  FoundationTest() : logScope_({.log = &log}) { engine::InstallInput(rt); }
+  FoundationTest() : logScope_({.log = &log, .pictures = &codec}) { engine::InstallInput(rt); }
 
   /// The captured lines with their levels, as "info: …", "warning: …", "error: …" (markup kept).
   std::vector<std::string> RawLines() const {
@@ -36,6 +38,7 @@ class FoundationTest : public ::testing::Test {
   }
 
   platform::CaptureSink log;
+  platform::LibPictureCodec codec;
   engine::Runtime rt;
 
  private:

@@ -1,5 +1,3 @@
-#include <stb_image_write.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "foundation/Utility.h"
 #include "platform/Services.h"
 #include "platform/system/SystemServices.h"
+#include "support/PictureFiles.h"
 
 namespace rg {
 /// Reaches Utility's private header reads.
@@ -102,13 +101,7 @@ TEST_F(UtilityEncodingTest, TexturesRoundTripThroughBase64AsPng) {
 TEST_F(UtilityEncodingTest, JpegDataDecodesToItsOwnSize) {
   rg::Texture2D picture(16, 8, rg::TextureFormat::RGB24);
   picture.Fill({200, 100, 50, 255});
-  std::vector<std::uint8_t> jpeg;
-  stbi_write_jpg_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
-        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-      },
-      &jpeg, 16, 8, 3, picture.data().data(), 90);
+  const std::vector<std::uint8_t> jpeg = testsupport::EncodeJpeg(16, 8, 3, picture.data(), false, 90);
   const rg::Texture2D decoded = Utility::Base64ToTexture2D(rg::Base64EncodeBytes(jpeg));
   EXPECT_EQ(decoded.width(), 16);
   EXPECT_EQ(decoded.height(), 8);

@@ -9,16 +9,20 @@
 #include <thread>
 
 #include "FoundationTestSupport.h"
-#include "TestHttpServer.h"
+#include "engine/MainLoop.h"
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Pictures.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
-#include "foundation/ScreenCapture.h"
+#include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
-#include "foundation/WebRequest.h"
+#include "platform/net/CurlDownloader.h"
+#include "platform/pictures/ScreenCapture.h"
 #include "screens/UIManager.h"
 #include "support/GameHarness.h"
+#include "support/PictureFiles.h"
+#include "support/TestHttpServer.h"
 
 namespace {
 
@@ -45,20 +49,22 @@ rg::Texture2D SamplePicture() {
   return t;
 }
 
-class PictureDownloadTest : public ::testing::Test {
+/// The booted game with a test server and a downloader of short limits.
+class DownloadInGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rg::WebRequest::SetDefaultLimits({.connectTimeoutMs = 2000,
-                                      .totalTimeoutMs = 1500,
-                                      .maxRedirects = 3,
-                                      .maxBytes = std::size_t{64} * 1024});
     harness = std::make_unique<GameHarness>();
+    // Short limits, so that the failures below end quickly.
+    downloader = std::make_unique<platform::CurlDownloader>(
+        harness->services().Loop(), platform::DownloadLimits{.connectTimeoutMs = 2000,
+                                                             .totalTimeoutMs = 1500,
+                                                             .maxRedirects = 3,
+                                                             .maxBytes = std::size_t{64} * 1024});
+    platform::Services services = platform::CurrentServices();
+    services.downloader = downloader.get();
+    installed = std::make_unique<platform::ScopedServices>(services);
     ui = rg::UIManager::Instance.Get();
     ASSERT_NE(ui, nullptr);
-    ui->spDefaultImage = engine::Sprite{.name = "fallbackPicture", .width = 8, .height = 8};
-    ui->downloadImageLoaderTemplate = engine::Prefab("downloadLoader", [](engine::GameObject& root) {
-      root.transform().localPosition({50, 60, 0});  // the copy must be put at the image's origin
-    });
     utility = rg::Utility::Instance();
     ASSERT_NE(utility, nullptr);
     image = &engine::GameObject::Create("downloadTarget").AddComponent<engine::ui::Image>();
@@ -78,8 +84,9 @@ class PictureDownloadTest : public ::testing::Test {
   }
   void TearDown() override {
     harness.reset();
+    installed.reset();
+    downloader.reset();
     server.Stop();
-    rg::WebRequest::SetDefaultLimits({});
   }
 
   /// Runs frames (with real time passing for the worker) until the condition holds; false after 10 s.
@@ -96,9 +103,23 @@ class PictureDownloadTest : public ::testing::Test {
 
   TestHttpServer server;
   std::unique_ptr<GameHarness> harness;
+  std::unique_ptr<platform::CurlDownloader> downloader;
+  std::unique_ptr<platform::ScopedServices> installed;
   rg::UIManager* ui = nullptr;
   rg::Utility* utility = nullptr;
   engine::ui::Image* image = nullptr;
+};
+
+/// The same, with a fallback and a loader of the test's own, to see exactly what the toolbox does.
+class PictureDownloadTest : public DownloadInGameTest {
+ protected:
+  void SetUp() override {
+    DownloadInGameTest::SetUp();
+    ui->spDefaultImage = engine::Sprite{.name = "fallbackPicture", .width = 8, .height = 8};
+    ui->downloadImageLoaderTemplate = engine::Prefab("downloadLoader", [](engine::GameObject& root) {
+      root.transform().localPosition({50, 60, 0});  // the copy must be put at the image's origin
+    });
+  }
 };
 
 TEST_F(PictureDownloadTest, AGoodPictureShowsWholeWithALowerLeftPivotAndTheLoaderComesAndGoes) {
@@ -182,6 +203,84 @@ TEST_F(PictureDownloadTest, DeactivatingTheUtilityCancelsTheDownloadAndNeverCall
   EXPECT_EQ(image->sprite().name, "") << "and never touches the picture";
 }
 
+TEST_F(PictureDownloadTest, APictureBeyondTheDecodersLimitsShowsTheFallbackWithItsReason) {
+  server.Add("/giant.png",
+             TestHttpServer::Respond(
+                 "200 OK", Bytes(testsupport::PngClaimingSize(SamplePicture().EncodeToPNG(), 5000, 6000))));
+  std::vector<bool> calls;
+  utility->DownloadImage(server.Url("/giant.png"), *image, [&](bool ok) { calls.push_back(ok); });
+  ASSERT_TRUE(RunUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(calls, std::vector<bool>{false});
+  EXPECT_EQ(image->sprite().name, "fallbackPicture");
+  EXPECT_TRUE(harness->LogContains("picture too large: 5000\u00D76000"));
+  EXPECT_EQ(rg::LivePictureCount(), 0u);
+}
+
+TEST_F(PictureDownloadTest, ADownloadedPicturesPixelsGoWithItsObjectOrItsNextPicture) {
+  // 4000x3000 of one colour: 46 MiB of pixels from a small file.
+  rg::Texture2D large(4000, 3000, rg::TextureFormat::RGB24);
+  large.Fill({30, 60, 90, 255});
+  server.Add("/large.png", TestHttpServer::Respond("200 OK", Bytes(large.EncodeToPNG())));
+  const std::size_t before = rg::LivePictureCount();
+
+  bool done = false;
+  utility->DownloadImage(server.Url("/large.png"), *image, [&](bool ok) { done = ok; });
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  const std::string first = image->sprite().name;
+  ASSERT_EQ(image->sprite().width, 4000);
+  EXPECT_EQ(rg::LivePictureCount(), before + 1);
+  EXPECT_TRUE(engine::PictureLibrary::Has(first));
+
+  // A second download into the same image: the first picture goes, the second stays.
+  done = false;
+  utility->DownloadImage(server.Url("/picture.png"), *image, [&](bool ok) { done = ok; });
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  EXPECT_EQ(rg::LivePictureCount(), before + 1);
+  EXPECT_FALSE(engine::PictureLibrary::Has(first)) << "the large picture's pixels are gone";
+  const std::string second = image->sprite().name;
+
+  // A copy of the sprite held elsewhere keeps the picture past the image.
+  engine::Sprite kept = image->sprite();
+  engine::Destroy(image->gameObject());
+  harness->RunFrames(1);
+  EXPECT_EQ(rg::LivePictureCount(), before + 1);
+  kept = {};
+  EXPECT_EQ(rg::LivePictureCount(), before);
+  EXPECT_FALSE(engine::PictureLibrary::Has(second));
+}
+
+TEST_F(DownloadInGameTest, TheGamesOwnLoaderTurnsWhileASlowDownloadRunsAndItsPlaceholderShowsAFailure) {
+  server.Add("/slow.png", TestHttpServer::Slow(
+                              400, TestHttpServer::Respond("200 OK", Bytes(SamplePicture().EncodeToPNG()))));
+  engine::GameObject* menu = engine::GameObject::Find("panelMenu");
+  ASSERT_NE(menu, nullptr);
+  auto& onScreen =
+      engine::ui::CreateUiObject("downloadOnMenu", &menu->transform()).AddComponent<engine::ui::Image>();
+
+  utility->DownloadImage(server.Url("/slow.png"), onScreen);
+  ASSERT_EQ(onScreen.transform().childCount(), 1);
+  engine::GameObject& loader = onScreen.transform().GetChild(0)->gameObject();
+  EXPECT_TRUE(loader.activeInHierarchy());
+  const auto* loaderImage = loader.GetComponent<engine::ui::Image>();
+  ASSERT_NE(loaderImage, nullptr) << "the loader is a picture on the screen";
+  EXPECT_NE(engine::PictureLibrary::Find(loaderImage->sprite().name), nullptr)
+      << "one of the game's own pictures: " << loaderImage->sprite().name;
+  const float angle = loader.transform().eulerAngles().z;
+  harness->RunFrames(5);
+  EXPECT_NE(loader.transform().eulerAngles().z, angle) << "it turns while the download runs";
+  ASSERT_TRUE(RunUntil([&] { return Downloads() == 0; }));
+  harness->RunFrames(1);
+  EXPECT_EQ(onScreen.transform().childCount(), 0);
+  EXPECT_EQ(onScreen.sprite().width, 3);
+
+  bool called = false;
+  utility->DownloadImage(server.Url("/missing.png"), onScreen, [&](bool) { called = true; });
+  ASSERT_TRUE(RunUntil([&] { return called; }));
+  const engine::Image* placeholder = engine::PictureLibrary::Find(onScreen.sprite().name);
+  ASSERT_NE(placeholder, nullptr) << "the fallback is a real picture: " << onScreen.sprite().name;
+  EXPECT_GT(placeholder->width, 0);
+}
+
 // --- screenshots (headless: the clear colour) ---
 
 class ScreenshotTest : public testsupport::FoundationTest {
@@ -220,20 +319,25 @@ TEST_F(ScreenshotTest, BytesAreAHalfSizePngAndTheSpriteIsTheWholeScreenWithACent
 }
 
 TEST_F(ScreenshotTest, AnInstalledCaptureIsReadInsteadOfTheHeadlessOne) {
-  struct Striped final : rg::ScreenCapture {
-    rg::Texture2D ReadScreen() override {
-      rg::Texture2D t(engine::Screen::width(), engine::Screen::height(), rg::TextureFormat::RGB24);
-      for (int y = 0; y < t.height(); ++y)
-        for (int x = 0; x < t.width(); ++x)
-          t.SetPixel(x, y, {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255});
-      return t;
+  struct Striped final : platform::ScreenCapture {
+    engine::Image ReadFrame() override {
+      engine::Image frame{engine::Screen::width(), engine::Screen::height(), {}};
+      for (int row = 0; row < frame.height; ++row) {  // top row first
+        const int y = frame.height - 1 - row;
+        for (int x = 0; x < frame.width; ++x)
+          frame.rgba.insert(frame.rgba.end(),
+                            {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 255});
+      }
+      return frame;
     }
   } striped;
-  rg::InstallScreenCapture(&striped);
+  platform::Services services = platform::CurrentServices();
+  services.capture = &striped;
+  auto installed = std::make_unique<platform::ScopedServices>(services);
   std::optional<std::vector<std::uint8_t>> png;
   utility->TakeScreenshot([&](std::vector<std::uint8_t> bytes) { png = std::move(bytes); });
   rt.Frame(1.0f / 60);
-  rg::InstallScreenCapture(nullptr);
+  installed.reset();
   ASSERT_TRUE(png);
   rg::Texture2D decoded;
   ASSERT_TRUE(decoded.LoadImage(*png));
@@ -243,21 +347,27 @@ TEST_F(ScreenshotTest, AnInstalledCaptureIsReadInsteadOfTheHeadlessOne) {
   EXPECT_FALSE(log.Contains("nothing is drawn in a headless run"));
 }
 
-TEST_F(ScreenshotTest, ARendererFrameReaderIsConvertedAndAFailedReadFallsBackToTheClearColour) {
-  bool fail = false;
-  rg::CallbackScreenCapture capture([&](engine::Image& out, std::string& error) {
-    if (fail) {
-      error = "the window is closed";
-      return false;
+TEST_F(ScreenshotTest, ABackendsFrameIsReadAndAFailedReadFallsBackToTheClearColour) {
+  struct Drawing final : engine::HeadlessBackend {
+    bool fail = false;
+    bool Draws() const override { return true; }
+    bool CaptureFrame(engine::Image& out, std::string& error) override {
+      if (fail) {
+        error = "the window is closed";
+        return false;
+      }
+      out.width = engine::Screen::width();
+      out.height = engine::Screen::height();
+      out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+      out.rgba[0] = 200;  // the top-left pixel, red
+      out.rgba[3] = 255;
+      return true;
     }
-    out.width = engine::Screen::width();
-    out.height = engine::Screen::height();
-    out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
-    out.rgba[0] = 200;  // the top-left pixel, red
-    out.rgba[3] = 255;
-    return true;
-  });
-  rg::InstallScreenCapture(&capture);
+  } backend;
+  platform::BackendScreenCapture capture(backend);
+  platform::Services services = platform::CurrentServices();
+  services.capture = &capture;
+  platform::ScopedServices installed(services);
   std::optional<engine::Sprite> sprite;
   utility->GetScreenshotSprite([&](engine::Sprite s) { sprite = std::move(s); });
   rt.Frame(1.0f / 60);
@@ -266,11 +376,10 @@ TEST_F(ScreenshotTest, ARendererFrameReaderIsConvertedAndAFailedReadFallsBackToT
   EXPECT_EQ(PixelOf(sprite->name, 0, 0), (rg::Color32{0, 0, 0, 255}))
       << "alpha is opaque: the texture is RGB";
 
-  fail = true;
+  backend.fail = true;
   sprite.reset();
   utility->GetScreenshotSprite([&](engine::Sprite s) { sprite = std::move(s); });
   rt.Frame(1.0f / 60);
-  rg::InstallScreenCapture(nullptr);
   ASSERT_TRUE(sprite);
   EXPECT_EQ(sprite->width, 641);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Screen capture failed: the window is closed"));

@@ -45,12 +45,12 @@ const std::vector<LibraryRule>& LibraryRules() {
       {std::regex(R"(^SDL)"), {"backends", "app", "tools"}, "SDL"},
       {std::regex(R"(^curl/)"), {"platform"}, "curl"},
       {std::regex(R"(^stb)"), {"platform", "backends", "tools"}, "stb"},
+      {std::regex(R"(^(png|pngconf|jpeglib|jerror|jconfig|jmorecfg|zlib)\.h$)"),
+       {"platform"},
+       "libpng and libjpeg"},
   };
   return rules;
 }
-
-// Files that still include a device library while it moves behind platform/ interfaces.
-const std::set<std::string> kMoving = {"foundation/Texture2D.cpp", "foundation/WebRequest.cpp"};
 
 struct Violation {
   std::string where;  // file:line
@@ -79,8 +79,7 @@ std::vector<Violation> CheckTree(const fs::path& root) {
           out.push_back({where, text, layer + "/ may not include " + top + "/"});
         }
         for (const LibraryRule& rule : LibraryRules()) {
-          if (std::regex_search(header, rule.header) && !rule.allowedIn.count(layer) &&
-              !kMoving.count(fs::relative(entry.path(), root).string()))
+          if (std::regex_search(header, rule.header) && !rule.allowedIn.count(layer))
             out.push_back({where, text, std::string(rule.what) + " is not for " + layer + "/"});
         }
       }

@@ -27,6 +27,7 @@ class TestHttpServer {
     enum class Kind { Respond, Hang } kind = Kind::Respond;
     std::string head;  ///< status line and headers, without the blank line
     std::string body;
+    int delayMs = 0;  ///< how long the answer waits after the request arrived
   };
 
   /// status "200 OK"; Content-Length is added unless withLength is false (then the body ends at close).
@@ -37,6 +38,11 @@ class TestHttpServer {
     return {Route::Kind::Respond, head, body};
   }
   static Route Hang() { return {Route::Kind::Hang, {}, {}}; }
+  /// The same answer, sent `delayMs` after the request arrived.
+  static Route Slow(int delayMs, Route route) {
+    route.delayMs = delayMs;
+    return route;
+  }
 
   TestHttpServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -121,7 +127,10 @@ class TestHttpServer {
       if (route.kind == Route::Kind::Hang) {
         while (!stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       } else {
-        SendAll(fd, route.head + "\r\n" + route.body);
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(route.delayMs);
+        while (!stopping_.load() && std::chrono::steady_clock::now() < due)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!stopping_.load()) SendAll(fd, route.head + "\r\n" + route.body);
       }
     }
     ::shutdown(fd, SHUT_RDWR);

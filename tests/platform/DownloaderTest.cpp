@@ -1,0 +1,130 @@
+// The desktop downloader against a real HTTP server on loopback: each failure of the contract with its
+// kind and message, answers only through the main loop, cancelling by destruction.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "platform/MainLoop.h"
+#include "platform/net/CurlDownloader.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+using testsupport::TestHttpServer;
+
+class DownloaderTest : public ::testing::Test {
+ protected:
+  DownloaderTest()
+      : downloader(loop,
+                   {.connectTimeoutMs = 2000, .totalTimeoutMs = 1000, .maxRedirects = 2, .maxBytes = 1000}) {
+    server.Add("/ok", TestHttpServer::Respond("200 OK", "hello"));
+    server.Add("/moved", TestHttpServer::Respond("302 Found", "", "Location: /ok\r\n"));
+    server.Add("/loop", TestHttpServer::Respond("302 Found", "", "Location: /loop\r\n"));
+    server.Add("/missing", TestHttpServer::Respond("404 Not Found", "gone"));
+    server.Add("/broken", TestHttpServer::Respond("500 Internal Server Error", "oops"));
+    server.Add("/hang", TestHttpServer::Hang());
+    server.Add("/big", TestHttpServer::Respond("200 OK", std::string(5000, 'x')));
+    server.Add("/big-unsized", TestHttpServer::Respond("200 OK", std::string(5000, 'x'), "", false));
+    server.Add("/exact", TestHttpServer::Respond("200 OK", std::string(1000, 'y')));
+    server.Add("/to-file", TestHttpServer::Respond("302 Found", "", "Location: file:///etc/hostname\r\n"));
+  }
+
+  /// Pumps the main loop until the download answers; nullopt after 10 s.
+  std::optional<platform::Download> Fetch(const std::string& url) {
+    std::optional<platform::Download> answer;
+    auto request = downloader.Get(url, [&](platform::Download d) { answer = std::move(d); });
+    EXPECT_FALSE(answer) << "never answered inside Get";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answer && std::chrono::steady_clock::now() < deadline) {
+      loop.Pump(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return answer;
+  }
+
+  TestHttpServer server;
+  platform::MainLoop loop;
+  platform::CurlDownloader downloader;
+};
+
+TEST_F(DownloaderTest, ABodyArrivesWithItsStatusAlsoAfterARedirect) {
+  for (const char* path : {"/ok", "/moved"}) {
+    const auto d = Fetch(server.Url(path));
+    ASSERT_TRUE(d) << path;
+    EXPECT_TRUE(d->ok()) << d->message;
+    EXPECT_EQ(d->message, "");
+    EXPECT_EQ(d->status, 200);
+    EXPECT_EQ(std::string(d->body.begin(), d->body.end()), "hello");
+  }
+  const auto exact = Fetch(server.Url("/exact"));
+  ASSERT_TRUE(exact);
+  EXPECT_TRUE(exact->ok()) << "a body of exactly the limit is allowed: " << exact->message;
+}
+
+TEST_F(DownloaderTest, EachFailureHasItsKindAndOneLineThatSaysWhy) {
+  using E = platform::DownloadError;
+  struct Case {
+    std::string url;
+    E error;
+    std::string says;
+  } cases[] = {
+      {server.Url("/missing"), E::HttpStatus, "the server answered HTTP 404"},
+      {server.Url("/broken"), E::HttpStatus, "the server answered HTTP 500"},
+      {server.Url("/loop"), E::TooManyRedirects, "more than 2 redirects"},
+      {server.Url("/to-file"), E::BadAddress, "a redirect leads out of http and https"},
+      {server.Url("/big"), E::TooLarge, "the body is larger than 1000 bytes"},
+      {server.Url("/big-unsized"), E::TooLarge, "the body is larger than 1000 bytes"},
+      {server.Url("/hang"), E::TimedOut, "timed out"},
+      {"http://127.0.0.1:1/nobody", E::Unreachable, ""},
+      {"file:///etc/hostname", E::BadAddress, "only http and https addresses are downloaded"},
+      {"", E::BadAddress, "the address is empty"},
+      {"http://a b/", E::BadAddress, "the address holds a blank"},
+      {"https://" + std::string(9000, 'a'), E::BadAddress, "the address is longer than 8192 characters"},
+  };
+  for (const Case& c : cases) {
+    const std::string shortUrl = c.url.substr(0, 60);
+    const auto d = Fetch(c.url);
+    ASSERT_TRUE(d) << shortUrl;
+    EXPECT_EQ(d->error, c.error) << shortUrl << ": " << d->message;
+    EXPECT_EQ(d->message.rfind("Cannot download '" + c.url + "': " + c.says, 0), 0u) << d->message;
+    EXPECT_EQ(d->message.find('\n'), std::string::npos);
+    EXPECT_TRUE(d->body.empty()) << shortUrl;
+  }
+}
+
+TEST_F(DownloaderTest, TheStepAfterTheTransferRunsOffTheMainThreadBeforeTheAnswer) {
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::optional<std::thread::id> stepThread;
+  std::optional<platform::Download> answer;
+  auto request = downloader.Get(
+      server.Url("/ok"), [&](platform::Download d) { answer = std::move(d); },
+      [&](platform::Download& d) {
+        stepThread = std::this_thread::get_id();
+        d.body.assign({'c', 'h', 'a', 'n', 'g', 'e', 'd'});
+      });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!answer && std::chrono::steady_clock::now() < deadline) loop.Pump(0);
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(stepThread);
+  EXPECT_NE(*stepThread, mainThread);
+  EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()), "changed");
+}
+
+TEST_F(DownloaderTest, ACancelledRequestNeverAnswersEvenWhenItsAnswerWasQueued) {
+  bool answered = false;
+  auto hanging = downloader.Get(server.Url("/hang"), [&](platform::Download) { answered = true; });
+  auto finished = downloader.Get(server.Url("/ok"), [&](platform::Download) { answered = true; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (loop.Pending() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(loop.Pending(), 1u) << "the quick answer is queued";
+  hanging.reset();
+  finished.reset();
+  loop.Pump(0);
+  EXPECT_FALSE(answered);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The decoders of outside pictures against damaged and hostile files made here: every prefix of a
+// good file, headers that claim huge sizes, broken chunks and tables. A refusal is an error text and
+// an empty picture, never a crash or a half picture (the sanitized build reads every byte).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pictures/PictureCodec.h"
+#include "support/PictureFiles.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// A w x h RGBA picture, top row first, with a distinct pixel at the top-left corner.
+Bytes Pattern(int w, int h, int channels) {
+  Bytes px(static_cast<std::size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * channels];
+      p[0] = static_cast<std::uint8_t>(x * 10);
+      if (channels < 3) continue;
+      p[1] = static_cast<std::uint8_t>(y * 20);
+      p[2] = 200;
+      if (channels == 4) p[3] = static_cast<std::uint8_t>(100 + x);
+    }
+  return px;
+}
+
+Bytes Png(int w, int h, int channels = 4) {
+  const Bytes px = Pattern(w, h, channels);
+  platform::EncodedPicture png = platform::EncodePng({w, h, channels, px});
+  EXPECT_TRUE(png.ok()) << png.error;
+  return png.bytes;
+}
+
+Bytes Jpeg(int w, int h, bool grey = false, bool progressive = false) {
+  const int channels = grey ? 1 : 3;
+  return testsupport::EncodeJpeg(w, h, channels, Pattern(w, h, channels), progressive);
+}
+
+void PutBig32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+Bytes PngClaiming(std::uint32_t w, std::uint32_t h) {
+  return testsupport::PngClaimingSize(Png(4, 4), w, h);
+}
+
+/// A good JPEG whose frame header (SOF) claims another size.
+Bytes JpegClaiming(int w, int h) {
+  Bytes b = Jpeg(16, 16);
+  for (std::size_t i = 2; i + 9 < b.size(); ++i) {
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      b[i + 5] = static_cast<std::uint8_t>(h >> 8);
+      b[i + 6] = static_cast<std::uint8_t>(h);
+      b[i + 7] = static_cast<std::uint8_t>(w >> 8);
+      b[i + 8] = static_cast<std::uint8_t>(w);
+      return b;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return b;
+}
+
+/// The offset of the first byte after the marker (FF code) and its length field.
+std::size_t AfterMarker(const Bytes& b, std::uint8_t code) {
+  for (std::size_t i = 2; i + 4 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == code) return i + 4;
+  ADD_FAILURE() << "no marker " << int(code);
+  return 0;
+}
+
+Bytes Cut(Bytes b, std::size_t keep) {
+  b.resize(keep);
+  return b;
+}
+
+TEST(PictureCodec, GoodPicturesOfEveryKindDecodeToRgbaTopRowFirst) {
+  const platform::DecodedPicture rgba = platform::DecodePicture(Png(5, 3, 4));
+  ASSERT_TRUE(rgba.ok()) << rgba.error;
+  EXPECT_EQ(rgba.picture.width, 5);
+  EXPECT_EQ(rgba.picture.height, 3);
+  EXPECT_EQ(rgba.picture.rgba, Pattern(5, 3, 4)) << "PNG is lossless and keeps the row order";
+
+  const platform::DecodedPicture rgb = platform::DecodePicture(Png(2, 2, 3));
+  ASSERT_TRUE(rgb.ok()) << rgb.error;
+  EXPECT_EQ(rgb.picture.rgba[3], 255) << "a picture without alpha is opaque";
+  EXPECT_EQ(rgb.picture.rgba[4 * 3 + 1], 20) << "the lower-right pixel keeps its green";
+
+  struct JpegCase {
+    const char* name;
+    Bytes file;
+  } jpegs[] = {
+      {"baseline", Jpeg(24, 16)}, {"grey", Jpeg(24, 16, true)}, {"progressive", Jpeg(24, 16, false, true)}};
+  for (const JpegCase& c : jpegs) {
+    const platform::DecodedPicture d = platform::DecodePicture(c.file);
+    ASSERT_TRUE(d.ok()) << c.name << ": " << d.error;
+    EXPECT_EQ(d.picture.width, 24) << c.name;
+    EXPECT_EQ(d.picture.height, 16) << c.name;
+    ASSERT_EQ(d.picture.rgba.size(), 24u * 16 * 4) << c.name;
+    // The bottom-right pixel: red (or grey) 230 in a lossy file, opaque.
+    const std::uint8_t* p = &d.picture.rgba[(15 * 24 + 23) * 4];
+    EXPECT_NEAR(p[0], 230, 12) << c.name;
+    EXPECT_EQ(p[3], 255) << c.name;
+  }
+}
+
+TEST(PictureCodec, EveryPrefixOfAGoodFileIsRefused) {
+  for (const Bytes& file : {Png(7, 5), Jpeg(20, 12), Jpeg(20, 12, false, true)}) {
+    ASSERT_TRUE(platform::DecodePicture(file).ok());
+    for (std::size_t keep = 0; keep < file.size(); ++keep) {
+      const platform::DecodedPicture d = platform::DecodePicture(Cut(file, keep));
+      ASSERT_FALSE(d.ok()) << "a file cut to " << keep << " of " << file.size() << " bytes decoded";
+      EXPECT_TRUE(d.picture.rgba.empty());
+    }
+  }
+}
+
+TEST(PictureCodec, HostileAndDamagedFilesAreRefusedWithTheirReason) {
+  Bytes pngBadCrc = Png(4, 4);
+  const std::string text(pngBadCrc.begin(), pngBadCrc.end());
+  const std::size_t idat = text.find("IDAT");
+  const std::size_t idatLength = (std::size_t{pngBadCrc[idat - 2]} << 8) | pngBadCrc[idat - 1];
+  pngBadCrc[idat + 4 + idatLength] ^= 0x55;  // the chunk's CRC, so only the check fails
+  Bytes pngBadIhdr = Png(4, 4);
+  pngBadIhdr[24] = 3;  // bit depth 3 does not exist
+  PutBig32(pngBadIhdr, 29, testsupport::PngCrc(&pngBadIhdr[12], 17));
+  Bytes jpegNoTables = Jpeg(16, 16);
+  jpegNoTables[AfterMarker(jpegNoTables, 0xDB)] = 0x0F;  // quantisation table 15: no such slot
+  Bytes jpegBadHuffman = Jpeg(16, 16);
+  const std::size_t dht = AfterMarker(jpegBadHuffman, 0xC4);
+  for (int i = 1; i <= 16; ++i) jpegBadHuffman[dht + i] = 0xFF;  // more codes than the table holds
+  Bytes jpegBadFrameLength = Jpeg(16, 16);
+  jpegBadFrameLength[AfterMarker(jpegBadFrameLength, 0xC0) + 5] =
+      14;  // 14 components in a 3-component header
+
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string error;  // the start of the expected error
+  } cases[] = {
+      {"empty", {}, "no picture data"},
+      {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a PNG or JPEG picture"},
+      {"PNG claiming 5000x6000", PngClaiming(5000, 6000), "picture too large: 5000\u00D76000"},
+      {"PNG one pixel past the side", PngClaiming(8193, 1), "picture too large: 8193\u00D71"},
+      {"PNG one row past 64 MiB", PngClaiming(4096, 4097), "picture too large: 4096\u00D74097"},
+      {"PNG claiming 2^31-1 a side", PngClaiming(0x7FFFFFFF, 0x7FFFFFFF), "picture too large"},
+      {"PNG claiming 0 wide", PngClaiming(0, 4), "corrupt PNG"},
+      {"PNG at 64 MiB exactly, with 4x4 of data", PngClaiming(8192, 2048), "corrupt PNG"},
+      {"PNG with a broken CRC", pngBadCrc, "corrupt PNG: IDAT: CRC error"},
+      {"PNG with bit depth 3", pngBadIhdr, "corrupt PNG"},
+      {"JPEG claiming 9000x8", JpegClaiming(9000, 8), "picture too large: 9000\u00D78"},
+      {"JPEG one row past 64 MiB", JpegClaiming(4096, 4097), "picture too large: 4096\u00D74097"},
+      {"JPEG claiming 0 high", JpegClaiming(16, 0), "corrupt JPEG"},
+      {"JPEG at 64 MiB exactly, with 16x16 of data", JpegClaiming(4096, 4096), "corrupt JPEG"},
+      {"JPEG naming a missing table", jpegNoTables, "corrupt JPEG"},
+      {"JPEG with a bogus Huffman table", jpegBadHuffman, "corrupt JPEG"},
+      {"JPEG whose frame header is too short", jpegBadFrameLength, "corrupt JPEG"},
+  };
+  for (const Case& c : cases) {
+    const platform::DecodedPicture d = platform::DecodePicture(c.file);
+    EXPECT_EQ(d.error.rfind(c.error, 0), 0u) << c.name << ": " << d.error;
+    EXPECT_TRUE(d.picture.rgba.empty()) << c.name;
+    EXPECT_EQ(d.error.find('\n'), std::string::npos) << c.name;
+  }
+}
+
+TEST(PictureCodec, EncodingRefusesPixelsThatDoNotMatchTheSize) {
+  const Bytes px = Pattern(3, 3, 4);
+  EXPECT_FALSE(platform::EncodePng({3, 4, 4, px}).ok());
+  EXPECT_FALSE(platform::EncodePng({0, 0, 4, {}}).ok());
+  EXPECT_FALSE(platform::EncodePng({3, 3, 2, px}).ok());
+  const platform::EncodedPicture png = platform::EncodePng({3, 3, 4, px});
+  ASSERT_TRUE(png.ok());
+  EXPECT_EQ(platform::LibPictureCodec().Decode(png.bytes).picture.rgba, px);
+}
+
+}  // namespace
