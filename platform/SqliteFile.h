@@ -4,7 +4,7 @@
 ///
 /// OpenFile(def) always returns a usable connection, in one of three kinds of access:
 /// 1. File: the file (created when missing) opened with a busy time-out, checked with
-///    PRAGMA integrity_check and against def.schema (every table in the file must be one of the
+///    SQLite's integrity check and against def.schema (every table in the file must be one of the
 ///    schema's, with the same columns), then switched to WAL with synchronous=FULL, and the schema's
 ///    missing tables created. A write that returns is committed and survives a crash or power loss.
 /// 2. ReadOnly: the file can be read but not written (read-only file, directory or mount, full disk,
