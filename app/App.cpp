@@ -85,6 +85,7 @@ int RunApp(const Options& options) {
       return 2;
     case platform::DataDirectory::Lock::State::Held:
     case platform::DataDirectory::Lock::State::ReadOnly:
+      if (!dataLock.Message().empty()) engine::Debug::LogWarning(dataLock.Message());
       break;
   }
   std::string error;

@@ -79,19 +79,22 @@ Lock::Lock(const fs::path& directory) {
   }
   if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int lockErrno = errno;
-    if (lockErrno == EWOULDBLOCK) {
-      std::string holder;
-      char text[32] = {};
-      if (pread(fd_, text, sizeof text - 1, 0) > 0) {
-        holder = std::string(text).substr(0, std::string(text).find('\n'));
-      }
-      state_ = State::Busy;
-      message_ = "another game is using the " + where +
-                 (holder.empty() ? std::string() : " (process " + holder + ")") +
-                 "; quit it first, or give another directory with --data-dir";
-    } else {
-      message_ = "cannot lock " + file + ": " + std::strerror(lockErrno);
+    if (lockErrno != EWOULDBLOCK) {
+      // A file system without advisory locks (some network mounts): the game runs, unguarded.
+      message_ = "the " + where + " cannot be locked (" + std::strerror(lockErrno) +
+                 "); a second game started on it would not be noticed";
+      state_ = writable ? State::Held : State::ReadOnly;
+      return;
     }
+    std::string holder;
+    char text[32] = {};
+    if (pread(fd_, text, sizeof text - 1, 0) > 0) {
+      holder = std::string(text).substr(0, std::string(text).find('\n'));
+    }
+    state_ = State::Busy;
+    message_ = "another game is using the " + where +
+               (holder.empty() ? std::string() : " (process " + holder + ")") +
+               "; quit it first, or give another directory with --data-dir";
     close(fd_);
     fd_ = -1;
     return;

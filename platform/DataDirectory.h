@@ -33,7 +33,8 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
 
   State GetState() const { return state_; }
-  /// For Busy and Failed: a message naming the directory and the cause.
+  /// For Busy and Failed: a message naming the directory and the cause. For Held and ReadOnly: a
+  /// warning when the file system takes no advisory locks, else "".
   const std::string& Message() const { return message_; }
   /// For ReadOnly: why the directory cannot be written, naming it ("" otherwise).
   const std::string& ReadOnlyReason() const { return readOnlyReason_; }
