@@ -1,5 +1,5 @@
 #pragma once
-/// PNG files of RGBA pictures (screenshots), through stb_image_write.
+/// PNG files of RGBA pictures (screenshots), through the platform's PNG encoder.
 #include <string>
 
 #include "engine/render/Pictures.h"

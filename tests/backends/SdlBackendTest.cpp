@@ -1,8 +1,9 @@
 // The SDL backend around the renderer: screen size, clock, input from window events, screenshots and
 // the script hook, lifetimes, and the window-mode behaviour (suspension, resizes, F11).
-#include <stb_image.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -11,10 +12,17 @@
 #include "engine/Input.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "platform/pictures/PictureCodec.h"
 #include "support/TempDirectory.h"
 
 namespace sdltest {
 namespace {
+
+platform::DecodedPicture ReadPngFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return platform::DecodePng(bytes);
+}
 
 TEST_F(OffscreenTest, TheScreenIsTheDrawableSizeAndTheFrameTimeIsFixed) {
   EXPECT_EQ(backend->width(), kW);
@@ -68,16 +76,14 @@ TEST_F(OffscreenTest, ScreenshotsArePngsOfTheScreensSize) {
   const std::string file = (dir.Path() / "shot.png").string();
   std::string error;
   ASSERT_TRUE(backend->SaveScreenshot(file, error)) << error;
-  int w = 0, h = 0, n = 0;
-  unsigned char* png = stbi_load(file.c_str(), &w, &h, &n, 4);
-  ASSERT_NE(png, nullptr);
-  EXPECT_EQ(w, kW);
-  EXPECT_EQ(h, kH);
+  const platform::DecodedPicture shot = ReadPngFile(file);
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  EXPECT_EQ(shot.picture.width, kW);
+  EXPECT_EQ(shot.picture.height, kH);
   const std::size_t centre = (static_cast<std::size_t>(kH / 2) * kW + kW / 2) * 4;
-  EXPECT_EQ(png[centre], 255);
-  EXPECT_EQ(png[centre + 2], 0);
-  EXPECT_EQ(png[3], 255);  // opaque
-  stbi_image_free(png);
+  EXPECT_EQ(shot.picture.rgba[centre], 255);
+  EXPECT_EQ(shot.picture.rgba[centre + 2], 0);
+  EXPECT_EQ(shot.picture.rgba[3], 255);  // opaque
 
   EXPECT_FALSE(backend->SaveScreenshot((dir.Path() / "no-such-dir" / "shot.png").string(), error));
   EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
@@ -98,10 +104,10 @@ TEST(SdlBackend, TheScriptVerbScreenshotUsesTheBackendsHook) {
   auto backend = CreateSdlBackend(rt, {.mode = SdlMode::Offscreen, .width = 64, .height = 48}, error);
   ASSERT_TRUE(backend) << error;
   engine::RunMainLoop(rt, *backend, {.seconds = 0.1});
-  int w = 0, h = 0, n = 0;
-  ASSERT_TRUE(stbi_info(file.c_str(), &w, &h, &n)) << file;
-  EXPECT_EQ(w, 64);
-  EXPECT_EQ(h, 48);
+  const platform::DecodedPicture shot = ReadPngFile(file);
+  ASSERT_TRUE(shot.ok()) << file << ": " << shot.error;
+  EXPECT_EQ(shot.picture.width, 64);
+  EXPECT_EQ(shot.picture.height, 48);
   EXPECT_TRUE(log.Contains("Cannot save the screenshot"));
 }
 

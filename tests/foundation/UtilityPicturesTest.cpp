@@ -17,7 +17,7 @@
 #include "engine/ui/Image.h"
 #include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
-#include "platform/net/CurlDownloader.h"
+#include "platform/net/Downloader.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "screens/UIManager.h"
 #include "support/GameHarness.h"
@@ -55,7 +55,7 @@ class DownloadInGameTest : public ::testing::Test {
   void SetUp() override {
     harness = std::make_unique<GameHarness>();
     // Short limits, so that the failures below end quickly.
-    downloader = std::make_unique<platform::CurlDownloader>(
+    downloader = platform::MakePlatformDownloader(
         harness->services().Loop(), platform::DownloadLimits{.connectTimeoutMs = 2000,
                                                              .totalTimeoutMs = 1500,
                                                              .maxRedirects = 3,
@@ -103,7 +103,7 @@ class DownloadInGameTest : public ::testing::Test {
 
   TestHttpServer server;
   std::unique_ptr<GameHarness> harness;
-  std::unique_ptr<platform::CurlDownloader> downloader;
+  std::unique_ptr<platform::Downloader> downloader;
   std::unique_ptr<platform::ScopedServices> installed;
   rg::UIManager* ui = nullptr;
   rg::Utility* utility = nullptr;

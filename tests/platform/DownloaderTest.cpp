@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/MainLoop.h"
-#include "platform/net/CurlDownloader.h"
+#include "platform/net/desktop/CurlDownloader.h"
 #include "support/TestHttpServer.h"
 
 namespace {

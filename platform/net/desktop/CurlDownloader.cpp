@@ -2,7 +2,7 @@
 // curl_multi_poll rather than a wait for the next progress callback. The only state shared with the
 // main thread is `Shared`: the cancel flag and the multi handle (guarded by its mutex, so a wake-up
 // never meets a handle being freed). The response travels to the main loop inside the posted closure.
-#include "platform/net/CurlDownloader.h"
+#include "platform/net/desktop/CurlDownloader.h"
 
 #include <curl/curl.h>
 

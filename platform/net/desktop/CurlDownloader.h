@@ -1,5 +1,7 @@
 #pragma once
-/// The desktop's downloader: libcurl, one worker thread per request (Downloader.h has the contract).
+/// The desktop's downloader: libcurl, one worker thread per request (platform/net/Downloader.h has the
+/// contract). Files under desktop/ are built for the desktop only; a browser build brings its own
+/// MakePlatformDownloader.
 #include "platform/net/Downloader.h"
 
 namespace platform {
