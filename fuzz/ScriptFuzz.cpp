@@ -75,6 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float dt = static_cast<float>(std::clamp(last / 30.0, 1.0 / 60.0, 0.5));
     for (int frame = 0; frame < 40 && !runtime.QuitRequested(); ++frame) runtime.Frame(dt);
   }
+  // And stream it, as --script - does: the runner reads lines as the run reaches them.
+  {
+    engine::Runtime runtime;
+    ScriptRunner& runner = InstallScriptRunner(runtime);
+    std::ostringstream dumps;
+    runner.SetOutput(&dumps);
+    std::istringstream stream{std::string(text)};
+    runner.Stream(ScriptRunner::Lines(stream));
+    const float dt = static_cast<float>(std::clamp(last / 30.0, 1.0 / 60.0, 0.5));
+    for (int frame = 0; frame < 40 && !runtime.QuitRequested(); ++frame) runtime.Frame(dt);
+  }
   engine::Debug::SetSink(nullptr);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,10 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--script", "-"}, true, [](const Options& o) { return o.script == "-"; }},
       {{"--script", path4096}, false},
   };
+  std::set<std::string> refused;  // flags with a refused case in the table
   for (const Case& c : cases) {
     SCOPED_TRACE(Join(c.args));
+    if (!c.ok) refused.insert(c.args[c.args.size() - 2]);
     Options o;
     std::string error;
     const bool ok = app::ParseOptions(c.args, o, error);
@@ -120,6 +123,12 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       const std::string& flag = c.args[c.args.size() - 2];  // every refused case ends FLAG VALUE
       EXPECT_NE(error.find("invalid value for " + flag + ": "), std::string::npos) << error;
       EXPECT_NE(error.find("expected"), std::string::npos) << error;
+    }
+  }
+  // A flag added to the table without a case here fails, so that its bounds are tested too.
+  for (const auto& f : app::Flags()) {
+    if (f.kind != app::FlagKind::Switch) {
+      EXPECT_TRUE(refused.count(std::string(f.name))) << f.name;
     }
   }
 }
