@@ -65,14 +65,16 @@ std::vector<Section> Sections() {
         {"T dump", "Prints the state object as one JSON line on standard output."},
         {"T screenshot FILE", "Saves a PNG of the screen (a window or --offscreen)."},
         {"T quit", "Ends the run with status 0."}}});
-  s.push_back(
-      {"Files",
-       "",
-       {{"$XDG_DATA_HOME/ringguard/",
-         "The data directory (~/.local/share/ringguard/ when XDG_DATA_HOME is unset); --data-dir "
-         "names another."},
-        {"DATA/prefs.sqlite", "Settings, the best score of each level and the prompt counters."},
-        {"DATA/games.sqlite", "The local games service: its player, leaderboards and achievements."}}});
+  s.push_back({"Files",
+               "",
+               {{"$XDG_DATA_HOME/ringguard/",
+                 "The data directory (~/.local/share/ringguard/ when XDG_DATA_HOME is unset); --data-dir "
+                 "names another."},
+                {"DATA/prefs.sqlite", "Settings, the best score of each level and the prompt counters."},
+                {"DATA/games.sqlite", "The local games service: its player, leaderboards and achievements."},
+                {"DATA/game.lock",
+                 "Held by the running game, so that a second game on the same directory is refused; "
+                 "a killed game leaves no stale lock."}}});
   s.push_back({"Environment",
                "",
                {{"XDG_DATA_HOME, HOME", "Where the data directory is, unless --data-dir is given."},
