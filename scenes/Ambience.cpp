@@ -13,7 +13,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
-#include "scenes/ScreensLayout.h"
+#include "scenes/SceneKit.h"
 #include "scenes/art/Art.h"
 #include "scenes/art/PictureNames.h"
 #include "screens/BalloonUp.h"
@@ -30,7 +30,7 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
-using layout::Centered;
+using kit::Centered;
 
 constexpr int kBackgroundOrder = -100;  // behind every other world picture
 constexpr float kBackgroundDepth = 20;  // in front of the camera, behind the field (z 0)
@@ -69,7 +69,7 @@ const Vector2 kBalloonSize{100, 200};
 /// the top like the title), and one spot in mid-flight.
 struct Perch {
   const char* name;
-  layout::Box box;
+  kit::Box box;
   float tilt;  // degrees
 };
 const Perch kPerches[] = {
@@ -84,33 +84,33 @@ const Perch kPerches[] = {
 const Vector2 kBirdSize{150, 75};
 
 engine::ui::Image& Decoration(GameObject& go, const char* picture, Color tint) {
-  engine::ui::Image& image = layout::AddImage(go, layout::Picture(picture), tint);
+  engine::ui::Image& image = kit::AddImage(go, ArtSprite(picture), tint);
   image.raycastTarget(false);
   return image;
 }
 
 void AddDrifters(engine::Transform& container) {
   for (const Drifter& d : kClouds) {
-    GameObject& go = layout::Node(d.name, &container, Centered(d.position, kCloudSize));
+    GameObject& go = kit::Node(d.name, &container, Centered(d.position, kCloudSize));
     Decoration(go, art::kCloud, d.tint);
     go.AddComponent<BalloonUp>().isCloud = true;
   }
   for (const Drifter& d : kBalloons) {
-    GameObject& go = layout::Node(d.name, &container, Centered(d.position, kBalloonSize));
+    GameObject& go = kit::Node(d.name, &container, Centered(d.position, kBalloonSize));
     Decoration(go, art::kBalloon, d.tint);
     go.AddComponent<BalloonUp>().isCloud = false;
   }
 }
 
 void AddBird(engine::Transform& menu) {
-  GameObject& panel = layout::Node("birdPanel", &menu, layout::Stretch());
+  GameObject& panel = kit::Node("birdPanel", &menu, kit::Stretch());
   BirdPanel& birds = panel.AddComponent<BirdPanel>();
   for (const Perch& p : kPerches) {
-    GameObject& spot = layout::Node(p.name, &panel.transform(), p.box);
+    GameObject& spot = kit::Node(p.name, &panel.transform(), p.box);
     spot.transform().localEulerAngles({0, 0, p.tilt});
     birds.pos.emplace_back(spot.transform());
   }
-  GameObject& bird = layout::Node("bird", &panel.transform(), Centered({0, 0}, kBirdSize));
+  GameObject& bird = kit::Node("bird", &panel.transform(), Centered({0, 0}, kBirdSize));
   Decoration(bird, art::kBird, Color::white());
   birds.bird = bird.transform();
   panel.transform().SetAsFirstSibling();
@@ -127,7 +127,7 @@ void AddTitleMotion(engine::Transform& title) {
   };
   const Sparkle sparkles[] = {{"titleSpark0", {-470, 40}, 90, 1.5f}, {"titleSpark1", {470, 20}, 70, -2.0f}};
   for (const Sparkle& s : sparkles) {
-    GameObject& go = layout::Node(s.name, &title, Centered(s.position, {s.size, s.size}));
+    GameObject& go = kit::Node(s.name, &title, Centered(s.position, {s.size, s.size}));
     Decoration(go, art::kSpark, {0.6f, 0.95f, 1, 0.9f});
     go.AddComponent<Rotator>().zForceDirection = s.degreesPerFrame;
   }
@@ -174,7 +174,7 @@ void AddMenuAmbience(engine::Runtime& rt, engine::GameObject& panelMenu) {
   if (engine::Transform* title = menu.Find("txtTitle")) AddTitleMotion(*title);
   AddBird(menu);
 
-  GameObject& drift = layout::Node("menuAmbience", &menu, layout::Stretch());
+  GameObject& drift = kit::Node("menuAmbience", &menu, kit::Stretch());
   drift.transform().localScale({kDriftScale, kDriftScale, 1});
   AddDrifters(drift.transform());
   EnableDisable& pulse = drift.AddComponent<EnableDisable>();

@@ -41,7 +41,9 @@
 #include "game/SlowPowerUp.h"
 #include "game/TriplePowerUp.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
+#include "scenes/art/Art.h"
 #include "screens/ThemeChange.h"
 
 namespace rg {
@@ -65,18 +67,19 @@ constexpr int kBulletPool = CeilToInt(kGuns * kVolleysPerSecond * kFlight / rule
 constexpr int kEnemyPool = CeilToInt(kEnemyTravel / rules::kSlowEnemySpeed) + 1;
 static_assert(CeilToInt(kGuns * kVolleysPerSecond * kFlight / rules::kBulletSpeed) <= kBulletPool);
 
-engine::Sprite Pic(std::string name, int width, int height) {
-  return engine::Sprite{.name = std::move(name), .width = width, .height = height};
-}
+using kit::SpriteObject;
 
-GameObject& SpriteObject(const std::string& name, engine::Transform* parent, engine::Sprite sprite, int order,
-                         engine::Color color = engine::Color::white()) {
-  GameObject& go = GameObject::Create(name, parent);
-  auto& sr = go.AddComponent<engine::SpriteRenderer>();
-  sr.sprite = std::move(sprite);
-  sr.sortingOrder = order;
-  sr.color = color;
-  return go;
+// How wide each world picture is drawn, in world units (heights follow the pictures' aspects).
+constexpr float kGunWidth = 0.6f;
+constexpr float kCenterWidth = 1.2f;
+constexpr float kEndRingWidth = 9.58f;  // the picture's line then lies on kEndRadius
+constexpr float kPickupWidth = 0.7f;
+constexpr float kBulletWidth = 0.24f;
+constexpr float kEnemyWidth = 1.0f;  // at scale 1
+constexpr float kOverlayWidth = 2 * kViewHalfWidth;
+
+engine::Sprite World(const char* picture, float width) {
+  return ArtSprite(picture).Across(width);
 }
 
 /// A burst effect, inactive: it plays from the start at every activation.
@@ -117,7 +120,7 @@ namespace {
 /// A gun at `angle` degrees counter-clockwise from the main gun's place below the centre, facing the
 /// centre, with its muzzle as first child.
 GameObject& Gun(const std::string& name, engine::Transform& carrier, float angle, bool active) {
-  GameObject& go = SpriteObject(name, &carrier, Pic("gun", 60, 90), 5);
+  GameObject& go = SpriteObject(name, &carrier, {.sprite = World(art::kGun, kGunWidth), .sortingOrder = 5});
   const engine::Quaternion turn = engine::Quaternion::Euler(0, 0, angle);
   go.transform().localPosition(turn * Vector3{0, -kGunRadius, 0});
   go.transform().localRotation(turn);
@@ -127,10 +130,10 @@ GameObject& Gun(const std::string& name, engine::Transform& carrier, float angle
   return go;
 }
 
-engine::Prefab Pickup(const std::string& name, const std::string& picture, void (*addKind)(GameObject&)) {
-  return engine::Prefab(name, [picture, addKind](GameObject& root) {
+engine::Prefab Pickup(const std::string& name, const char* picture, void (*addKind)(GameObject&)) {
+  return engine::Prefab(name, [sprite = World(picture, kPickupWidth), addKind](GameObject& root) {
     auto& sr = root.AddComponent<engine::SpriteRenderer>();
-    sr.sprite = Pic(picture, 70, 70);
+    sr.sprite = sprite;
     sr.sortingOrder = 8;
     root.AddComponent<engine::CircleCollider2D>().radius = kPickupRadius;
     addKind(root);
@@ -154,13 +157,14 @@ void BuildField(GameManager& gm) {
   gm.cameraShake = &cam.AddComponent<CameraShake>();
   AddAmbience(engine::Runtime::Current(), camera);  // the cycling background colour
 
-  GameObject& center = SpriteObject("Center", nullptr, Pic("center", 120, 120), 9);
+  GameObject& center =
+      SpriteObject("Center", nullptr, {.sprite = World(art::kCenter, kCenterWidth), .sortingOrder = 9});
   center.tag("Center");
   center.AddComponent<engine::CircleCollider2D>().radius = kCenterRadius;
   gm.center = center;
 
-  GameObject& end = SpriteObject("End", nullptr, Pic("endRing", 958, 958),
-                                 1);  // the picture's line sits at 0.96 of its half width: 4.6 units
+  GameObject& end =
+      SpriteObject("End", nullptr, {.sprite = World(art::kEndRing, kEndRingWidth), .sortingOrder = 1});
   end.tag("End");
   end.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(kEndRadius, 96);
 
@@ -184,17 +188,18 @@ void BuildField(GameManager& gm) {
   GameObject& spawnerObject = GameObject::Create("PowerUp", &carrier);
   auto& spawner = spawnerObject.AddComponent<PowerUp>();
   spawner.slowPowerup =
-      Pickup("slowPowerup", "powerupSlow", [](GameObject& g) { g.AddComponent<SlowPowerUp>(); });
+      Pickup("slowPowerup", art::kPowerupSlow, [](GameObject& g) { g.AddComponent<SlowPowerUp>(); });
   spawner.triplePowerup =
-      Pickup("triplePowerup", "powerupTriple", [](GameObject& g) { g.AddComponent<TriplePowerUp>(); });
-  spawner.slowBulletPowerup = Pickup("slowBulletPowerup", "powerupSlowBullet",
+      Pickup("triplePowerup", art::kPowerupTriple, [](GameObject& g) { g.AddComponent<TriplePowerUp>(); });
+  spawner.slowBulletPowerup = Pickup("slowBulletPowerup", art::kPowerupSlowBullet,
                                      [](GameObject& g) { g.AddComponent<SlowBulletPowerUp>(); });
   spawner.origin = Vector3::zero();
   spawner.radius = kPickupCircle;
 
   GameObject& bulletHolder = GameObject::Create("bullets");
   for (int i = 0; i < kBulletPool; ++i) {
-    GameObject& b = SpriteObject("bullet", &bulletHolder.transform(), Pic("bullet", 24, 24), 6);
+    GameObject& b = SpriteObject("bullet", &bulletHolder.transform(),
+                                 {.sprite = World(art::kBullet, kBulletWidth), .sortingOrder = 6});
     b.tag("Player");
     b.AddComponent<engine::CircleCollider2D>().radius = kBulletRadius;
     b.AddComponent<MoveToward>().target = &center.transform();
@@ -211,8 +216,10 @@ void BuildField(GameManager& gm) {
     e.AddComponent<MoveForward>();
     e.AddComponent<Enemy>();
     // Two pictures, one per theme; ThemeChange shows the stored theme's at every release.
-    GameObject& pic0 = SpriteObject("imgEnemy0", &e.transform(), Pic("enemy0", 100, 100), 7);
-    GameObject& pic1 = SpriteObject("imgEnemy1", &e.transform(), Pic("enemy1", 100, 100), 7);
+    GameObject& pic0 = SpriteObject("imgEnemy0", &e.transform(),
+                                    {.sprite = World(art::kEnemyTheme0, kEnemyWidth), .sortingOrder = 7});
+    GameObject& pic1 = SpriteObject("imgEnemy1", &e.transform(),
+                                    {.sprite = World(art::kEnemyTheme1, kEnemyWidth), .sortingOrder = 7});
     pic1.SetActive(false);
     auto& theme = e.AddComponent<ThemeChange>();
     theme.imgEnemy0 = pic0;
@@ -221,12 +228,19 @@ void BuildField(GameManager& gm) {
     gm.enemy.emplace_back(e);
   }
 
-  gm.slowEffect = SpriteObject("slowEffect", nullptr, Pic("slowEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
-  gm.slowEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
+  // The effects' overlays glow over the field, across its visible width.
+  const engine::Color overlay{1, 1, 1, 0.8f};
+  gm.slowEffect = SpriteObject("slowEffect", nullptr,
+                               {.sprite = World(art::kSlowEffect, kOverlayWidth),
+                                .sortingOrder = 2,
+                                .color = overlay,
+                                .additive = true});
   gm.slowEffect->SetActive(false);
-  gm.tripleEffect =
-      SpriteObject("tripleEffect", nullptr, Pic("tripleEffect", 1080, 1920), 2, {1, 1, 1, 0.8f});
-  gm.tripleEffect->GetComponent<engine::SpriteRenderer>()->additive = true;
+  gm.tripleEffect = SpriteObject("tripleEffect", nullptr,
+                                 {.sprite = World(art::kTripleEffect, kOverlayWidth),
+                                  .sortingOrder = 2,
+                                  .color = overlay,
+                                  .additive = true});
   gm.tripleEffect->SetActive(false);
 
   gm.bulletHitEffect = Burst("bulletHitEffect", 12, 2.5f, 0.3f, {1, 0.9f, 0.5f, 1});

@@ -13,8 +13,8 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
-#include "scenes/ScreensLayout.h"
 #include "scenes/art/Intro.h"
 #include "screens/EnableDisable.h"
 #include "screens/VideoEnd.h"
@@ -73,9 +73,9 @@ void BuildIntroScene(engine::Runtime& rt) {
       IntroClip(static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale)));
   video.AddComponent<VideoEnd>().videoPlayer = player;
 
-  GameObject& canvas = layout::RootCanvas("CanvasIntro", 0);
-  GameObject& title = layout::Label("txtIntroTitle", &canvas.transform(),
-                                    layout::Centered({0, -560}, {1000, 200}), "RING GUARD", 110)
+  GameObject& canvas = kit::RootCanvas("CanvasIntro");
+  GameObject& title = kit::Label("txtIntroTitle", &canvas.transform(), kit::Centered({0, -560}, {1000, 200}),
+                                 "RING GUARD", 110)
                           .gameObject();
   title.SetActive(false);
   // Switching the title off and on once, at the flash, is what shows it.
@@ -84,8 +84,8 @@ void BuildIntroScene(engine::Runtime& rt) {
   reveal.startTime = kTitleShowsAt;
   reveal.repeatTime = kTitleRepeat;
 
-  GameObject& skip = layout::Node("introSkip", &canvas.transform(), layout::Stretch());
-  layout::AddImage(skip, {}, engine::Color::clear());
+  GameObject& skip = kit::Node("introSkip", &canvas.transform(), kit::Stretch());
+  kit::AddImage(skip, {}, engine::Color::clear());
   engine::Ref<engine::VideoPlayer> playerRef(player);
   skip.AddComponent<engine::ui::EventTrigger>().Add(engine::ui::EventTriggerType::PointerClick, [playerRef] {
     if (playerRef) SkipToEnd(*playerRef);

@@ -7,23 +7,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "scenes/SceneKit.h"
 #include "screens/SafeArea.h"
 
 namespace rg {
-
-namespace {
-
-engine::GameObject& StretchedChild(const std::string& name, engine::Transform& parent) {
-  engine::GameObject& go = engine::ui::CreateUiObject(name, &parent);
-  engine::ui::RectTransform& r = *go.GetComponent<engine::ui::RectTransform>();
-  r.anchorMin({0, 0});
-  r.anchorMax({1, 1});
-  r.sizeDelta({0, 0});
-  r.anchoredPosition({0, 0});
-  return go;
-}
-
-}  // namespace
 
 engine::GameObject& FitCanvasToSafeArea(engine::GameObject& canvasOrPanel) {
   engine::ui::Canvas* canvas = canvasOrPanel.GetComponent<engine::ui::Canvas>();
@@ -43,7 +30,7 @@ engine::GameObject& FitCanvasToSafeArea(engine::GameObject& canvasOrPanel) {
   for (engine::Transform* child : root.children())
     if (child->gameObject().GetComponent<SafeArea>()) fitted = &child->gameObject();
   if (!fitted) {
-    fitted = &StretchedChild(canvasOrPanel.name() + "SafeArea", root);
+    fitted = &kit::Node(canvasOrPanel.name() + "SafeArea", &root, kit::Stretch());
     fitted->AddComponent<SafeArea>();
   }
   const std::vector<engine::Transform*> children = root.children();  // a copy: re-parenting edits the list

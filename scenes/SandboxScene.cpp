@@ -20,9 +20,9 @@
 #include "game/MovePlayers.h"
 #include "game/VJHandler.h"
 #include "scenes/SafeAreaFitting.h"
+#include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
-#include "scenes/ScreensLayout.h"
-#include "scenes/art/PictureNames.h"
+#include "scenes/art/Art.h"
 #include "scenes/art/SandboxArt.h"
 #include "screens/CameraFollow.h"
 #include "screens/CameraHandler.h"
@@ -55,7 +55,7 @@ using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
-using layout::Box;
+using kit::Box;
 
 constexpr const char* kMapHint = "Map: drag to pan, pinch or wheel to zoom";
 constexpr const char* kFollowHint = "Follow: steer with the stick";
@@ -76,6 +76,7 @@ constexpr int kToolboxCountdown = 5;
 constexpr int kArenaColumns = 6;
 constexpr Vector3 kFollowOffset{0, 0, -700};
 constexpr float kPlayerSize = 120;  // world units = pixels in the arena
+constexpr float kMarkerSize = 2;    // the toolbox's marker, world units across
 
 const Color kBackground{0.03f, 0.04f, 0.1f, 1};
 const Color kMapTint0{0.25f, 0.92f, 1.0f, 0.8f};
@@ -83,14 +84,9 @@ const Color kMapTint1{0.3f, 0.62f, 1.0f, 0.55f};
 const Color kArenaTint0{0.72f, 0.4f, 1.0f, 0.8f};
 const Color kArenaTint1{1.0f, 0.25f, 0.78f, 0.5f};
 
-GameObject& SpriteObject(const std::string& name, Vector3 position, const engine::Sprite& sprite, Color color,
-                         int sortingOrder) {
-  GameObject& go = GameObject::Create(name);
+GameObject& SpriteObject(const std::string& name, Vector3 position, const kit::SpriteDef& def) {
+  GameObject& go = kit::SpriteObject(name, nullptr, def);
   go.transform().position(position);
-  auto& renderer = go.AddComponent<engine::SpriteRenderer>();
-  renderer.sprite = sprite;
-  renderer.color = color;
-  renderer.sortingOrder = sortingOrder;
   return go;
 }
 
@@ -108,18 +104,19 @@ GameObject& PerspectiveCamera(const std::string& name, Vector3 position, float f
 
 /// The map grid, the toolbox's marker and the map camera; returns the camera's object.
 GameObject& BuildMap(SandboxControls& controls) {
-  const engine::Sprite tile = SandboxSprite(art::kGridTile, 128 / kMapTile);
+  const engine::Sprite tile = SandboxSprite(art::kGridTile).Across(kMapTile);
   for (int row = 0; row < kMapRows; ++row) {
     for (int column = 0; column < kMapColumns; ++column) {
       const Vector3 centre{
           kMapLeft + (static_cast<float>(column) + 0.5f) * kMapTile,
           sandbox::kMapCentreY + (static_cast<float>(row) - (kMapRows - 1) * 0.5f) * kMapTile, 0};
-      SpriteObject("mapTile", centre, tile, (row + column) % 2 == 0 ? kMapTint0 : kMapTint1, 0);
+      SpriteObject("mapTile", centre,
+                   {.sprite = tile, .color = (row + column) % 2 == 0 ? kMapTint0 : kMapTint1});
     }
   }
   GameObject& marker =
-      SpriteObject("toolboxMarker", kMarkerHome, layout::Picture(art::kPowerupTriple), Color::white(), 1);
-  marker.GetComponent<engine::SpriteRenderer>()->sprite.pixelsPerUnit = 64;  // 2 units across
+      SpriteObject("toolboxMarker", kMarkerHome,
+                   {.sprite = ArtSprite(art::kPowerupTriple).Across(kMarkerSize), .sortingOrder = 1});
   controls.toolboxMarker = &marker.transform();
 
   GameObject& camera = PerspectiveCamera("MapCamera", kMapCameraStart, 1000);
@@ -132,18 +129,19 @@ GameObject& BuildArena(engine::Ref<VJHandler> stick) {
   const float width = static_cast<float>(engine::Screen::width());
   const float height = static_cast<float>(engine::Screen::height());
   const float size = width / kArenaColumns;
-  const engine::Sprite tile = SandboxSprite(art::kGridTile, 128 / size);
+  const engine::Sprite tile = SandboxSprite(art::kGridTile).Across(size);
   const int rows = static_cast<int>(std::ceil(height / size));
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < kArenaColumns; ++column) {
       const Vector3 centre{(static_cast<float>(column) + 0.5f) * size,
                            (static_cast<float>(row) + 0.5f) * size, 0};
-      SpriteObject("arenaTile", centre, tile, (row + column) % 2 == 0 ? kArenaTint0 : kArenaTint1, 0);
+      SpriteObject("arenaTile", centre,
+                   {.sprite = tile, .color = (row + column) % 2 == 0 ? kArenaTint0 : kArenaTint1});
     }
   }
-  engine::Sprite body = layout::Picture(art::kCenter);
-  body.pixelsPerUnit = static_cast<float>(body.width) / kPlayerSize;
-  GameObject& player = SpriteObject("player", {width / 2, height / 2, 0}, body, Color::white(), 2);
+  GameObject& player =
+      SpriteObject("player", {width / 2, height / 2, 0},
+                   {.sprite = ArtSprite(art::kCenter).Across(kPlayerSize), .sortingOrder = 2});
   player.AddComponent<MovePlayers>().jsMovement = stick;
 
   GameObject& camera = PerspectiveCamera("FollowCamera", player.transform().position() + kFollowOffset, 2000);
@@ -158,35 +156,36 @@ GameObject& BuildArena(engine::Ref<VJHandler> stick) {
 /// The joystick in the lower-left corner: the base takes the pointer, the knob (its first child) not.
 engine::Ref<VJHandler> BuildJoystick(engine::Transform* parent) {
   // Pivot on the lower-left corner: the stick's deflection spans -1..1 across the base.
-  GameObject& base =
-      layout::Node("jsMovement", parent, {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .size = {360, 360}});
-  auto& rect = *base.GetComponent<engine::ui::RectTransform>();
-  rect.pivot({0, 0});
-  rect.anchoredPosition({60, 60});
-  layout::AddImage(base, SandboxSprite(art::kJoystickBase), Color::white());
-  GameObject& knob = layout::Node("joystick", &base.transform(), layout::Centered({0, 0}, {150, 150}));
-  layout::AddImage(knob, SandboxSprite(art::kJoystickKnob), Color::white()).raycastTarget(false);
+  GameObject& base = kit::Node("jsMovement", parent,
+                               {.anchorMin = kit::kBottomLeft,
+                                .anchorMax = kit::kBottomLeft,
+                                .position = {60, 60},
+                                .size = {360, 360},
+                                .pivot = {0, 0}});
+  kit::AddImage(base, SandboxSprite(art::kJoystickBase), Color::white());
+  GameObject& knob = kit::Node("joystick", &base.transform(), kit::Centered({0, 0}, {150, 150}));
+  kit::AddImage(knob, SandboxSprite(art::kJoystickKnob), Color::white()).raycastTarget(false);
   return base.AddComponent<VJHandler>();
 }
 
 void BuildCanvas(SandboxControls& controls, engine::Ref<VJHandler>& stick) {
-  GameObject& canvas = layout::RootCanvas("CanvasSandbox", 0);
+  GameObject& canvas = kit::RootCanvas("CanvasSandbox");
   engine::Transform* c = &canvas.transform();
   engine::Ref<SandboxControls> self(controls);
-  const engine::Sprite button = layout::Picture(art::kButton);
+  const engine::Sprite button = ArtSprite(art::kButton);
   auto top = [](Vector2 position, Vector2 size) {
     return Box{.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = position, .size = size};
   };
-  controls.txtCameraMode = layout::Label("txtCameraMode", c, top({0, -90}, {960, 100}), kMapHint, 44);
-  layout::MakeButton("btnShowMessage", c, top({-230, -230}, {420, 140}), button, "Message",
-                     [self] { self->OnShowMessageButtonTap(); });
-  layout::MakeButton("btnShowQuestion", c, top({230, -230}, {420, 140}), button, "Question",
-                     [self] { self->OnShowQuestionButtonTap(); });
-  layout::MakeButton("btnSwitchCamera", c, top({-230, -390}, {420, 140}), button, "Camera",
-                     [self] { self->OnSwitchCameraButtonTap(); });
-  layout::MakeButton("btnToolbox", c, top({230, -390}, {420, 140}), button, "Toolbox",
-                     [self] { self->OnToolboxButtonTap(); });
-  controls.txtToolboxTimer = layout::Label("txtToolboxTimer", c, top({0, -540}, {400, 120}), "", 80);
+  controls.txtCameraMode = kit::Label("txtCameraMode", c, top({0, -90}, {960, 100}), kMapHint, 44);
+  kit::MakeButton("btnShowMessage", c, top({-230, -230}, {420, 140}), button, "Message",
+                  [self] { self->OnShowMessageButtonTap(); });
+  kit::MakeButton("btnShowQuestion", c, top({230, -230}, {420, 140}), button, "Question",
+                  [self] { self->OnShowQuestionButtonTap(); });
+  kit::MakeButton("btnSwitchCamera", c, top({-230, -390}, {420, 140}), button, "Camera",
+                  [self] { self->OnSwitchCameraButtonTap(); });
+  kit::MakeButton("btnToolbox", c, top({230, -390}, {420, 140}), button, "Toolbox",
+                  [self] { self->OnToolboxButtonTap(); });
+  controls.txtToolboxTimer = kit::Label("txtToolboxTimer", c, top({0, -540}, {400, 120}), "", 80);
   stick = BuildJoystick(c);
   FitCanvasToSafeArea(canvas);
 }

@@ -16,9 +16,9 @@
 #include "scenes/Ambience.h"
 #include "scenes/MessagePanelBuilder.h"
 #include "scenes/SafeAreaFitting.h"
-#include "scenes/ScreensLayout.h"
+#include "scenes/SceneKit.h"
 #include "scenes/SoundBank.h"
-#include "scenes/art/PictureNames.h"
+#include "scenes/art/Art.h"
 #include "screens/ImageSlide.h"
 #include "screens/LevelsType.h"
 #include "screens/MenuPanel.h"
@@ -41,13 +41,12 @@ using engine::GameObject;
 using engine::Ref;
 using engine::Transform;
 using engine::Vector2;
-using layout::Box;
-using layout::Centered;
-using layout::Label;
-using layout::MakeButton;
-using layout::Node;
-using layout::Picture;
-using layout::Stretch;
+using kit::Box;
+using kit::Centered;
+using kit::Label;
+using kit::MakeButton;
+using kit::Node;
+using kit::Stretch;
 
 constexpr int kOverlaySortingOrder = 100;  // the services' screens cover everything
 constexpr int kPopUpSortingOrder = 10;     // the rate popups cover the game-over panel
@@ -58,7 +57,7 @@ constexpr const char* kOtherGamePackageId = "com.ringguard.orbit";
 // A full-screen panel with a background picture that takes the pointer.
 GameObject& Panel(const std::string& name, Transform* parent, engine::Color color) {
   GameObject& go = Node(name, parent, Stretch());
-  layout::AddImage(go, Picture(art::kWhite), color);
+  kit::AddImage(go, ArtSprite(art::kWhite), color);
   return go;
 }
 
@@ -66,13 +65,13 @@ GameObject& Panel(const std::string& name, Transform* parent, engine::Color colo
 GameObject& PopUp(const std::string& name, Transform* parent, const std::string& question,
                   const std::string& yesName, const std::string& yesCaption, std::function<void()> onYes,
                   const std::string& noName, const std::string& noCaption, std::function<void()> onNo) {
-  GameObject& go = Panel(name, parent, layout::kDimColor);
+  GameObject& go = Panel(name, parent, kit::kDimColor);
   GameObject& box = Node(name + "Box", &go.transform(), Centered({0, 0}, {900, 700}));
-  layout::AddImage(box, Picture(art::kPanelWide), layout::kPanelColor);
+  kit::AddImage(box, ArtSprite(art::kPanelWide), kit::kPanelColor);
   Label(name + "Text", &box.transform(), Centered({0, 140}, {820, 300}), question, 64);
-  MakeButton(yesName, &box.transform(), Centered({-210, -220}, {360, 150}), Picture(art::kButton), yesCaption,
-             std::move(onYes));
-  MakeButton(noName, &box.transform(), Centered({210, -220}, {360, 150}), Picture(art::kButton), noCaption,
+  MakeButton(yesName, &box.transform(), Centered({-210, -220}, {360, 150}), ArtSprite(art::kButton),
+             yesCaption, std::move(onYes));
+  MakeButton(noName, &box.transform(), Centered({210, -220}, {360, 150}), ArtSprite(art::kButton), noCaption,
              std::move(onNo));
   go.SetActive(false);
   return go;
@@ -99,7 +98,7 @@ void BuildSoundManager() {
 }
 
 void BuildServiceOverlays() {
-  GameObject& canvas = layout::RootCanvas("ServicesCanvas", kOverlaySortingOrder);
+  GameObject& canvas = kit::RootCanvas("ServicesCanvas", {.sortingOrder = kOverlaySortingOrder});
   ServiceOverlays& overlays = canvas.AddComponent<ServiceOverlays>();
   Ref<ServiceOverlays> self(overlays);
 
@@ -110,11 +109,11 @@ void BuildServiceOverlays() {
   ad.AddComponent<engine::ui::ModalPanel>().closeButton =
       MakeButton("btnCloseAd", &ad.transform(),
                  {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-                 Picture(art::kIconClose), "", [self] { self->OnCloseAdButtonTap(); });
+                 ArtSprite(art::kIconClose), "", [self] { self->OnCloseAdButtonTap(); });
   ad.SetActive(false);
   overlays.adOverlay = ad;
 
-  GameObject& games = Panel("servicesOverlay", &canvas.transform(), layout::kPanelColor);
+  GameObject& games = Panel("servicesOverlay", &canvas.transform(), kit::kPanelColor);
   overlays.txtServicesTitle = Label(
       "txtServicesTitle", &games.transform(),
       {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -200}, .size = {1000, 160}}, "", 80);
@@ -125,7 +124,7 @@ void BuildServiceOverlays() {
   games.AddComponent<engine::ui::ModalPanel>().closeButton =
       MakeButton("btnCloseServices", &games.transform(),
                  {.anchorMin = {0.5f, 0}, .anchorMax = {0.5f, 0}, .position = {0, 160}, .size = {420, 150}},
-                 Picture(art::kButton), "Close", [self] { self->OnCloseServicesButtonTap(); });
+                 ArtSprite(art::kButton), "Close", [self] { self->OnCloseServicesButtonTap(); });
   games.SetActive(false);
   overlays.servicesOverlay = games;
   FitCanvasToSafeArea(canvas);
@@ -146,12 +145,12 @@ GameObject& BuildMenu(Transform* parent, Ref<GameManager> gm, Ref<engine::ui::Te
   levels.txtLevel = Label("txtLevel", &selector.transform(), Centered({0, 0}, {560, 180}), "EASY", 80);
   levels.txtLevelGamePlay = txtLevelGamePlay;
   Ref<LevelsType> levelsRef(levels);
-  MakeButton("btnPrev", &selector.transform(), Centered({-400, 0}, {160, 160}), Picture(art::kIconPrev), "",
+  MakeButton("btnPrev", &selector.transform(), Centered({-400, 0}, {160, 160}), ArtSprite(art::kIconPrev), "",
              [levelsRef] { levelsRef->OnPrevButtonTap(); });
-  MakeButton("btnNext", &selector.transform(), Centered({400, 0}, {160, 160}), Picture(art::kIconNext), "",
+  MakeButton("btnNext", &selector.transform(), Centered({400, 0}, {160, 160}), ArtSprite(art::kIconNext), "",
              [levelsRef] { levelsRef->OnNextButtonTap(); });
 
-  MakeButton("btnStart", &menu.transform(), Centered({0, -40}, {560, 200}), Picture(art::kButton), "PLAY",
+  MakeButton("btnStart", &menu.transform(), Centered({0, -40}, {560, 200}), ArtSprite(art::kButton), "PLAY",
              [gm] { gm->OnStartGameButtonTap(); })
       .focusFirst(true);  // the menu opens with PLAY focused
 
@@ -159,17 +158,17 @@ GameObject& BuildMenu(Transform* parent, Ref<GameManager> gm, Ref<engine::ui::Te
   GameObject& preview = Node("themePreview", &menu.transform(), Centered({0, -330}, {200, 200}));
   ThemeChange& theme = preview.AddComponent<ThemeChange>();
   GameObject& enemy0 = Node("themePreview0", &preview.transform(), Stretch());
-  layout::AddImage(enemy0, Picture(art::kEnemyTheme0), engine::Color::white()).raycastTarget(false);
+  kit::AddImage(enemy0, ArtSprite(art::kEnemyTheme0), engine::Color::white()).raycastTarget(false);
   GameObject& enemy1 = Node("themePreview1", &preview.transform(), Stretch());
-  layout::AddImage(enemy1, Picture(art::kEnemyTheme1), engine::Color::white()).raycastTarget(false);
+  kit::AddImage(enemy1, ArtSprite(art::kEnemyTheme1), engine::Color::white()).raycastTarget(false);
   enemy1.SetActive(false);
   theme.imgEnemy0 = enemy0;
   theme.imgEnemy1 = enemy1;
 
   Ref<MenuPanel> menuRef(menuPanel);
-  MakeButton("btnTheme0", &menu.transform(), Centered({-200, -560}, {280, 160}), Picture(art::kButton),
+  MakeButton("btnTheme0", &menu.transform(), Centered({-200, -560}, {280, 160}), ArtSprite(art::kButton),
              "THEME 1", [menuRef] { menuRef->OnThemeButtonTap(0); });
-  MakeButton("btnTheme1", &menu.transform(), Centered({200, -560}, {280, 160}), Picture(art::kButton),
+  MakeButton("btnTheme1", &menu.transform(), Centered({200, -560}, {280, 160}), ArtSprite(art::kButton),
              "THEME 2", [menuRef] { menuRef->OnThemeButtonTap(1); });
 
   parts.levelsType = levels;
@@ -183,7 +182,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   Ref<SettingPanel> sp(setting);
 
   GameObject& fill = Node("imgFillSetting", &panel.transform(), Stretch());
-  engine::ui::Image& fillImage = layout::AddImage(fill, Picture(art::kPanel), layout::kPanelColor);
+  engine::ui::Image& fillImage = kit::AddImage(fill, ArtSprite(art::kPanel), kit::kPanelColor);
   fillImage.type(engine::ui::Image::Type::Filled);
   fillImage.fillMethod(engine::ui::Image::FillMethod::Vertical);
   fillImage.fillOrigin(1);  // fills from the top down
@@ -193,10 +192,10 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   Label("txtSettingTitle", &panel.transform(),
         {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -260}, .size = {900, 180}},
         "SETTINGS", 96);
-  setting.imgSoundOn = Picture(art::kIconSoundOn);
-  setting.imgSoundOff = Picture(art::kIconSoundOff);
-  setting.imgMusicOn = Picture(art::kIconMusicOn);
-  setting.imgMusicOff = Picture(art::kIconMusicOff);
+  setting.imgSoundOn = ArtSprite(art::kIconSoundOn);
+  setting.imgSoundOff = ArtSprite(art::kIconSoundOff);
+  setting.imgMusicOn = ArtSprite(art::kIconMusicOn);
+  setting.imgMusicOff = ArtSprite(art::kIconMusicOff);
   engine::ui::Button& sound = MakeButton("btnSound", &panel.transform(), Centered({-180, 420}, {200, 200}),
                                          setting.imgSoundOn, "", [sp] { sp->OnChangeSoundButtonTap(); });
   sound.focusFirst(true);
@@ -207,7 +206,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   setting.imgMusic = music.gameObject().GetComponent<engine::ui::Image>();
   Label("txtMusic", &panel.transform(), Centered({180, 270}, {300, 80}), "Music", 48);
 
-  const engine::Sprite wide = Picture(art::kButton);
+  const engine::Sprite wide = ArtSprite(art::kButton);
   MakeButton("btnAchievements", &panel.transform(), Centered({0, 60}, {640, 150}), wide, "Achievements",
              [sp] { sp->ShowAchievements(); });
   MakeButton("btnLeaderboard", &panel.transform(), Centered({0, -130}, {640, 150}), wide, "Leaderboards",
@@ -218,28 +217,28 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
              [sp] { sp->OnOtherGameButtonTap(kOtherGamePackageId); });
   MakeButton("btnSettingClose", &panel.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             Picture(art::kIconClose), "", [sp] { sp->OnSettingCloseButtonTap(); });
+             ArtSprite(art::kIconClose), "", [sp] { sp->OnSettingCloseButtonTap(); });
   panel.SetActive(false);
   return sp;
 }
 
 // The instructions: a slide show with arrows and a close button, hidden until the first launch shows it.
 GameObject& BuildInstructions(Transform* parent) {
-  GameObject& panel = Panel("panelInstrution", parent, layout::kPanelColor);
+  GameObject& panel = Panel("panelInstrution", parent, kit::kPanelColor);
   ImageSlide& slides = panel.AddComponent<ImageSlide>();
-  slides.spriteAll = {Picture(art::kSlide0), Picture(art::kSlide1), Picture(art::kSlide2)};
+  slides.spriteAll = {ArtSprite(art::kSlide0), ArtSprite(art::kSlide1), ArtSprite(art::kSlide2)};
   GameObject& demo = Node("imgDemo", &panel.transform(), Centered({0, 160}, {900, 900}));
-  engine::ui::Image& demoImage = layout::AddImage(demo, slides.spriteAll.front(), engine::Color::white());
+  engine::ui::Image& demoImage = kit::AddImage(demo, slides.spriteAll.front(), engine::Color::white());
   demoImage.raycastTarget(false);
   slides.imgDemo = demoImage;
   Ref<ImageSlide> slidesRef(slides);
-  MakeButton("btnSlidePrev", &panel.transform(), Centered({-400, -640}, {160, 160}), Picture(art::kIconPrev),
-             "", [slidesRef] { slidesRef->OnPrevButtonTap(); });
-  MakeButton("btnSlideNext", &panel.transform(), Centered({400, -640}, {160, 160}), Picture(art::kIconNext),
+  MakeButton("btnSlidePrev", &panel.transform(), Centered({-400, -640}, {160, 160}),
+             ArtSprite(art::kIconPrev), "", [slidesRef] { slidesRef->OnPrevButtonTap(); });
+  MakeButton("btnSlideNext", &panel.transform(), Centered({400, -640}, {160, 160}), ArtSprite(art::kIconNext),
              "", [slidesRef] { slidesRef->OnNextButtonTap(); });
   Ref<GameObject> panelRef(panel);
   MakeButton("btnCloseInstruction", &panel.transform(), Centered({0, -800}, {420, 150}),
-             Picture(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); })
+             ArtSprite(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); })
       .focusFirst(true);
   panel.SetActive(false);
   return panel;
@@ -247,7 +246,7 @@ GameObject& BuildInstructions(Transform* parent) {
 
 // The rate prompt: its own canvas above the game's, so the popups cover the game-over panel.
 Ref<RateUs> BuildRatePrompt() {
-  GameObject& canvas = layout::RootCanvas("CanvasRateUs", kPopUpSortingOrder);
+  GameObject& canvas = kit::RootCanvas("CanvasRateUs", {.sortingOrder = kPopUpSortingOrder});
   RateUs& rate = canvas.AddComponent<RateUs>();
   Ref<RateUs> r(rate);
   rate.LikeGamePopUp = PopUp(
@@ -262,10 +261,10 @@ Ref<RateUs> BuildRatePrompt() {
 /// What the toolbox's picture loader shows: the placeholder picture for a download that failed, and
 /// a turning ring under an image while its download runs.
 void WirePictureLoader(UIManager& ui) {
-  ui.spDefaultImage = Picture(art::kIconImage);
+  ui.spDefaultImage = ArtSprite(art::kIconImage);
   ui.downloadImageLoaderTemplate = engine::Prefab("downloadImageLoader", [](GameObject& root) {
     engine::ui::RequireRectTransform(root).sizeDelta({96, 96});
-    layout::AddImage(root, Picture(art::kIconRestart), {1, 1, 1, 0.9f}).raycastTarget(false);
+    kit::AddImage(root, ArtSprite(art::kIconRestart), {1, 1, 1, 0.9f}).raycastTarget(false);
     root.AddComponent<Rotator>().zForceDirection = -6;  // degrees a frame, clockwise
   });
 }
@@ -290,7 +289,7 @@ ScreensParts BuildScreens(const ScreensContext& ctx, Ref<engine::ui::Text> txtLe
   Ref<SettingPanel> setting = BuildSettings(ctx.canvas);
   MakeButton("btnSetting", &menu.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             Picture(art::kIconSettings), "", [setting] { setting->OnSettingButtonTap(); });
+             ArtSprite(art::kIconSettings), "", [setting] { setting->OnSettingButtonTap(); });
   AddMenuAmbience(engine::Runtime::Current(), menu);
   GameObject& instructions = BuildInstructions(ctx.canvas);
   menu.GetComponent<MenuPanel>()->panelInstrution = instructions;

@@ -377,7 +377,7 @@ TEST_F(ScreensOffscreenTest, GameOverShowsScoresTheAdvertButtonsTwoLooksAndTheAd
   ASSERT_FALSE(IsInteractable(h(), "btnShowVideo")) << "the advert must still be loading at game over";
   const Image& over = Shot("overDisabled");
   for (const char* label : {"txtGameOverTitle", "txtScoreGameOver", "txtHighScoreGameOver",
-                            "btnShowVideoLabel", "btnRestartLabel", "btnHomeLabel"})
+                            "btnShowVideoCaption", "btnRestartCaption", "btnHomeCaption"})
     EXPECT_TRUE(HasText(over, label));
 
   ASSERT_TRUE(RunUntil(

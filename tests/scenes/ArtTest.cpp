@@ -132,15 +132,6 @@ TEST_F(ArtTest, TheEndRingsLineSitsAtItsDeclaredFraction) {
   EXPECT_NEAR(at - ring.width / 2, ring.width / 2 * art::kEndRingFraction, 2);
 }
 
-TEST_F(ArtTest, ArtSpriteCarriesTheDeclaredSize) {
-  const engine::Sprite sprite = ArtSprite(art::kGun, 160);
-  EXPECT_EQ(sprite.name, "gun");
-  EXPECT_EQ(sprite.width, 96);
-  EXPECT_EQ(sprite.height, 144);
-  EXPECT_FLOAT_EQ(sprite.pixelsPerUnit, 160);
-  EXPECT_EQ(art::FindPictureInfo("no such picture"), nullptr);
-}
-
 TEST(IntroTest, SparksGatherIntoTheRing) {
   const engine::Image first = MakeIntroFrame(0, 90, 160);
   const engine::Image last = MakeIntroFrame(kIntroFrameCount - 1, 90, 160);

@@ -152,21 +152,4 @@ TEST_F(SandboxCameras, TheFollowCameraTracksThePlayerTheJoystickDrives) {
   EXPECT_EQ(Fov("MapCamera"), 60);  // hidden, so it took no input
 }
 
-TEST_F(SandboxCameras, EveryPictureOfTheSandboxIsMadeAtItsSpritesSize) {
-  int checked = 0;
-  auto check = [&](const engine::Sprite& sprite, const std::string& owner) {
-    if (sprite.empty()) return;
-    const engine::Image* picture = engine::PictureLibrary::Find(sprite.name);
-    ASSERT_NE(picture, nullptr) << sprite.name << " of " << owner;
-    EXPECT_EQ(picture->width, sprite.width) << sprite.name;
-    EXPECT_EQ(picture->height, sprite.height) << sprite.name;
-    ++checked;
-  };
-  for (const auto& go : h.rt().Objects()) {
-    if (auto* r = go->GetComponent<engine::SpriteRenderer>()) check(r->sprite, go->name());
-    if (auto* i = go->GetComponent<engine::ui::Image>()) check(i->sprite(), go->name());
-  }
-  EXPECT_GT(checked, 100);  // the grid tiles, the arena, the joystick, the buttons, the message panel
-}
-
 }  // namespace

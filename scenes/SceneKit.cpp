@@ -1,33 +1,33 @@
-#include "scenes/ScreensLayout.h"
+#include "scenes/SceneKit.h"
 
-#include <cassert>
 #include <utility>
 
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "scenes/art/PictureNames.h"
 
-namespace rg::layout {
+namespace rg::kit {
 
 engine::GameObject& Node(const std::string& name, engine::Transform* parent, const Box& box) {
   engine::GameObject& go = engine::GameObject::Create(name, parent);
   engine::ui::RectTransform& rt = engine::ui::RequireRectTransform(go);
   rt.anchorMin(box.anchorMin);
   rt.anchorMax(box.anchorMax);
+  rt.pivot(box.pivot);
   rt.sizeDelta(box.size);
   rt.anchoredPosition(box.position);
   return go;
 }
 
-engine::GameObject& RootCanvas(const std::string& name, int sortingOrder) {
-  engine::GameObject& go = engine::GameObject::Create(name);
+engine::GameObject& RootCanvas(const std::string& name, const CanvasDef& def) {
+  engine::GameObject& go = engine::GameObject::Create(name, def.parent);
   engine::ui::Canvas& canvas = go.AddComponent<engine::ui::Canvas>();
   canvas.rectTransform();
-  canvas.matchWidthOrHeight(0.5f);
-  canvas.sortingOrder(sortingOrder);
+  canvas.matchWidthOrHeight(def.matchWidthOrHeight);
+  canvas.sortingOrder(def.sortingOrder);
   return go;
 }
 
@@ -56,23 +56,30 @@ engine::ui::Text& Label(const std::string& name, engine::Transform* parent, cons
 
 engine::ui::Button& MakeButton(const std::string& name, engine::Transform* parent, const Box& box,
                                const engine::Sprite& sprite, const std::string& caption,
-                               std::function<void()> onClick) {
+                               std::function<void()> onClick, const ButtonLook& look) {
   engine::GameObject& go = Node(name, parent, box);
-  AddImage(go, sprite, kButtonColor);
+  AddImage(go, sprite, look.color);
   engine::ui::Button& button = go.AddComponent<engine::ui::Button>();
   button.onClick().AddPersistentListener(std::move(onClick));
-  if (!caption.empty()) Label(name + "Caption", &go.transform(), Stretch(), caption, 56);
+  if (!caption.empty()) {
+    const Box rest = look.iconWidth > 0 ? Box{.anchorMin = {0, 0},
+                                              .anchorMax = {1, 1},
+                                              .position = {look.iconWidth / 2, 0},
+                                              .size = {-look.iconWidth, 0}}
+                                        : Stretch();
+    Label(name + "Caption", &go.transform(), rest, caption, kCaptionSize);
+  }
   return button;
 }
 
-engine::Sprite Picture(const char* name) {
-  const art::PictureInfo* info = art::FindPictureInfo(name);
-  assert(info && "not one of the game's pictures");
-  engine::Sprite sprite;
-  sprite.name = name;
-  sprite.width = info ? info->width : 0;
-  sprite.height = info ? info->height : 0;
-  return sprite;
+engine::GameObject& SpriteObject(const std::string& name, engine::Transform* parent, const SpriteDef& def) {
+  engine::GameObject& go = engine::GameObject::Create(name, parent);
+  auto& renderer = go.AddComponent<engine::SpriteRenderer>();
+  renderer.sprite = def.sprite;
+  renderer.sortingOrder = def.sortingOrder;
+  renderer.color = def.color;
+  renderer.additive = def.additive;
+  return go;
 }
 
-}  // namespace rg::layout
+}  // namespace rg::kit
