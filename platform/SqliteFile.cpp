@@ -406,6 +406,10 @@ OpenedFile OpenFile(const FileDef& def) {
   if (verdict == Verdict::Damaged) {
     engine::Debug::LogError(where + " is damaged (" + readReason + ") and is only read here (" + reason +
                             "); it is left as it is, and " + def.lost + " will not be kept.");
+  } else if (!def.readOnlyReason.empty() && !Present(def.path)) {
+    // Nothing stored yet in a directory that is only read: an expected state, not a fault.
+    engine::Debug::LogWarning(where + " does not exist and cannot be made (" + reason + "); " + def.lost +
+                              " will not be kept.");
   } else {
     const bool sameCause = readReason == reason || !Present(def.path);
     engine::Debug::LogError(where + " cannot be opened (" + reason +

@@ -292,7 +292,7 @@ TEST_P(SqliteFileTest, ReadOnlyByRequestNeverWritesTheFile) {
   auto empty = Open(dir_.Path() / "elsewhere", {.readOnlyReason = "read-only"});
   EXPECT_EQ(empty->GetAccess(), Access::Memory);
   EXPECT_FALSE(fs::exists(dir_.Path() / "elsewhere"));
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, "will not be kept")) << LogText();
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "does not exist and cannot be made (read-only)")) << LogText();
 }
 
 TEST_P(SqliteFileTest, FullDiskAtOpenGivesTheStoredValuesAndSaysChangesAreNotKept) {
