@@ -2,6 +2,7 @@
 // policy (touch or mouse), finger id mapping, keys and wheel, and the release of held input.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/SdlInput.h"
@@ -184,6 +185,84 @@ TEST(SdlInput, KeysMapToEngineKeyCodes) {
   EXPECT_EQ(f.Feed(Key(SDL_KEYUP, SDLK_ESCAPE)).at(0).type, InputEventType::KeyUp);
   EXPECT_TRUE(f.Feed(Key(SDL_KEYUP, SDLK_ESCAPE)).empty());
   EXPECT_TRUE(f.Feed(Key(SDL_KEYDOWN, SDLK_CAPSLOCK)).empty());
+}
+
+SDL_Event ControllerButton(Uint32 type, Uint8 button, SDL_JoystickID which = 3) {
+  SDL_Event e{};
+  e.type = type;
+  e.cbutton.which = which;
+  e.cbutton.button = button;
+  return e;
+}
+
+SDL_Event ControllerAxis(Uint8 axis, Sint16 value, SDL_JoystickID which = 3) {
+  SDL_Event e{};
+  e.type = SDL_CONTROLLERAXISMOTION;
+  e.caxis.which = which;
+  e.caxis.axis = axis;
+  e.caxis.value = value;
+  return e;
+}
+
+TEST(SdlInput, ControllerButtonsAndAxesBecomeEngineEventsAndALostControllerLetsGo) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  Fixture f;
+  const std::pair<Uint8, GamepadButton> buttons[] = {
+      {SDL_CONTROLLER_BUTTON_A, GamepadButton::A},
+      {SDL_CONTROLLER_BUTTON_B, GamepadButton::B},
+      {SDL_CONTROLLER_BUTTON_START, GamepadButton::Start},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, GamepadButton::DpadLeft}};
+  for (const auto& [sdl, engineButton] : buttons) {
+    auto down = f.Feed(ControllerButton(SDL_CONTROLLERBUTTONDOWN, sdl));
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].type, InputEventType::GamepadButtonDown);
+    EXPECT_EQ(down[0].padButton, engineButton);
+  }
+  auto up = f.Feed(ControllerButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_B));
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].type, InputEventType::GamepadButtonUp);
+  EXPECT_TRUE(f.Feed(ControllerButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_X)).empty())
+      << "a release of a button never seen down";
+
+  // Sticks turn y up; triggers read 0..1; an unchanged value sends nothing.
+  struct AxisCase {
+    Uint8 sdl;
+    Sint16 raw;
+    GamepadAxis axis;
+    float value;
+  };
+  for (const AxisCase& c :
+       {AxisCase{SDL_CONTROLLER_AXIS_LEFTX, 32767, GamepadAxis::LeftX, 1.0f},
+        AxisCase{SDL_CONTROLLER_AXIS_LEFTY, -32768, GamepadAxis::LeftY, 1.0f},
+        AxisCase{SDL_CONTROLLER_AXIS_RIGHTY, 16384, GamepadAxis::RightY, -0.5f},
+        AxisCase{SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, GamepadAxis::LeftTrigger, 1.0f}}) {
+    auto moved = f.Feed(ControllerAxis(c.sdl, c.raw));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].type, InputEventType::GamepadAxisMotion);
+    EXPECT_EQ(moved[0].axis, c.axis);
+    EXPECT_NEAR(moved[0].axisValue, c.value, 1e-3f);
+  }
+  EXPECT_TRUE(f.Feed(ControllerAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767)).empty());
+
+  // Unplugged: the buttons it held come up and its axes go back to 0; a second controller is untouched.
+  f.Feed(ControllerButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_Y, /*which=*/9));
+  SDL_Event removed{};
+  removed.type = SDL_CONTROLLERDEVICEREMOVED;
+  removed.cdevice.which = 3;
+  const auto released = f.Feed(removed);
+  int ups = 0, zeroed = 0;
+  for (const InputEvent& e : released) {
+    ups += e.type == InputEventType::GamepadButtonUp ? 1 : 0;
+    zeroed += e.type == InputEventType::GamepadAxisMotion && e.axisValue == 0 ? 1 : 0;
+    EXPECT_NE(e.padButton, GamepadButton::Y);
+  }
+  EXPECT_EQ(ups, 3);     // A, Start, d-pad left
+  EXPECT_EQ(zeroed, 4);  // the four axes moved above
+  std::vector<InputEvent> all;
+  f.t.ReleaseAll(all);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].padButton, GamepadButton::Y);
 }
 
 TEST(SdlInput, ReleaseAllLetsGoOfEverythingHeld) {

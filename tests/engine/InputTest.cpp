@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,103 @@ TEST(InputFacade, WithoutAnInputModuleThereIsNoInput) {
   EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
   EXPECT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.0f);
   EXPECT_FALSE(Input::touchSupported());
+}
+
+TEST_F(InputTest, ControllerButtonsFollowTheKeyRulesAndAxesHoldTheirLastValue) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  auto pad = [&](InputEventType type, GamepadButton b) { input.Enqueue({.type = type, .padButton = b}); };
+  auto axis = [&](GamepadAxis a, float v) {
+    input.Enqueue({.type = InputEventType::GamepadAxisMotion, .axis = a, .axisValue = v});
+  };
+  pad(InputEventType::GamepadButtonDown, GamepadButton::A);
+  Frame();
+  EXPECT_TRUE(Input::GetGamepadButtonDown(GamepadButton::A));
+  EXPECT_TRUE(Input::anyKeyDown());
+  pad(InputEventType::GamepadButtonDown, GamepadButton::A);  // reported again: still the same press
+  Frame();
+  EXPECT_FALSE(Input::GetGamepadButtonDown(GamepadButton::A));
+  EXPECT_TRUE(Input::GetGamepadButton(GamepadButton::A));
+  // Released and pressed again within one frame: the new press waits for the next frame.
+  pad(InputEventType::GamepadButtonUp, GamepadButton::A);
+  pad(InputEventType::GamepadButtonDown, GamepadButton::A);
+  Frame();
+  EXPECT_TRUE(Input::GetGamepadButtonUp(GamepadButton::A));
+  Frame();
+  EXPECT_TRUE(Input::GetGamepadButtonDown(GamepadButton::A));
+
+  // Axes keep their value across frames, clamped to their range; a NaN changes nothing.
+  axis(GamepadAxis::LeftX, 1.5f);
+  axis(GamepadAxis::LeftY, -0.25f);
+  axis(GamepadAxis::RightTrigger, -0.5f);
+  Frame();
+  Frame();
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftX), 1.0f);
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftY), -0.25f);
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::RightTrigger), 0.0f);
+  axis(GamepadAxis::LeftY, std::nanf(""));
+  axis(GamepadAxis::Count, 1);
+  pad(InputEventType::GamepadButtonDown, GamepadButton::Count);
+  Frame();
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::LeftY), -0.25f);
+  EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::Count), 0.0f);
+}
+
+TEST_F(InputTest, SubmitAndCancelAreTheirKeysAndButtonsAndAPressCanBeUsedUp) {
+  using engine::GamepadButton;
+  struct Case {
+    const char* button;
+    KeyCode key;  // None: the controller button
+    GamepadButton pad;
+  };
+  const Case cases[] = {{"Submit", KeyCode::Return, {}},      {"Submit", KeyCode::Space, {}},
+                        {"Submit", KeyCode::KeypadEnter, {}}, {"Submit", KeyCode::None, GamepadButton::A},
+                        {"Cancel", KeyCode::Escape, {}},      {"Cancel", KeyCode::None, GamepadButton::B}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + std::string(engine::KeyCodeName(c.key)));
+    const bool isKey = c.key != KeyCode::None;
+    auto press = [&](InputEventType keyType, InputEventType padType) {
+      if (isKey)
+        Key(keyType, c.key);
+      else
+        input.Enqueue({.type = padType, .padButton = c.pad});
+    };
+    const char* other = std::string(c.button) == "Submit" ? "Cancel" : "Submit";
+    press(InputEventType::KeyDown, InputEventType::GamepadButtonDown);
+    Frame();
+    EXPECT_TRUE(Input::GetButtonDown(c.button));
+    EXPECT_FALSE(Input::GetButtonDown(other));
+    Input::UseButtonDown(c.button);  // acted on: later readers in this frame see no press
+    EXPECT_FALSE(Input::GetButtonDown(c.button));
+    EXPECT_FALSE(isKey ? Input::GetKeyDown(c.key) : Input::GetGamepadButtonDown(c.pad));
+    EXPECT_TRUE(Input::GetButton(c.button));
+    press(InputEventType::KeyUp, InputEventType::GamepadButtonUp);
+    Frame();
+    EXPECT_TRUE(Input::GetButtonUp(c.button));
+    EXPECT_FALSE(Input::GetButton(c.button));
+  }
+  CaptureLog log;
+  EXPECT_FALSE(Input::GetButtonDown("Jump"));
+  EXPECT_FALSE(Input::GetButton("Jump"));
+  EXPECT_EQ(log.lines.size(), 1u) << "one warning per unknown name";
+}
+
+TEST(KeyNames, ControllerNamesMapBothWays) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  for (int i = 0; i < static_cast<int>(GamepadButton::Count); ++i) {
+    const auto b = static_cast<GamepadButton>(i);
+    EXPECT_EQ(engine::GamepadButtonFromName(engine::GamepadButtonName(b)), b) << i;
+  }
+  for (int i = 0; i < static_cast<int>(GamepadAxis::Count); ++i) {
+    const auto a = static_cast<GamepadAxis>(i);
+    EXPECT_EQ(engine::GamepadAxisFromName(engine::GamepadAxisName(a)), a) << i;
+  }
+  EXPECT_EQ(engine::GamepadButtonFromName("PAD_Start"), GamepadButton::Start);
+  EXPECT_EQ(engine::GamepadButtonFromName("pad_left"), GamepadButton::DpadLeft);
+  EXPECT_EQ(engine::GamepadAxisFromName("pad_ly"), GamepadAxis::LeftY);
+  EXPECT_FALSE(engine::GamepadButtonFromName("a").has_value());  // the key A, not the controller's
+  EXPECT_FALSE(engine::GamepadAxisFromName("pad_a").has_value());
 }
 
 TEST(KeyNames, NamesMapToKeysBothWays) {

@@ -87,6 +87,43 @@ TEST(ScriptParse, KeyNamesOfTheGame) {
   }
 }
 
+TEST(ScriptParse, KeyReachesControllerButtonsAndAxesAndMayHold) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  const Script s = Parse(
+      "0 key pad_a\n"
+      "1 key left 0.5\n"
+      "2 key pad_lx=-1+pad_ly=+0.5 0.25\n"
+      "3 key lshift+pad_start+pad_rt=1\n");
+  ASSERT_TRUE(s.ok()) << s.error->ToString();
+  ASSERT_EQ(s.commands.size(), 4u);
+  EXPECT_EQ(s.commands[0].padButtons, std::vector<GamepadButton>{GamepadButton::A});
+  EXPECT_FALSE(s.commands[0].hold.has_value());
+  EXPECT_EQ(s.commands[1].keys, std::vector<KeyCode>{KeyCode::LeftArrow});
+  EXPECT_EQ(s.commands[1].hold, 0.5f);
+  using Axes = std::vector<std::pair<GamepadAxis, float>>;
+  EXPECT_EQ(s.commands[2].padAxes, (Axes{{GamepadAxis::LeftX, -1.0f}, {GamepadAxis::LeftY, 0.5f}}));
+  EXPECT_EQ(s.commands[2].hold, 0.25f);
+  EXPECT_EQ(s.commands[3].keys, std::vector<KeyCode>{KeyCode::LeftShift});
+  EXPECT_EQ(s.commands[3].padButtons, std::vector<GamepadButton>{GamepadButton::Start});
+  EXPECT_EQ(s.commands[3].padAxes, (Axes{{GamepadAxis::RightTrigger, 1.0f}}));
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"1 key pad_zz", "key: unknown key 'pad_zz'"},
+      {"1 key pad_q=1", "key: unknown controller axis 'pad_q'"},
+      {"1 key pad_lx=2", "key: the value of 'pad_lx' must be a number from -1 to 1, got '2'"},
+      {"1 key pad_lx=", "key: the value of 'pad_lx' must be a number from -1 to 1, got ''"},
+      {"1 key left -1", "key: duration -1 is negative"},
+      {"1 key left soon", "key: 'soon' is not a number of seconds"},
+      {"1 key left 1 2", "key takes 1 argument (NAME [SECONDS]), got 3"},
+  };
+  for (const auto& [line, message] : bad) {
+    const Script b = Parse(line);
+    ASSERT_FALSE(b.ok()) << line;
+    EXPECT_EQ(b.error->ToString(), std::string("script:1: ") + message);
+  }
+}
+
 TEST(ScriptParse, MalformedLinesNameTheirLine) {
   struct Case {
     const char* line;
@@ -306,6 +343,34 @@ TEST_F(ScriptRunnerTest, KeyChordPressesBothKeysTogetherAndReleasesThemNextFrame
   EXPECT_TRUE(up.cUp);
   EXPECT_FALSE(up.shiftHeld);
   EXPECT_FALSE(probe->At(8).shiftUp);
+}
+
+TEST_F(ScriptRunnerTest, AHeldKeyAndAControllerAxisLastTheirSeconds) {
+  using engine::GamepadAxis;
+  using engine::GamepadButton;
+  Load("0.1 key c+pad_a+pad_lx=0.75 0.5\n0.2 key pad_ry=-1\n");
+  std::vector<bool> c, a;
+  std::vector<float> lx, ry;
+  for (int f = 0; f < 60; ++f) {
+    RunFrames(1);
+    c.push_back(Input::GetKey(KeyCode::C));
+    a.push_back(Input::GetGamepadButton(GamepadButton::A));
+    lx.push_back(Input::GetGamepadAxis(GamepadAxis::LeftX));
+    ry.push_back(Input::GetGamepadAxis(GamepadAxis::RightY));
+  }
+  // Pressed in frame 6 (0.1 s), released in frame 36 (0.6 s).
+  for (int f : {5, 36, 50}) {
+    EXPECT_FALSE(c[f - 1]) << f;
+    EXPECT_FALSE(a[f - 1]) << f;
+    EXPECT_EQ(lx[f - 1], 0.0f) << f;
+  }
+  for (int f : {6, 20, 35}) {
+    EXPECT_TRUE(c[f - 1]) << f;
+    EXPECT_TRUE(a[f - 1]) << f;
+    EXPECT_EQ(lx[f - 1], 0.75f) << f;
+  }
+  EXPECT_EQ(ry[59], -1.0f) << "an axis set without seconds stays where it was put";
+  EXPECT_TRUE(runner.finished());
 }
 
 TEST_F(ScriptRunnerTest, ButtonTapsTheCentreOfItsObjectAndAMissingOneIsSkipped) {
