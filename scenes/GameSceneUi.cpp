@@ -43,12 +43,14 @@ using kit::Stretch;
 namespace ui = engine::ui;
 
 /// The play and game-over screens' buttons: finished neon pictures, drawn untinted; the pill pictures
-/// carry their icon at the left end, so their caption takes the rest.
+/// carry their icon at the left end, so their caption takes the rest, kept as far from the right end
+/// as the icon is from the left one.
 ui::Button& PlayButton(const std::string& name, engine::Transform& parent, const kit::Box& box,
                        const char* picture, const std::string& caption, std::function<void()> onTap) {
-  return kit::MakeButton(
-      name, &parent, box, ArtSprite(picture), caption, std::move(onTap),
-      {.color = engine::Color::white(), .iconWidth = caption.empty() ? 0 : box.size.y * 0.8f});
+  return kit::MakeButton(name, &parent, box, ArtSprite(picture), caption, std::move(onTap),
+                         {.color = engine::Color::white(),
+                          .iconWidth = caption.empty() ? 0 : box.size.y * 0.8f,
+                          .endMargin = caption.empty() ? 0 : box.size.y * 0.2f});
 }
 
 }  // namespace
@@ -107,10 +109,12 @@ void BuildCanvases(engine::Ref<GameManager> gmRef) {
   video.interactable(false);  // the advert component enables it while an advert is ready
   video.focusFirst(true);     // the focus of a game over: Continue when it is offered, else Restart
   gm.btnShowVideo = video;
-  PlayButton("btnRestart", *over, Anchored(kMiddle, {-190, -380}, {350, 150}), art::kBtnRestart, "Restart",
+  // Restart and Home are wide enough for their captions with that margin ("Restart" is the longer), and
+  // their pictures have the buttons' shape, so the icon is not stretched into the caption's room.
+  PlayButton("btnRestart", *over, Anchored(kMiddle, {-200, -380}, {380, 150}), art::kBtnRestart, "Restart",
              [gmRef] { gmRef->OnRestartGameButtonTap(); })
       .focusFirst(true);
-  PlayButton("btnHome", *over, Anchored(kMiddle, {190, -380}, {350, 150}), art::kBtnHome, "Home",
+  PlayButton("btnHome", *over, Anchored(kMiddle, {200, -380}, {380, 150}), art::kBtnHome, "Home",
              [gmRef] { gmRef->OnHomeButtonTap(); });
   panelGameOver.SetActive(false);
   panelGame.SetActive(false);

@@ -64,8 +64,8 @@ engine::ui::Button& MakeButton(const std::string& name, engine::Transform* paren
   if (!caption.empty()) {
     const Box rest = look.iconWidth > 0 ? Box{.anchorMin = {0, 0},
                                               .anchorMax = {1, 1},
-                                              .position = {look.iconWidth / 2, 0},
-                                              .size = {-look.iconWidth, 0}}
+                                              .position = {(look.iconWidth - look.endMargin) / 2, 0},
+                                              .size = {-(look.iconWidth + look.endMargin), 0}}
                                         : Stretch();
     Label(name + "Caption", &go.transform(), rest, caption, kCaptionSize);
   }

@@ -86,6 +86,8 @@ struct ButtonLook {
   engine::Color color = kButtonColor;  ///< the picture's tint; white for the finished neon pictures
   /// The picture carries an icon this wide at its left end: the caption takes the rest.
   float iconWidth = 0;
+  /// With an icon: how far the caption keeps from the right end (the icon's own inset, for balance).
+  float endMargin = 0;
 };
 /// A button: a picture that takes the pointer, a caption "<name>Caption" (none when empty), and one
 /// scene-wired action.

@@ -58,10 +58,10 @@ engine::Image MakeBtnShowVideo() {
   return PillButton(512, 120, GlyphFilm(), palette::kLime);
 }
 engine::Image MakeBtnRestart() {
-  return PillButton(256, 128, GlyphRestart(), palette::kCyan);
+  return PillButton(320, 128, GlyphRestart(), palette::kCyan);  // the shape of its 380x150 button
 }
 engine::Image MakeBtnHome() {
-  return PillButton(256, 128, GlyphHome(), palette::kMagenta);
+  return PillButton(320, 128, GlyphHome(), palette::kMagenta);
 }
 
 engine::Image MakeControlKnob() {

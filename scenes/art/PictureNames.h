@@ -69,8 +69,8 @@ inline constexpr const char* kControlKnob = "controlTwo";             ///< 256x2
 inline constexpr const char* kBtnPause = "btnPause";          ///< 128x128 round, pause glyph
 inline constexpr const char* kBtnMenu = "btnMenu";            ///< 128x128 round, home glyph
 inline constexpr const char* kBtnShowVideo = "btnShowVideo";  ///< 512x120 pill, film glyph at the left
-inline constexpr const char* kBtnRestart = "btnRestart";      ///< 256x128 pill, restart glyph at the left
-inline constexpr const char* kBtnHome = "btnHome";            ///< 256x128 pill, home glyph at the left
+inline constexpr const char* kBtnRestart = "btnRestart";      ///< 320x128 pill, restart glyph at the left
+inline constexpr const char* kBtnHome = "btnHome";            ///< 320x128 pill, home glyph at the left
 inline constexpr const char* kSlide0 = "slide0";              ///< 512x512 instructions: drag to turn the guns
 inline constexpr const char* kSlide1 = "slide1";  ///< 512x512 instructions: shoot enemies before the ring
 inline constexpr const char* kSlide2 = "slide2";  ///< 512x512 instructions: shoot pickups for powers
@@ -141,8 +141,8 @@ inline constexpr PictureInfo kPictures[] = {
     {kBtnPause, 128, 128},
     {kBtnMenu, 128, 128},
     {kBtnShowVideo, 512, 120},
-    {kBtnRestart, 256, 128},
-    {kBtnHome, 256, 128},
+    {kBtnRestart, 320, 128},
+    {kBtnHome, 320, 128},
     {kSlide0, 512, 512},
     {kSlide1, 512, 512},
     {kSlide2, 512, 512},

@@ -408,6 +408,50 @@ TEST_F(ScreensOffscreenTest, GameOverShowsScoresTheAdvertButtonsTwoLooksAndTheAd
   EXPECT_TRUE(HasText(Shot("overAgain"), "txtGameOverTitle"));
 }
 
+TEST_F(ScreensOffscreenTest, GameOverCaptionsKeepAMarginInsideTheirButtons) {
+  BootInstalled();
+  h().Click("btnPrev");
+  ASSERT_TRUE(testsupport::PlayToGameOver(h(), 30));
+  h().RunFrames(1);
+  const Image& over = Shot("over");
+  // Each pill carries its icon in a square at its left end; the caption keeps clear of the icon and
+  // stays at least a fifth of the button's height from its right end ("Restart" is the longest).
+  for (const char* button : {"btnShowVideo", "btnRestart", "btnHome"}) {
+    SCOPED_TRACE(button);
+    const Rect r = RectOf(button);
+    const float iconEnd = r.xMin() + 0.8f * r.height;
+    const Lit caption = TextPixels(over, {iconEnd + 2, r.y, r.xMax() - iconEnd - 2, r.height});
+    ASSERT_GE(caption.count, kMinTextPixels);
+    EXPECT_GE(r.xMax() - static_cast<float>(caption.maxX), 0.2f * r.height) << "right margin";
+    EXPECT_GE(static_cast<float>(caption.minX) - iconEnd, 0.05f * r.height) << "gap to the icon";
+  }
+}
+
+TEST_F(ScreensOffscreenTest, TheFocusIsAFrameAroundItsButtonThatTheKeysMove) {
+  BootInstalled();
+  const Image& menu = Shot("menuFocus");
+  // The frame lies just outside the focused button: bright yellow pixels along its edges, none around
+  // a button without the focus.
+  auto framePixels = [&](const Image& img, const std::string& button) {
+    const Rect r = RectOf(button);
+    int n = 0;
+    const Rect ring{r.x - 10, r.y - 10, r.width + 20, r.height + 20};
+    ForEachPixel(img, ring, [&](int x, int y, const std::uint8_t* p) {
+      if (r.Contains({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f})) return;
+      n += p[0] > 200 && p[1] > 160 && p[2] < 110 ? 1 : 0;
+    });
+    return n;
+  };
+  const Rect start = RectOf("btnStart");
+  EXPECT_GT(framePixels(menu, "btnStart"), static_cast<int>(start.width + start.height));
+  EXPECT_LT(framePixels(menu, "btnTheme0"), 10);
+  h().Key(engine::KeyCode::DownArrow);
+  const Image& moved = Shot("focusMoved");
+  EXPECT_LT(framePixels(moved, "btnStart"), 10);
+  const Rect theme = RectOf("btnTheme0");
+  EXPECT_GT(framePixels(moved, "btnTheme0"), static_cast<int>(theme.width + theme.height));
+}
+
 TEST_F(ScreensOffscreenTest, RatePopUpsCoverTheGameOverPanel) {
   BootInstalled({{"rateUsCount", 5}});  // the next game over is a prompting one
   h().Click("btnPrev");
