@@ -13,6 +13,8 @@
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/video/VideoPlayer.h"
 
 namespace backends::sdl {
@@ -92,31 +94,32 @@ SDL_FPoint SdlRenderer::ToOutput(Vector3 p) const {
   return {p.x * screenToOutputX_, (static_cast<float>(screenHeight_) - p.y) * screenToOutputY_};
 }
 
-void SdlRenderer::DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points,
-                                const std::vector<SDL_FPoint>& uv, Color color, bool additive) {
-  if (points.empty()) return;
+void SdlRenderer::DrawTriangles(SDL_Texture* texture, const SDL_FPoint* points, const SDL_FPoint* uv,
+                                std::size_t count, Color color, bool additive) {
+  if (count == 0) return;
   const SDL_Color c = ToSdl(color);
-  vertices_.resize(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) vertices_[i] = {points[i], c, uv[i]};
+  vertices_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) vertices_[i] = {points[i], c, uv[i]};
   SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(texture, 255, 255, 255);  // the vertices carry the colour
   SDL_SetTextureAlphaMod(texture, 255);
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
 }
 
-void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], const std::vector<Vector2>& tris,
-                             Color color, bool additive) {
-  if (tris.empty()) return;
+void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], const Vector2* tris,
+                             std::size_t count, Color color, bool additive) {
+  if (count == 0) return;
   const Vector3 origin = corners[0];
   const Vector3 alongU = corners[3] - corners[0];
   const Vector3 alongV = corners[1] - corners[0];
-  std::vector<SDL_FPoint> points(tris.size()), uv(tris.size());
-  for (std::size_t i = 0; i < tris.size(); ++i) {
+  points_.resize(count);
+  uvs_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
     const Vector2 t = tris[i];
-    points[i] = ToOutput(origin + alongU * t.x + alongV * t.y);
-    uv[i] = {t.x, 1 - t.y};  // textures keep their top row first
+    points_[i] = ToOutput(origin + alongU * t.x + alongV * t.y);
+    uvs_[i] = {t.x, 1 - t.y};  // textures keep their top row first
   }
-  DrawTriangles(texture, points, uv, color, additive);
+  DrawTriangles(texture, points_.data(), uvs_.data(), count, color, additive);
 }
 
 void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engine::Rect uv, Color color,
@@ -131,8 +134,8 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   const bool upright = std::fabs(ll.x - ul.x) < eps && std::fabs(lr.x - ur.x) < eps &&
                        std::fabs(ll.y - lr.y) < eps && std::fabs(ul.y - ur.y) < eps;
   if (!upright) {
-    const std::vector<Vector2> quad{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
-    DrawInQuad(texture, corners, quad, color, additive);
+    const Vector2 quad[6] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
+    DrawInQuad(texture, corners, quad, 6, color, additive);
     return;
   }
   const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x),
@@ -276,6 +279,7 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
 
   engine::Camera* camera = engine::Camera::main(runtime);
   Clear(camera ? camera->backgroundColor : Color::black());
+  drawn_.clear();
   DrawWorld(runtime);
   DrawVideo(runtime);
   DrawUi(runtime);
@@ -283,8 +287,7 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
 
 void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
   engine::Camera* camera = engine::Camera::main(runtime);
-  if (!camera) return;
-  const engine::DrawFrame frame = engine::CollectWorld(runtime);
+  if (!camera || !engine::GatherWorld(runtime, world_)) return;
 
   const engine::Rect view = camera->pixelRect();
   if (!(camera->rect == engine::Rect{0, 0, 1, 1})) {
@@ -297,32 +300,43 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
 
   const Vector3 right = camera->transform().right();
   const Vector3 up = camera->transform().up();
-  for (const engine::DrawItem& item : frame.items) {
+  for (const engine::WorldDraw& draw : world_) {
     Vector3 world[4];
     SDL_Texture* texture = nullptr;
-    if (item.kind == engine::DrawKind::Sprite) {
-      texture = Picture(item.sprite);
+    Color color;
+    bool additive = false;
+    const engine::GameObject* source = nullptr;
+    if (const engine::SpriteRenderer* sr = draw.sprite) {
+      const engine::SpritePlacement item = engine::PlaceSprite(*sr);
+      texture = Picture(sr->sprite);
+      color = sr->color;
+      additive = sr->additive;
       const float rad = item.rotation * engine::Mathf::Deg2Rad;
       const float c = std::cos(rad), s = std::sin(rad);
-      const Vector2 pivot = item.sprite.pivot;
+      const Vector2 pivot = sr->sprite.pivot;
       auto corner = [&](float u, float v) {
         const float lx = (u - pivot.x) * item.size.x, ly = (v - pivot.y) * item.size.y;
         return item.position + Vector3{lx * c - ly * s, lx * s + ly * c, 0};
       };
       // Corner order lower-left, upper-left, upper-right, lower-right; a flip mirrors the order.
-      const float u0 = item.flipX ? 1.0f : 0.0f, u1 = 1 - u0;
-      const float v0 = item.flipY ? 1.0f : 0.0f, v1 = 1 - v0;
+      const float u0 = sr->flipX ? 1.0f : 0.0f, u1 = 1 - u0;
+      const float v0 = sr->flipY ? 1.0f : 0.0f, v1 = 1 - v0;
       world[0] = corner(u0, v0);
       world[1] = corner(u0, v1);
       world[2] = corner(u1, v1);
       world[3] = corner(u1, v0);
+      source = &sr->gameObject();
     } else {
+      const engine::Particle& p = *draw.particle;
       texture = Dot();
-      const float half = item.size.x * 0.5f;
-      world[0] = item.position - right * half - up * half;
-      world[1] = item.position - right * half + up * half;
-      world[2] = item.position + right * half + up * half;
-      world[3] = item.position + right * half - up * half;
+      color = p.color;
+      additive = draw.system->additive;
+      const float half = p.size * 0.5f;
+      world[0] = p.position - right * half - up * half;
+      world[1] = p.position - right * half + up * half;
+      world[2] = p.position + right * half + up * half;
+      world[3] = p.position + right * half - up * half;
+      source = &draw.system->gameObject();
     }
     Vector3 screenCorners[4];
     bool visible = true;
@@ -331,7 +345,8 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
       if (!camera->orthographic && screenCorners[i].z <= camera->nearClipPlane) visible = false;
     }
     if (!visible) continue;
-    DrawRect(texture ? texture : White(), screenCorners, kWhole, item.color, item.additive);
+    drawn_.push_back(source);
+    DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
 }

@@ -34,12 +34,15 @@
 #include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Pictures.h"
 
 namespace engine {
 class VideoPlayer;
 }
 namespace engine::ui {
+class Canvas;
+class Graphic;
 class Image;
 class Text;
 }  // namespace engine::ui
@@ -77,6 +80,12 @@ class SdlRenderer {
 
   /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
   std::size_t pictureTextureCount() const { return pictures_.size(); }
+
+  /// The objects drawn in the last frame, in drawing order: one entry per sprite, particle and UI
+  /// graphic (a fully transparent graphic counts, drawn as nothing). Valid until the next frame; for
+  /// tests that compare it with the draw record.
+  const std::vector<const engine::GameObject*>& drawnObjects() const { return drawn_; }
+
   /// Picture names that were missing from the library (each warned once).
   const std::set<std::string, std::less<>>& missingPictures() const { return missing_; }
   SdlTextCache* text() { return text_.get(); }
@@ -96,12 +105,12 @@ class SdlRenderer {
   };
 
   // Drawing primitives. Points are output pixels (top-left origin); uv has v up (0 = bottom row).
-  void DrawTriangles(SDL_Texture* texture, const std::vector<SDL_FPoint>& points,
-                     const std::vector<SDL_FPoint>& uv, engine::Color color, bool additive);
+  void DrawTriangles(SDL_Texture* texture, const SDL_FPoint* points, const SDL_FPoint* uv, std::size_t count,
+                     engine::Color color, bool additive);
   /// Maps unit-square triangles onto the parallelogram of `corners` (lower-left, upper-left,
   /// upper-right, lower-right, engine screen pixels) and draws them with `texture`.
-  void DrawInQuad(SDL_Texture* texture, const engine::Vector3 corners[4],
-                  const std::vector<engine::Vector2>& tris, engine::Color color, bool additive);
+  void DrawInQuad(SDL_Texture* texture, const engine::Vector3 corners[4], const engine::Vector2* tris,
+                  std::size_t count, engine::Color color, bool additive);
   /// Draws the part `uv` (v up) of the texture onto the same part of the parallelogram of `corners`.
   /// Upright rectangles take the renderer's rectangle paths, which are far faster than triangles in
   /// software; anything rotated or sheared goes through DrawInQuad.
@@ -139,7 +148,15 @@ class SdlRenderer {
   std::map<const engine::VideoPlayer*, VideoTexture> videos_;
   std::set<std::string, std::less<>> missing_;
   std::unique_ptr<SdlTextCache> text_;
-  std::vector<SDL_Vertex> vertices_;  // reused per draw call
+  // Reused from frame to frame, so that drawing allocates nothing once they are large enough.
+  std::vector<SDL_Vertex> vertices_;
+  std::vector<SDL_FPoint> points_, uvs_;
+  std::vector<engine::Vector2> fill_;
+  std::vector<engine::WorldDraw> world_;
+  std::vector<engine::ui::Graphic*> graphics_;
+  std::vector<engine::ui::Canvas*> canvases_;
+  std::vector<std::pair<const engine::ui::Graphic*, engine::Color>> tints_;
+  std::vector<const engine::GameObject*> drawn_;
 };
 
 /// The runtime's drawing module for a window or offscreen frame.

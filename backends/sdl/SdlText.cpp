@@ -1,5 +1,6 @@
 #include "backends/sdl/SdlText.h"
 
+#include <functional>
 #include <string>
 
 #include "engine/Debug.h"
@@ -67,28 +68,38 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
   if (text.empty() || pixelSize < 1 || !renderer_) return {};
   if (pixelSize > kMaxPixelSize) pixelSize = kMaxPixelSize;
   if (wrapWidth < 0) wrapWidth = 0;
-  key_.clear();
-  key_ += std::to_string(pixelSize);
-  key_ += '/';
-  key_ += std::to_string(wrapWidth);
-  key_ += '/';
-  key_ += static_cast<char>('0' + static_cast<int>(align));
-  key_ += '/';
-  key_ += text;
-  if (auto it = entries_.find(key_); it != entries_.end()) {
-    it->second.lastUsed = frame_;
-    return it->second.tex;
+  const std::size_t hash = std::hash<std::string_view>{}(text) ^ (static_cast<std::size_t>(pixelSize) << 1) ^
+                           (static_cast<std::size_t>(wrapWidth) << 17) ^
+                           (static_cast<std::size_t>(align) << 40);
+  Entry* free = nullptr;
+  for (Entry& e : entries_) {
+    if (!e.used) {
+      if (!free) free = &e;
+      continue;
+    }
+    if (e.hash == hash && e.pixelSize == pixelSize && e.wrapWidth == wrapWidth && e.align == align &&
+        e.text == text) {
+      e.lastUsed = frame_;
+      return e.tex;
+    }
   }
-
-  Entry entry;
+  if (!free) free = &entries_.emplace_back();
+  Entry& entry = *free;
+  entry.used = true;
+  entry.hash = hash;
+  entry.pixelSize = pixelSize;
+  entry.wrapWidth = wrapWidth;
+  entry.align = align;
+  entry.text.assign(text);  // a freed slot's buffer is reused
   entry.lastUsed = frame_;
+  entry.tex = {};
+  ++live_;
   if (TTF_Font* font = Font(pixelSize)) {
     TTF_SetFontWrappedAlign(font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_LEFT);
-    const std::string utf8(text);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255},
-                                                          static_cast<Uint32>(wrapWidth));
+    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
+        font, entry.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
     if (surface) {
       entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       entry.tex.width = surface->w;
@@ -98,25 +109,25 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
     }
   }
   // A failed rendering is cached too (as no texture), so it is not retried every frame.
-  return entries_.emplace(key_, entry).first->second.tex;
+  return entry.tex;
 }
 
 void SdlTextCache::Trim(std::int64_t frame, int maxIdleFrames) {
   frame_ = frame;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame - it->second.lastUsed > maxIdleFrames) {
-      if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
+  for (Entry& e : entries_) {
+    if (!e.used || frame - e.lastUsed <= maxIdleFrames) continue;
+    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    e.tex = {};
+    e.used = false;  // the slot (and its text buffer) waits for the next label
+    --live_;
   }
 }
 
 void SdlTextCache::Clear() {
-  for (auto& [key, entry] : entries_)
-    if (entry.tex.texture) SDL_DestroyTexture(entry.tex.texture);
+  for (Entry& e : entries_)
+    if (e.used && e.tex.texture) SDL_DestroyTexture(e.tex.texture);
   entries_.clear();
+  live_ = 0;
 }
 
 }  // namespace backends::sdl

@@ -5,16 +5,17 @@
 /// texture; its colour is applied when it is drawn (colour modulation), so a label that only changes
 /// colour is not rendered again. Entries that no frame has used for a while are dropped (Trim), so
 /// counters that change every frame do not pile up textures. The font is opened once and resized
-/// for each rendering.
+/// for each rendering. Entries are slots that are reused with their text buffers, so a label that
+/// changes (a score) allocates nothing in the cache once it has warmed up.
 ///
 /// Without the font file (or SDL_ttf) labels are not drawn: one error line says so, nothing crashes.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace backends::sdl {
 
@@ -43,12 +44,17 @@ class SdlTextCache {
   void Trim(std::int64_t frame, int maxIdleFrames = 120);
   /// Frees every texture (the renderer lost its textures, or it is going away).
   void Clear();
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return live_; }
   /// True once a font file was found and opened.
   bool fontAvailable();
 
  private:
   struct Entry {
+    bool used = false;
+    std::size_t hash = 0;
+    int pixelSize = 0, wrapWidth = 0;
+    TextAlign align = TextAlign::Left;
+    std::string text;
     TextTexture tex;
     std::int64_t lastUsed = 0;
   };
@@ -61,8 +67,8 @@ class SdlTextCache {
   std::string fontPath_;
   TTF_Font* font_ = nullptr;
   int fontSize_ = 0;
-  std::map<std::string, Entry, std::less<>> entries_;
-  std::string key_;  // reused buffer for lookups
+  std::vector<Entry> entries_;
+  std::size_t live_ = 0;
   std::int64_t frame_ = 0;
 };
 

@@ -2,7 +2,6 @@
 // order, each tinted by the button that targets it (pressed darker, disabled greyed and faded).
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "backends/sdl/SdlRenderer.h"
 #include "backends/sdl/UiFill.h"
@@ -56,18 +55,26 @@ int Vertical(ui::TextAnchor a) {
 }  // namespace
 
 void SdlRenderer::DrawUi(engine::Runtime& runtime) {
-  std::vector<ui::Graphic*> graphics;
-  ui::CollectGraphicsInDrawOrder(runtime, graphics);
-  if (graphics.empty()) return;
+  ui::CollectGraphicsInDrawOrder(runtime, graphics_, canvases_);
+  if (graphics_.empty()) return;
 
-  std::unordered_map<const ui::Graphic*, Color> tints;
-  for (ui::Button* button : runtime.FindObjectsOfType<ui::Button>())
-    if (button->enabled())
-      if (ui::Graphic* target = button->targetGraphic()) tints[target] = button->tint();
+  // The tints of the buttons of active objects; a later button on the same graphic wins.
+  tints_.clear();
+  for (const auto& go : runtime.Objects()) {
+    if (go->destroyPending() || !go->activeInHierarchy()) continue;
+    for (const auto& c : go->components())
+      if (auto* button = dynamic_cast<ui::Button*>(c.get()); button && button->enabled())
+        if (ui::Graphic* target = button->targetGraphic()) tints_.emplace_back(target, button->tint());
+  }
 
-  for (ui::Graphic* g : graphics) {
+  for (ui::Graphic* g : graphics_) {
     Color color = g->color();
-    if (auto it = tints.find(g); it != tints.end()) color = Multiply(color, it->second);
+    for (auto it = tints_.rbegin(); it != tints_.rend(); ++it)
+      if (it->first == g) {
+        color = Multiply(color, it->second);
+        break;
+      }
+    drawn_.push_back(&g->gameObject());
     if (color.a <= 0) continue;
     if (auto* image = dynamic_cast<ui::Image*>(g))
       DrawImage(*image, color);
@@ -126,10 +133,8 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
   } else if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
     DrawRect(texture, corners, *part, color, false);
   } else {
-    DrawInQuad(
-        texture, corners,
-        FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(), image.fillAmount()),
-        color, false);
+    FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(), image.fillAmount(), fill_);
+    DrawInQuad(texture, corners, fill_.data(), fill_.size(), color, false);
   }
 }
 

@@ -78,11 +78,17 @@ std::optional<engine::Rect> FillRectangle(FillMethod method, int origin, float a
 
 std::vector<Vector2> FillTriangles(FillMethod method, int origin, bool clockwise, float amount) {
   std::vector<Vector2> out;
-  if (!(amount > 0)) return out;
+  FillTriangles(method, origin, clockwise, amount, out);
+  return out;
+}
+
+void FillTriangles(FillMethod method, int origin, bool clockwise, float amount, std::vector<Vector2>& out) {
+  out.clear();
+  if (!(amount > 0)) return;
   amount = std::min(amount, 1.0f);
   if (const std::optional<engine::Rect> r = FillRectangle(method, origin, amount)) {
     Quad(out, r->xMin(), r->yMin(), r->xMax(), r->yMax());
-    return out;
+    return;
   }
   const Sweep sweep = RadialSweep(method, origin);
   // Angles advance in the sweep's direction: clockwise is the negative sense.
@@ -90,23 +96,26 @@ std::vector<Vector2> FillTriangles(FillMethod method, int origin, bool clockwise
   const float start = clockwise ? sweep.start : sweep.start - sweep.total;
   const float extent = sweep.total * amount;
 
-  std::vector<float> offsets{0, extent};
+  float offsets[6] = {0, extent};  // the sweep's ends and the square's corners inside it
+  std::size_t count = 2;
   constexpr Vector2 corners[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (Vector2 c : corners) {
     const float dx = c.x - sweep.pivot.x, dy = c.y - sweep.pivot.y;
     if (dx * dx + dy * dy < 1e-12f) continue;  // the pivot itself
     float off = std::fmod((std::atan2(dy, dx) - start) * sense, kTwoPi);
     if (off < 0) off += kTwoPi;
-    if (off > 1e-6f && off < extent - 1e-6f) offsets.push_back(off);
+    if (off > 1e-6f && off < extent - 1e-6f) offsets[count++] = off;
   }
-  std::sort(offsets.begin(), offsets.end());
+  for (std::size_t i = 1; i < count; ++i)  // a handful: insertion sort
+    for (std::size_t j = i; j > 0 && offsets[j] < offsets[j - 1]; --j) std::swap(offsets[j], offsets[j - 1]);
 
-  for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < count; ++i) {
     const Vector2 a = RayExit(sweep.pivot, start + sense * offsets[i]);
     const Vector2 b = RayExit(sweep.pivot, start + sense * offsets[i + 1]);
-    out.insert(out.end(), {sweep.pivot, a, b});
+    out.push_back(sweep.pivot);
+    out.push_back(a);
+    out.push_back(b);
   }
-  return out;
 }
 
 float TriangleArea(const std::vector<Vector2>& t) {

@@ -20,6 +20,9 @@ namespace backends::sdl {
 /// Triangles (three points each) covering the filled part. Empty when nothing shows.
 std::vector<engine::Vector2> FillTriangles(engine::ui::Image::FillMethod method, int origin, bool clockwise,
                                            float amount);
+/// The same into `out` (cleared first), which keeps its capacity: no allocation once it is large enough.
+void FillTriangles(engine::ui::Image::FillMethod method, int origin, bool clockwise, float amount,
+                   std::vector<engine::Vector2>& out);
 
 /// The filled part of a Horizontal or Vertical fill as a rectangle of the square (empty when nothing
 /// shows); nullopt for the radial methods, whose shapes are not rectangles.

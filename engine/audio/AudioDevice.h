@@ -18,6 +18,7 @@
 
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/RingLog.h"
 #include "engine/Runtime.h"
 #include "engine/audio/AudioClip.h"
 
@@ -57,9 +58,13 @@ struct AudioEvent {
   Vector3 position;  ///< one-shots only
 };
 
-/// The headless device: silent, with a log of every request.
+/// The headless device (and the device of a window without sound): silent, with a log of the latest
+/// kLogCapacity requests, so that a run of any length keeps a bounded record.
 class RecordingAudioDevice final : public AudioDevice {
  public:
+  /// Requests kept: at five shots a second, the last 13 minutes of play.
+  static constexpr std::size_t kLogCapacity = 4096;
+
   /// `clock` gives the game time written into the log; by default the current runtime's time.
   explicit RecordingAudioDevice(std::function<double()> clock = {});
 
@@ -67,10 +72,10 @@ class RecordingAudioDevice final : public AudioDevice {
   void StopMusic() override;
   void PlayOneShot(const AudioClip& clip, Vector3 position, float volume) override;
 
-  /// Every request so far, oldest first.
-  const std::vector<AudioEvent>& log() const { return log_; }
+  /// The latest requests (at most kLogCapacity), oldest first.
+  const RingLog<AudioEvent>& log() const { return log_; }
   void Clear() { log_.clear(); }
-  /// How many requests of that kind (and clip name, when not empty) were made.
+  /// How many requests of that kind (and clip name, when not empty) the log holds.
   int Count(AudioEventKind kind, const std::string& clip = {}) const;
   /// The clip the music player plays now ("" when it is silent). A clip that did not loop counts
   /// until it is stopped, as the device is never told that it ran out.
@@ -80,7 +85,7 @@ class RecordingAudioDevice final : public AudioDevice {
 
  private:
   std::function<double()> clock_;
-  std::vector<AudioEvent> log_;
+  RingLog<AudioEvent> log_{kLogCapacity};
   std::string music_;
 };
 

@@ -85,6 +85,20 @@ void Physics2D::Register(Collider2D& c) {
   Build(e);
 }
 
+void Physics2D::OnSceneLoaded() {
+  std::size_t colliders = 0;
+  for (const auto& go : runtime_.Objects()) {
+    if (go->destroyPending()) continue;
+    for (const auto& c : go->components())
+      if (auto* collider = dynamic_cast<Collider2D*>(c.get())) {
+        byKey_.try_emplace(collider->InstanceId());
+        ++colliders;
+      }
+  }
+  if (order_.capacity() < colliders) order_.reserve(colliders);
+  world_.Reserve(colliders);
+}
+
 void Physics2D::Build(Entry& e) {
   Collider2D& c = *e.collider;
   if (c.body_ != physics::kNoBody) {
@@ -145,7 +159,7 @@ void Physics2D::OnPhysicsStep(float dt) {
 
 Physics2D& InstallPhysics2D(Runtime& runtime) {
   if (Physics2D* p = runtime.GetModule<Physics2D>()) return *p;
-  return runtime.AddModule<Physics2D>();
+  return runtime.AddModule<Physics2D>(runtime);
 }
 
 }  // namespace engine

@@ -101,7 +101,12 @@ class Physics2D : public Module {
   /// A pose change larger than this within one step is a jump (an object placed elsewhere), not a sweep.
   static constexpr float kMaxSweepPerStep = 1.0f;
 
+  explicit Physics2D(Runtime& runtime) : runtime_(runtime) {}
+
   void OnPhysicsStep(float dt) override;
+  /// Makes room for every collider of the loaded scene, active or not, so that pooled objects come
+  /// into play without allocating.
+  void OnSceneLoaded() override;
   void Register(Collider2D& collider);
   void Unregister(Collider2D& collider);
   /// Unregisters and drops the collider's entry (it is being destroyed).
@@ -116,6 +121,7 @@ class Physics2D : public Module {
     Vector2 lastPosition;
   };
   void Build(Entry& e);  // (re)makes the body from the collider's current shape and pose
+  Runtime& runtime_;
   physics::ContactWorld world_;
   std::unordered_map<std::uint64_t, Entry> byKey_;
   std::vector<std::uint64_t> order_;  // keys in registration order, for the pose pass

@@ -403,6 +403,13 @@ BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, fl
   return Impl::MakeId(slot, b.generation);
 }
 
+void ContactWorld::Reserve(size_t bodies) {
+  Impl& w = *impl_;
+  if (w.bodies.capacity() < bodies) w.bodies.reserve(bodies);
+  if (w.freeSlots.capacity() < bodies) w.freeSlots.reserve(bodies);
+  w.ReserveFor(bodies, bodies, begins_);
+}
+
 void ContactWorld::Remove(BodyId id) {
   Impl& w = *impl_;
   Impl::Body* b = w.Find(id);

@@ -82,6 +82,9 @@ class ContactWorld {
 
   /// Creates a body at a pose (no sweep from anywhere). The shape is copied. Returns its handle, never 0.
   BodyId Add(const ShapeDef& shape, uint64_t key, Vec2f position, float angleRadians, Vec2f scale);
+  /// Makes room for `bodies` live bodies of one shape child each, so that adding up to that many (pooled
+  /// objects coming into play) and stepping them allocates nothing.
+  void Reserve(size_t bodies);
   /// Destroys a body at once and drops its pending begins. Unknown or stale handles (and 0) are ignored.
   void Remove(BodyId id);
   /// Moves a body, sweeping from its pose at the last Step. A changed scale rebuilds the shape.

@@ -27,6 +27,43 @@ int DrawFrame::Count(std::string_view object) const {
       std::count_if(items.begin(), items.end(), [&](const DrawItem& i) { return i.object == object; }));
 }
 
+SpritePlacement PlaceSprite(const SpriteRenderer& sr) {
+  const Transform& t = sr.transform();
+  SpritePlacement p;
+  p.position = t.position();
+  p.scale = t.lossyScale();
+  p.rotation = t.eulerAngles().z;
+  const Vector2 size = sr.size();
+  p.size = {size.x * p.scale.x, size.y * p.scale.y};
+  return p;
+}
+
+bool GatherWorld(const Runtime& runtime, std::vector<WorldDraw>& out) {
+  out.clear();
+  if (!Camera::main(runtime)) return false;
+  // Both kinds are gathered in creation order; sorting by (order, sequence) keeps it among equal orders
+  // without the buffer a stable sort would allocate.
+  std::uint32_t sequence = 0;
+  for (const auto& go : runtime.Objects()) {
+    if (go->destroyPending() || !go->activeInHierarchy()) continue;
+    for (const auto& c : go->components()) {
+      if (!c->enabled()) continue;
+      if (auto* sr = dynamic_cast<const SpriteRenderer*>(c.get())) {
+        if (sr->sprite.empty()) continue;
+        out.push_back({.sprite = sr, .sortingOrder = sr->sortingOrder, .sequence = sequence++});
+      } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c.get())) {
+        for (const Particle& p : ps->particles())
+          out.push_back(
+              {.system = ps, .particle = &p, .sortingOrder = ps->sortingOrder, .sequence = sequence++});
+      }
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const WorldDraw& a, const WorldDraw& b) {
+    return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.sequence < b.sequence;
+  });
+  return true;
+}
+
 DrawFrame CollectWorld(const Runtime& runtime) {
   DrawFrame frame;
   frame.frame = runtime.time().frameCount;
@@ -36,47 +73,35 @@ DrawFrame CollectWorld(const Runtime& runtime) {
   const Transform& ct = cam->transform();
   frame.camera = CameraView{cam->name(),           ct.position(),    ct.eulerAngles().z,   cam->orthographic,
                             cam->orthographicSize, cam->fieldOfView, cam->backgroundColor, cam->pixelRect()};
-
-  // Both kinds are gathered in creation order, so a stable sort keeps it among equal orders.
-  for (const auto& go : runtime.Objects()) {
-    if (go->destroyPending() || !go->activeInHierarchy()) continue;
-    for (const auto& c : go->components()) {
-      if (!c->enabled()) continue;
-      if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
-        if (sr->sprite.empty()) continue;
-        const Transform& t = sr->transform();
-        DrawItem item;
-        item.kind = DrawKind::Sprite;
-        item.object = go->name();
-        item.sprite = sr->sprite;
-        item.position = t.position();
-        item.scale = t.lossyScale();
-        item.rotation = t.eulerAngles().z;
-        Vector2 size = sr->size();
-        item.size = {size.x * item.scale.x, size.y * item.scale.y};
-        item.color = sr->color;
-        item.sortingOrder = sr->sortingOrder;
-        item.flipX = sr->flipX;
-        item.flipY = sr->flipY;
-        item.additive = sr->additive;
-        frame.items.push_back(std::move(item));
-      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
-        for (const Particle& p : ps->particles()) {
-          DrawItem item;
-          item.kind = DrawKind::Particle;
-          item.object = go->name();
-          item.position = p.position;
-          item.size = {p.size, p.size};
-          item.color = p.color;
-          item.sortingOrder = ps->sortingOrder;
-          item.additive = ps->additive;
-          frame.items.push_back(std::move(item));
-        }
-      }
+  std::vector<WorldDraw> draws;
+  GatherWorld(runtime, draws);
+  frame.items.reserve(draws.size());
+  for (const WorldDraw& d : draws) {
+    DrawItem item;
+    if (const SpriteRenderer* sr = d.sprite) {
+      const SpritePlacement p = PlaceSprite(*sr);
+      item.kind = DrawKind::Sprite;
+      item.object = sr->name();
+      item.sprite = sr->sprite;
+      item.position = p.position;
+      item.scale = p.scale;
+      item.rotation = p.rotation;
+      item.size = p.size;
+      item.color = sr->color;
+      item.flipX = sr->flipX;
+      item.flipY = sr->flipY;
+      item.additive = sr->additive;
+    } else {
+      item.kind = DrawKind::Particle;
+      item.object = d.system->name();
+      item.position = d.particle->position;
+      item.size = {d.particle->size, d.particle->size};
+      item.color = d.particle->color;
+      item.additive = d.system->additive;
     }
+    item.sortingOrder = d.sortingOrder;
+    frame.items.push_back(std::move(item));
   }
-  std::stable_sort(frame.items.begin(), frame.items.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });
   return frame;
 }
 

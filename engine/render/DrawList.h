@@ -63,8 +63,37 @@ struct DrawFrame {
   int Count(std::string_view object) const;
 };
 
-/// The world as the main camera shows it now: sprites with a picture and live particles of active,
-/// enabled components, in drawing order. Without a main camera: no camera and no items.
+class SpriteRenderer;
+class ParticleSystem;
+struct Particle;
+
+/// One thing the world draws, by reference: a sprite, or one particle of a system. Valid during the
+/// draw phase it was gathered in (the components it points to may be gone after the frame).
+struct WorldDraw {
+  const SpriteRenderer* sprite = nullptr;  ///< a sprite, or nullptr for a particle
+  const ParticleSystem* system = nullptr;  ///< the particle's system
+  const Particle* particle = nullptr;
+  int sortingOrder = 0;
+  std::uint32_t sequence = 0;  ///< gathering order, which breaks ties of sortingOrder
+};
+
+/// Where a sprite draws: its world position, lossy scale, rotation about z and drawn size.
+struct SpritePlacement {
+  Vector3 position;
+  Vector3 scale{1, 1, 1};
+  float rotation = 0;
+  Vector2 size;
+};
+SpritePlacement PlaceSprite(const SpriteRenderer& sprite);
+
+/// What CollectWorld lists, without copying anything: sprites with a picture and live particles of
+/// active, enabled components, in drawing order, into `out` (cleared first; its capacity is reused, so a
+/// renderer that keeps the vector gathers without allocating). False, with nothing gathered, when there
+/// is no main camera.
+bool GatherWorld(const Runtime& runtime, std::vector<WorldDraw>& out);
+
+/// The world as the main camera shows it now (GatherWorld, as owned items). Without a main camera: no
+/// camera and no items.
 DrawFrame CollectWorld(const Runtime& runtime);
 /// Appends the UI's active, enabled graphics in drawing order: position is the centre of the
 /// rectangle and size its size, both in screen pixels; sortingOrder is the root canvas's. Then the

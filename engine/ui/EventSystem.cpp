@@ -362,8 +362,13 @@ Vector2 ScreenCenterOf(GameObject& object) {
 }
 
 void CollectGraphicsInDrawOrder(Runtime& runtime, std::vector<Graphic*>& out) {
-  out.clear();
   std::vector<Canvas*> roots;
+  CollectGraphicsInDrawOrder(runtime, out, roots);
+}
+
+void CollectGraphicsInDrawOrder(Runtime& runtime, std::vector<Graphic*>& out, std::vector<Canvas*>& roots) {
+  out.clear();
+  roots.clear();
   for (const auto& object : runtime.Objects()) {
     if (object->destroyPending() || !object->activeInHierarchy()) continue;
     if (Canvas* c = object->GetComponent<Canvas>(); c && c->enabled() && c->isRootCanvas())

@@ -107,5 +107,8 @@ Vector2 ScreenCenterOf(GameObject& object);
 
 /// The active, enabled graphics of the runtime's root canvases in drawing order (first drawn first).
 void CollectGraphicsInDrawOrder(Runtime& runtime, std::vector<Graphic*>& out);
+/// The same with the caller's list of root canvases as scratch: with both vectors kept from frame to
+/// frame, nothing is allocated.
+void CollectGraphicsInDrawOrder(Runtime& runtime, std::vector<Graphic*>& out, std::vector<Canvas*>& roots);
 
 }  // namespace engine::ui

@@ -145,3 +145,24 @@ TEST(AudioClipTest, ASynthesizedClipIsMadeOnItsFirstPlayOnlyOnceAndToItsLength) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordingAudioDeviceTest, KeepsTheLatestRequestsOnlySoALongRunStaysBounded) {
+  Runtime rt;
+  engine::RecordingAudioDevice& device = *engine::InstallAudio(rt).recording();
+  const AudioClip a = AudioClip::FromSamples("a", std::vector<float>(441, 0.0f));
+  const AudioClip b = AudioClip::FromSamples("b", std::vector<float>(441, 0.0f));
+  const std::size_t n = engine::RecordingAudioDevice::kLogCapacity;
+  for (std::size_t i = 0; i < n; ++i) device.PlayOneShot(a, {}, 1);
+  for (int i = 0; i < 10; ++i) device.PlayOneShot(b, {}, 1);
+  ASSERT_EQ(device.log().size(), n);
+  EXPECT_EQ(device.log().dropped(), 10u);
+  EXPECT_EQ(device.log()[0].clip, "a");
+  EXPECT_EQ(device.log()[n - 10].clip, "b");  // the newest, in order, at the end
+  EXPECT_EQ(device.log().back().clip, "b");
+  EXPECT_EQ(device.Count(AudioEventKind::OneShot, "b"), 10);
+  EXPECT_EQ(device.Count(AudioEventKind::OneShot, "a"), static_cast<int>(n - 10));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Running play allocates nothing on the heap, headless and drawn: objects come from pools, text goes into
+// buffers that are kept, and the renderer's lists keep their capacity. The one exception is a pickup: its
+// copy is made from its template when it appears and destroyed when it is collected, and what collecting
+// it reports to the games service is answered through the main loop's queue.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "alloc/CountingNew.h"
+#include "backends/sdl/SdlBackend.h"
+#include "engine/GameObject.h"
+#include "engine/Screen.h"
+#include "engine/render/Camera.h"
+#include "game/GameManager.h"
+#include "platform/MainLoop.h"
+#include "support/GameHarness.h"
+
+namespace {
+
+using testsupport::GameHarness;
+using testsupport::HarnessOptions;
+
+constexpr int kWarmUpFrames = 600;  // the pools fill, pictures and labels are made once
+constexpr int kCountedFrames = 300;
+
+struct Outcome {
+  int frames = 0;  // frames whose allocations count
+  int exempt = 0;  // frames in which a pickup came or went, or the services answered
+  std::uint64_t allocations = 0;
+  std::string firstFrame;  // where the first counted allocation happened
+};
+
+int PickupsOnField() {
+  rg::GameManager* gm = rg::GameManager::Instance.Get();
+  return gm && gm->powerupParent ? static_cast<int>(gm->powerupParent->transform().childCount()) : 0;
+}
+
+/// The screen point of the enemy furthest out (the next to reach the end ring), or `keep` when none flies.
+engine::Vector2 Aim(engine::Camera& cam, engine::Vector2 keep) {
+  rg::GameManager* gm = rg::GameManager::Instance.Get();
+  const engine::GameObject* target = nullptr;
+  float best = -1;
+  for (const auto& e : gm->enemy) {
+    if (!e || !e->activeInHierarchy()) continue;
+    const float d = e->transform().position().magnitude();
+    if (d > best) {
+      best = d;
+      target = e.Get();
+    }
+  }
+  if (!target) return keep;
+  const engine::Vector3 p = cam.WorldToScreenPoint(target->transform().position());
+  return {p.x, p.y};
+}
+
+/// Starts a game through the menu and plays it as a player does, the finger on the enemy furthest out,
+/// one move a frame, counting the allocations of every frame after the warm-up.
+Outcome Play(GameHarness& h) {
+  h.RunFrames(5);
+  h.Click("btnStart");
+  h.RunFrames(20);
+  engine::Camera& cam = *engine::Camera::main(h.rt());
+  const engine::Vector3 c = cam.WorldToScreenPoint({0, 0, 0});
+  engine::Vector2 finger{c.x, c.y - 0.18f * static_cast<float>(engine::Screen::height())};
+  h.Down(finger.x, finger.y);  // the first touch starts play
+  EXPECT_EQ(h.State()["state"], "Running");
+  platform::MainLoop& loop = h.services().Loop();
+  Outcome out;
+  for (int i = 0; i < kWarmUpFrames + kCountedFrames; ++i) {
+    const engine::Vector2 p = finger = Aim(cam, finger);
+    const int pickups = PickupsOnField();
+    const std::size_t queued = loop.Pending();
+    const std::uint64_t before = allocsupport::Allocations();
+    h.Move(p.x, p.y);
+    const std::uint64_t made = allocsupport::Allocations() - before;
+    if (i < kWarmUpFrames) continue;
+    if (PickupsOnField() != pickups || loop.Pending() != queued) {
+      ++out.exempt;
+      continue;
+    }
+    ++out.frames;
+    if (made && out.firstFrame.empty()) out.firstFrame = "frame " + std::to_string(i - kWarmUpFrames);
+    out.allocations += made;
+  }
+  EXPECT_EQ(h.State()["state"], "Running") << "the game must still be running at the end";
+  return out;
+}
+
+void ExpectNoAllocations(const Outcome& o) {
+  EXPECT_EQ(o.allocations, 0u) << "first at " << o.firstFrame;
+  // The exemption cannot swallow the run: pickups come every seven seconds or more.
+  EXPECT_GE(o.frames, kCountedFrames - 30) << o.exempt << " frames exempt";
+}
+
+/// A returning player whose best score this game does not beat: a new best is written to the store at
+/// every point it grows, which is disk work, not frame work.
+HarnessOptions Returning() {
+  HarnessOptions o;
+  o.prefs.emplace("Instrution", 1);
+  o.prefs.emplace("HighScore", 100000);
+  return o;
+}
+
+TEST(AllocationTest, RunningPlayHeadlessAllocatesNothing) {
+  GameHarness h(Returning());
+  ExpectNoAllocations(Play(h));
+}
+
+TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
+  std::unique_ptr<backends::sdl::SdlBackend> backend;
+  HarnessOptions o = Returning();
+  o.width = 540;
+  o.height = 960;
+  o.afterInstall = [&backend](engine::Runtime& rt) {
+    std::string error;
+    backend = backends::sdl::CreateSdlBackend(
+        rt, {.mode = backends::sdl::SdlMode::Offscreen, .width = 540, .height = 960}, error);
+    ASSERT_TRUE(backend) << error;
+  };
+  {
+    GameHarness h(o);
+    ExpectNoAllocations(Play(h));
+  }
+  backend.reset();
+}
+
+}  // namespace
