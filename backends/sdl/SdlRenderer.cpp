@@ -54,6 +54,7 @@ void SdlRenderer::Shutdown() {
 }
 
 void SdlRenderer::ForgetTextures() {
+  DropLayers();
   if (text_) text_->Clear();
   for (auto& [name, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
@@ -78,6 +79,7 @@ void SdlRenderer::SyncOutputSize() {
   height_ = h;
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
+  DropLayers();  // made for the old size
   if (frameTextureFailed_) return;
   frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!frame_) {
@@ -123,7 +125,7 @@ void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], con
 }
 
 void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engine::Rect uv, Color color,
-                           bool additive) {
+                           bool additive, bool picture) {
   const float u0 = uv.xMin(), u1 = uv.xMax(), v0 = uv.yMin(), v1 = uv.yMax();
   if (!(u1 > u0) || !(v1 > v0)) return;
   auto at = [&](float u, float v) {
@@ -158,6 +160,7 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   int flip = SDL_FLIP_NONE;
   if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
   if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
+  if (picture && DrawLayer(texture, src, dst, flip, c, mode)) return;
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
@@ -215,6 +218,7 @@ void SdlRenderer::DropGonePictures() {
       ++it;
       continue;
     }
+    DropLayers(it->second.texture);
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     it = pictures_.erase(it);
   }
@@ -243,6 +247,7 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
     if (p.image == image && p.pixels == image->rgba.data() && p.width == image->width &&
         p.height == image->height)
       return p.texture;
+    DropLayers(p.texture);
     if (p.texture) SDL_DestroyTexture(p.texture);
     pictures_.erase(it);
   }
@@ -269,6 +274,7 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   if (width_ < 1) return;
   text_->Trim(runtime.time().frameCount);
   DropGonePictures();
+  frameCount_ = runtime.time().frameCount;
   SDL_SetRenderTarget(renderer_, frame_);
   SDL_RenderSetClipRect(renderer_, nullptr);
 
@@ -346,7 +352,8 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
     }
     if (!visible) continue;
     drawn_.push_back(source);
-    DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive);
+    DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive,
+             texture != nullptr && draw.sprite);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
 }

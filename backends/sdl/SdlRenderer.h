@@ -69,6 +69,15 @@ class SdlRenderer {
   /// Whether frames go through a target texture (false: straight into the back buffer).
   bool usesFrameTexture() const { return frame_ != nullptr; }
 
+  /// Large upright pictures (a full-screen background, the field's rings) are scaled and tinted once per
+  /// size and colour and kept as layers that later frames copy 1:1, pixel for pixel what the uncached
+  /// draw gives. On by default; off draws every picture anew each frame (the reference tests compare
+  /// against).
+  void SetLayerCache(bool on);
+  /// Layers kept now, and how often a layer was made (scaled, or tinted again) so far.
+  std::size_t cachedLayers() const { return layers_.size(); }
+  int layersMade() const { return layersMade_; }
+
   /// Draws the runtime's current frame.
   void Draw(engine::Runtime& runtime);
   /// Shows the last frame drawn in the window.
@@ -115,7 +124,11 @@ class SdlRenderer {
   /// Upright rectangles take the renderer's rectangle paths, which are far faster than triangles in
   /// software; anything rotated or sheared goes through DrawInQuad.
   void DrawRect(SDL_Texture* texture, const engine::Vector3 corners[4], engine::Rect uv, engine::Color color,
-                bool additive);
+                bool additive, bool picture = false);
+  /// Draws a large upright picture through its layer; false when it is not one (the caller draws it).
+  bool DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
+                 SDL_BlendMode mode);
+  void DropLayers(SDL_Texture* picture = nullptr);
   SDL_FPoint ToOutput(engine::Vector3 screenPoint) const;
 
   void Clear(engine::Color color);
@@ -135,8 +148,34 @@ class SdlRenderer {
   /// Frees the textures of transient pictures that are gone from the library.
   void DropGonePictures();
 
+  // One large upright picture draw as it lands in the frame: the output region it covers, drawn with
+  // `drawMode`. An opaque grey picture keeps its scaled, untinted levels, so a new tint is a table look-up
+  // per pixel; any other is drawn again by SDL when its tint changes.
+  struct Layer {
+    SDL_Texture* picture = nullptr;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    int flip = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_Color tint{};
+    SDL_Rect region{};
+    SDL_Texture* texture = nullptr;
+    SDL_BlendMode drawMode = SDL_BLENDMODE_BLEND;
+    std::vector<Uint8> grey;  // region pixels, row by row; empty unless opaque and grey
+    std::vector<Uint32> tinted;
+    std::int64_t lastUsed = 0;
+    bool made = false;  // false: seen once, not made yet
+  };
+  /// Draws the layer's picture into its region; tryGrey: untinted first, to keep grey levels if it has them.
+  bool MakeLayer(Layer& layer, bool tryGrey);
+  void TintLayer(Layer& layer);
+
   SDL_Renderer* renderer_;
   SDL_Texture* frame_ = nullptr;
+  bool layerCache_ = true;
+  std::vector<Layer> layers_;
+  int layersMade_ = 0;
+  std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;
   int width_ = 0, height_ = 0;
   float screenToOutputX_ = 1, screenToOutputY_ = 1;

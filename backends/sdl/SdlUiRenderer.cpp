@@ -127,9 +127,10 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
     }
   }
 
+  const bool picture = texture != nullptr;
   if (!texture) texture = White();
   if (image.type() != ui::Image::Type::Filled) {
-    DrawRect(texture, corners, {0, 0, 1, 1}, color, false);
+    DrawRect(texture, corners, {0, 0, 1, 1}, color, false, picture);
   } else if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
     DrawRect(texture, corners, *part, color, false);
   } else {

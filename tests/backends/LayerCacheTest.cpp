@@ -1,0 +1,104 @@
+// Large pictures are scaled and tinted once per size and colour and then copied: the frame shows the same
+// pixels as drawing them anew every frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "OffscreenFixture.h"
+#include "backends/sdl/SdlRenderer.h"
+
+namespace sdltest {
+namespace {
+
+/// A grey picture with structure in it (levels that change along both axes, a few bright spots), so a
+/// scaling or tinting fault shows in many pixels.
+engine::Image GreyPicture(int w, int h, bool opaque) {
+  engine::Image img{w, h, {}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<std::uint8_t>((x * 7 + y * 3) % 200 + ((x * y) % 17 == 0 ? 55 : 0));
+      const std::uint8_t a = opaque ? 255 : static_cast<std::uint8_t>((x * 255) / (w - 1));
+      img.rgba.insert(img.rgba.end(), {v, v, v, a});
+    }
+  return img;
+}
+
+class LayerCacheTest : public OffscreenTest {
+ protected:
+  backends::sdl::SdlRenderer& Renderer() { return *rt.GetModule<backends::sdl::SdlDrawModule>()->renderer(); }
+
+  /// The frame drawn with layers, then the same frame drawn without them; counts differing channels.
+  int DifferingChannels(int tolerance = 0) {
+    Renderer().SetLayerCache(true);
+    Draw(3);  // seen, made, copied
+    const engine::Image cached = frame;
+    Renderer().SetLayerCache(false);
+    Draw(1);
+    int differ = 0;
+    for (std::size_t i = 0; i < frame.rgba.size(); ++i)
+      differ += std::abs(frame.rgba[i] - cached.rgba[i]) > tolerance ? 1 : 0;
+    Renderer().SetLayerCache(true);
+    return differ;
+  }
+};
+
+TEST_F(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEveryColour) {
+  engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
+  MakeCamera();
+  // Larger than the view and off-centre, as a background that covers every screen shape is.
+  engine::SpriteRenderer& bg = MakeSprite("bg", "test/bg", {0.3f, -0.2f, 0});
+  bg.sprite.width = 57;
+  bg.sprite.height = 83;
+  bg.transform().localScale({1.4f, 1.4f, 1});
+  for (Color tint : {Color{0.2f, 0.45f, 0.8f, 1}, Color{0.9f, 0.3f, 0.1f, 1}, Color{1, 1, 1, 1}}) {
+    bg.color = tint;
+    EXPECT_EQ(DifferingChannels(), 0) << tint.r << " " << tint.g << " " << tint.b;
+  }
+  Renderer().SetLayerCache(true);
+  Draw(3);
+  const int made = Renderer().layersMade();
+  bg.color = {0.5f, 0.5f, 0.25f, 1};
+  Draw(1);
+  EXPECT_EQ(Renderer().layersMade(), made + 1) << "a new colour is made once";
+  Draw(5);
+  EXPECT_EQ(Renderer().layersMade(), made + 1) << "and then kept";
+  EXPECT_EQ(Renderer().cachedLayers(), 1u);
+}
+
+TEST_F(LayerCacheTest, ATranslucentPictureOverTheWorldMatchesWithinTwoLevels) {
+  engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  MakeSprite("dot", "test/red", {1, 1, 0}, 0);  // something under it to blend with
+  engine::SpriteRenderer& ring = MakeSprite("ring", "test/ring", {0, 0, 0}, 1);
+  ring.sprite.width = 40;
+  ring.sprite.height = 40;
+  ring.color = {1, 0.8f, 0.6f, 0.9f};
+  ring.transform().localScale({1.6f, 1.6f, 1});
+  // Blending the kept layer 1:1 rounds a partly transparent pixel differently from the scaled draw.
+  const int made = Renderer().layersMade();
+  EXPECT_EQ(DifferingChannels(2), 0);
+  EXPECT_GT(Renderer().layersMade(), made) << "the ring was a layer";
+}
+
+TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
+  MakeCamera();
+  engine::SpriteRenderer& small = MakeSprite("small", "test/red", {0, 0, 0});
+  Draw(3);
+  EXPECT_EQ(Renderer().cachedLayers(), 0u) << "a tenth of the screen is no layer";
+  engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
+  engine::SpriteRenderer& bg = MakeSprite("bg", "test/bg", {0, 0, 0}, -1);
+  bg.sprite.width = 57;
+  bg.sprite.height = 83;
+  bg.transform().localScale({1.4f, 1.4f, 1});
+  const int made = Renderer().layersMade();
+  for (int i = 0; i < 6; ++i) {
+    bg.transform().position({0.1f * static_cast<float>(i), 0, 0});  // a shaking camera moves it every frame
+    Draw(1);
+  }
+  EXPECT_EQ(Renderer().layersMade(), made) << "never the same twice: never made";
+  (void)small;
+}
+
+}  // namespace
+}  // namespace sdltest
