@@ -351,7 +351,7 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
       if (!camera->orthographic && screenCorners[i].z <= camera->nearClipPlane) visible = false;
     }
     if (!visible) continue;
-    drawn_.push_back(source);
+    drawn_.push_back(source->name());
     DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive,
              texture != nullptr && draw.sprite);
   }

@@ -28,6 +28,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backends/sdl/SdlText.h"
@@ -90,10 +91,10 @@ class SdlRenderer {
   /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
   std::size_t pictureTextureCount() const { return pictures_.size(); }
 
-  /// The objects drawn in the last frame, in drawing order: one entry per sprite, particle and UI
-  /// graphic (a fully transparent graphic counts, drawn as nothing). Valid until the next frame; for
-  /// tests that compare it with the draw record.
-  const std::vector<const engine::GameObject*>& drawnObjects() const { return drawn_; }
+  /// The names of what the last frame drew, in drawing order: one entry per sprite, particle and UI
+  /// graphic (a fully transparent graphic counts, drawn as nothing) and "focusRing" for the focus frame.
+  /// Valid until the next frame; for tests that compare it with the draw record.
+  const std::vector<std::string_view>& drawnObjects() const { return drawn_; }
 
   /// Picture names that were missing from the library (each warned once).
   const std::set<std::string, std::less<>>& missingPictures() const { return missing_; }
@@ -195,7 +196,7 @@ class SdlRenderer {
   std::vector<engine::ui::Graphic*> graphics_;
   std::vector<engine::ui::Canvas*> canvases_;
   std::vector<std::pair<const engine::ui::Graphic*, engine::Color>> tints_;
-  std::vector<const engine::GameObject*> drawn_;
+  std::vector<std::string_view> drawn_;
 };
 
 /// The runtime's drawing module for a window or offscreen frame.

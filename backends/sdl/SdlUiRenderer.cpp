@@ -74,7 +74,7 @@ void SdlRenderer::DrawUi(engine::Runtime& runtime) {
         color = Multiply(color, it->second);
         break;
       }
-    drawn_.push_back(&g->gameObject());
+    drawn_.push_back(g->gameObject().name());
     if (color.a <= 0) continue;
     if (auto* image = dynamic_cast<ui::Image*>(g))
       DrawImage(*image, color);
@@ -88,6 +88,7 @@ void SdlRenderer::DrawFocus(engine::Runtime& runtime) {
   ui::FocusRing ring;
   ui::Navigation* nav = runtime.GetModule<ui::Navigation>();
   if (!nav || !nav->Ring(ring)) return;
+  drawn_.push_back("focusRing");
   // Four bars along the inside of the outer rectangle.
   const engine::Rect o = ring.outer;
   const float t = std::min({ring.thickness, o.width / 2, o.height / 2});

@@ -61,7 +61,7 @@ TEST(DrawRecordTest, WhenAskedTheRecordListsWhatTheFrameDrewInOrder) {
       SCOPED_TRACE(when);
       std::vector<std::string> recorded, drawn;
       for (const engine::DrawItem& item : recorder.lastFrame().items) recorded.push_back(item.object);
-      for (const engine::GameObject* go : Renderer(h).drawnObjects()) drawn.push_back(go->name());
+      for (std::string_view name : Renderer(h).drawnObjects()) drawn.emplace_back(name);
       EXPECT_GT(recorded.size(), 10u);
       EXPECT_EQ(recorded, drawn);
     };
