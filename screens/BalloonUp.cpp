@@ -6,14 +6,6 @@
 
 namespace rg {
 
-namespace {
-constexpr int kMinSpeed = 20;  // units per second, both ends drawn
-constexpr int kMaxSpeed = 49;
-constexpr float kBalloonTop = 1000;  // a balloon above this goes back to -kBalloonTop
-constexpr float kCloudRight = 750;   // a cloud right of this goes back to -kCloudRight
-constexpr float kJitter = 0.5f;      // a balloon's sideways wobble per step, either way
-}  // namespace
-
 void BalloonUp::Start() {
   speed = static_cast<float>(engine::Random::Range(kMinSpeed, kMaxSpeed + 1));
 }

@@ -10,13 +10,19 @@ namespace rg {
 
 class BalloonUp : public engine::Component {
  public:
+  static constexpr int kMinSpeed = 20;  ///< units per second, both ends drawn
+  static constexpr int kMaxSpeed = 49;
+  static constexpr float kBalloonTop = 1000;  ///< a balloon above this goes back to -kBalloonTop
+  static constexpr float kCloudRight = 750;   ///< a cloud right of this goes back to -kCloudRight
+  static constexpr float kJitter = 0.5f;      ///< a balloon's sideways wobble per step, either way
+
   bool isCloud = false;  ///< false: a rising balloon; true: a drifting cloud
 
   void Start() override;
   void FixedUpdate() override;
 
  private:
-  float speed = 0;  ///< units per second, a whole number from 20 to 49 drawn on the first frame
+  float speed = 0;  ///< units per second, a whole number from kMinSpeed to kMaxSpeed drawn on the first frame
 };
 
 }  // namespace rg

@@ -4,11 +4,6 @@
 
 namespace rg {
 
-namespace {
-constexpr int kMinWaitSeconds = 3;
-constexpr int kMaxWaitSeconds = 9;
-}  // namespace
-
 BirdPanel::BirdPanel() {
   RegisterRoutine("ChangePos", &BirdPanel::ChangePos);
 }

@@ -14,6 +14,10 @@ namespace rg {
 
 class BirdPanel : public engine::Component {
  public:
+  /// Whole seconds between two hops, both ends drawn.
+  static constexpr int kMinWaitSeconds = 3;
+  static constexpr int kMaxWaitSeconds = 9;
+
   std::vector<engine::Ref<engine::Transform>> pos;  ///< the spots
   engine::Ref<engine::Transform> bird;
 

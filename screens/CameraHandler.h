@@ -26,10 +26,6 @@ namespace rg {
 
 class CameraHandler : public engine::Component {
  public:
-  void Awake() override;
-  void Update() override;
-
- private:
   static constexpr float PanSpeed = 20;             ///< world units per full screen width or height dragged
   static constexpr float ZoomSpeedTouch = 0.1f;     ///< degrees per pixel of change in finger distance
   static constexpr float ZoomSpeedMouse = 0.5f;     ///< degrees per unit of wheel movement
@@ -37,6 +33,10 @@ class CameraHandler : public engine::Component {
   static constexpr float BoundsZ[2] = {-18, -4};    ///< lowest and highest world z of the camera
   static constexpr float ZoomBounds[2] = {10, 85};  ///< smallest and largest field of view, degrees
 
+  void Awake() override;
+  void Update() override;
+
+ private:
   void HandleTouch();
   void HandleMouse();
   /// Pans by the drag from lastPanPosition to newPanPosition (screen pixels), then stores it.

@@ -131,10 +131,12 @@ TEST(GameFlow, EnemyAtTheEndFreezesTheFieldThenShowsGameOverHalfASecondLater) {
   for (const auto& b : rg::GameManager::Instance->bullets)
     if (b->activeInHierarchy()) frozen.push_back(b->transform().position());
 
-  // A touch in the frozen half second shows the start message and sets gameStart, yet nothing moves.
-  h.RunFrames(25);
+  // A touch in the frozen time before the game-over panel shows the start message and sets gameStart,
+  // yet nothing moves.
+  const int endFrames = static_cast<int>(std::lround(rg::rules::kGameOverDelay * 60));
+  h.RunFrames(endFrames - 5);
   const engine::Vector2 p = FingerAtHeading(h, 45);
-  h.Tap(p.x, p.y);  // 0.47 s after the contact
+  h.Tap(p.x, p.y);  // two frames before the end of the delay
   EXPECT_EQ(StateName(), "Ending");
   EXPECT_TRUE(h.State()["gameStart"].get<bool>());
   EXPECT_EQ(h.State()["texts"]["txtInfo"], "Let's Roll!");
@@ -143,7 +145,7 @@ TEST(GameFlow, EnemyAtTheEndFreezesTheFieldThenShowsGameOverHalfASecondLater) {
     if (b->activeInHierarchy()) still.push_back(b->transform().position());
   EXPECT_EQ(still, frozen);
 
-  h.RunFrames(4);  // past 0.5 s
+  h.RunFrames(4);  // past the delay
   s = h.State();
   EXPECT_EQ(s["state"], "Over");
   EXPECT_FALSE(s["gameStart"].get<bool>());
@@ -241,7 +243,7 @@ TEST(GameFlow, SixthGameOverWithholdsTheAdvertAndClearsTheCount) {
   h.Click("btnNext");
   h.Click("btnNext");  // hard: the quickest losses
   StartFromMenu(h);
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= rg::rules::kContinueLimit; ++i) {
     ASSERT_TRUE(LoseWithoutKill(h)) << "game " << i;
     ASSERT_TRUE(RunUntilState(h, "Over", 1));
     EXPECT_TRUE(h.State()["active"]["btnShowVideo"].get<bool>()) << "game " << i;

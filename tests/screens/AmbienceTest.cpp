@@ -157,6 +157,8 @@ class Activations : public engine::Component {
 };
 
 using BalloonTest = Bare;
+using Drift = rg::BalloonUp;
+constexpr float kStep = 0.02f;  // one physics step
 
 TEST_F(BalloonTest, WrapsOnlyPastItsBoundAndMovesAWholeSpeedOnFromThere) {
   struct Case {
@@ -164,10 +166,14 @@ TEST_F(BalloonTest, WrapsOnlyPastItsBoundAndMovesAWholeSpeedOnFromThere) {
     Vector3 start;
     Vector3 base;  // where the first step starts from
   } const cases[] = {
-      {false, {10, 1000.5f, 3}, {10, -1000, 3}},  // just above the top: back to the bottom
-      {false, {10, 1000, 3}, {10, 1000, 3}},      // at the top: not yet
-      {true, {751, 40, 3}, {-750, 40, 3}},        // right of the bound: back to the left
-      {true, {750, 40, 3}, {750, 40, 3}},
+      {false,
+       {10, Drift::kBalloonTop + 0.5f, 3},
+       {10, -Drift::kBalloonTop, 3}},                                     // above the top: to the bottom
+      {false, {10, Drift::kBalloonTop, 3}, {10, Drift::kBalloonTop, 3}},  // at the top: not yet
+      {true,
+       {Drift::kCloudRight + 1, 40, 3},
+       {-Drift::kCloudRight, 40, 3}},  // right of the bound: to the left
+      {true, {Drift::kCloudRight, 40, 3}, {Drift::kCloudRight, 40, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.cloud ? "cloud" : "balloon") + " from " + std::to_string(c.start.x) + "," +
@@ -182,14 +188,14 @@ TEST_F(BalloonTest, WrapsOnlyPastItsBoundAndMovesAWholeSpeedOnFromThere) {
     Run(1);  // one physics step of 0.02 s
     const Vector3 p = go.transform().localPosition();
     const float along = c.cloud ? p.x - c.base.x : p.y - c.base.y;
-    const float speed = along / 0.02f;
-    EXPECT_GE(speed, 20 - 1e-2f);
-    EXPECT_LE(speed, 49 + 1e-2f);
+    const float speed = along / kStep;
+    EXPECT_GE(speed, Drift::kMinSpeed - 1e-2f);
+    EXPECT_LE(speed, Drift::kMaxSpeed + 1e-2f);
     EXPECT_NEAR(speed, std::round(speed), 0.05f) << "a whole number of units per second";
     if (c.cloud) {
       EXPECT_EQ(p.y, c.base.y);
     } else {
-      EXPECT_LE(std::fabs(p.x - c.base.x), 0.5f);
+      EXPECT_LE(std::fabs(p.x - c.base.x), Drift::kJitter);
     }
     EXPECT_EQ(p.z, c.base.z);
     engine::Destroy(parent);
@@ -199,7 +205,7 @@ TEST_F(BalloonTest, WrapsOnlyPastItsBoundAndMovesAWholeSpeedOnFromThere) {
 
 TEST_F(BalloonTest, ABalloonRisesSteadilyWithASmallWobble) {
   GameObject& go = rt.CreateObject("balloon");
-  go.transform().localPosition({0, -1000, 0});
+  go.transform().localPosition({0, -Drift::kBalloonTop, 0});
   go.AddComponent<rg::BalloonUp>();
   Run(1);
   float lastY = go.transform().localPosition().y;
@@ -209,14 +215,14 @@ TEST_F(BalloonTest, ABalloonRisesSteadilyWithASmallWobble) {
     Run(1);
     const Vector3 p = go.transform().localPosition();
     EXPECT_GE(p.y, lastY);
-    EXPECT_LE(std::fabs(p.x - lastX), 0.5f + 1e-4f);
+    EXPECT_LE(std::fabs(p.x - lastX), Drift::kJitter + 1e-4f);
     xs.insert(p.x);
     lastY = p.y;
     lastX = p.x;
   }
-  const float risen = go.transform().localPosition().y + 1000;  // 150 steps of speed x 0.02
-  EXPECT_GE(risen, 20 * 2.98f);
-  EXPECT_LE(risen, 49 * 3.0f + 1e-2f);
+  const float risen = go.transform().localPosition().y + Drift::kBalloonTop;  // 149 or 150 steps
+  EXPECT_GE(risen, Drift::kMinSpeed * 149 * kStep);
+  EXPECT_LE(risen, Drift::kMaxSpeed * 150 * kStep + 1e-2f);
   EXPECT_GT(xs.size(), 50u) << "the sideways wobble is drawn anew every step";
 }
 
@@ -227,25 +233,26 @@ TEST_F(EnableDisableTest, RestartsOneSecondAfterActivationThenEveryFiveUntilDeac
   GameObject& target = rt.CreateObject("effect");
   target.AddComponent<Activations>(activations);
   GameObject& holder = rt.CreateObject("holder");
-  holder.AddComponent<rg::EnableDisable>().objToOnOff = target;
+  rg::EnableDisable& pulse = holder.AddComponent<rg::EnableDisable>();
+  pulse.objToOnOff = target;
+  const double start = pulse.startTime, period = pulse.repeatTime;
   ASSERT_EQ(activations.size(), 1u);  // its own creation
-  RunSeconds(17);
+  RunSeconds(start + 3 * period + 1);
   ASSERT_EQ(activations.size(), 5u);
-  const double expected[] = {1, 6, 11, 16};
   for (int i = 0; i < 4; ++i)
-    EXPECT_NEAR(activations[static_cast<std::size_t>(i) + 1], expected[i], 1.5 * kFrame);
+    EXPECT_NEAR(activations[static_cast<std::size_t>(i) + 1], start + i * period, 1.5 * kFrame);
   EXPECT_TRUE(target.activeSelf());
 
   holder.SetActive(false);
-  RunSeconds(12);
+  RunSeconds(2 * period + 2);
   EXPECT_EQ(activations.size(), 5u);
 
   // A new activation starts a new schedule from its own time.
   const double back = rt.time().time;
   holder.SetActive(true);
-  RunSeconds(2);
+  RunSeconds(start + 1);
   ASSERT_EQ(activations.size(), 6u);
-  EXPECT_NEAR(activations.back() - back, 1, 1.5 * kFrame);
+  EXPECT_NEAR(activations.back() - back, start, 1.5 * kFrame);
 }
 
 using RotatorTest = Bare;
@@ -322,8 +329,8 @@ TEST_F(BirdPanelTest, HopsBetweenTheSpotsAfterWholeSecondsFromThreeToNineOnlyFro
   for (std::size_t i = 1; i < moves.size(); ++i) {
     const double gap = moves[i] - moves[i - 1];
     EXPECT_NEAR(gap, std::round(gap), 1.5 * kFrame);
-    EXPECT_GE(std::round(gap), 3);
-    single += std::round(gap) <= 9 ? 1 : 0;
+    EXPECT_GE(std::round(gap), rg::BirdPanel::kMinWaitSeconds);
+    single += std::round(gap) <= rg::BirdPanel::kMaxWaitSeconds ? 1 : 0;
   }
   EXPECT_GT(single, static_cast<int>(moves.size()) / 2);
 
@@ -342,12 +349,14 @@ TEST_F(MovingPlatformTest, SwingsBetweenTheBoundsAtItsSpeedFirstTowardTheNegativ
   for (bool horizontal : {true, false}) {
     SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
     GameObject& go = rt.CreateObject("platform");
-    go.AddComponent<rg::MovingPlatform>().isHorizontal = horizontal;
+    rg::MovingPlatform& platform = go.AddComponent<rg::MovingPlatform>();
+    platform.isHorizontal = horizontal;
+    const float distance = platform.distance;
     auto coordinate = [&] {
       const Vector3 p = go.transform().position();
       return horizontal ? p.x : p.y;
     };
-    const float step = 9 * kFrame;  // 9 units per second
+    const float step = platform.directionSpeed * kFrame;
     Run(1);
     EXPECT_NEAR(coordinate(), -step, 1e-4f) << "it moves on its first frame, toward the negative end";
     // Through three turns: it turns in the first frame after passing a bound, never inside them.
@@ -359,8 +368,8 @@ TEST_F(MovingPlatformTest, SwingsBetweenTheBoundsAtItsSpeedFirstTowardTheNegativ
       EXPECT_NEAR(std::fabs(now - last), step, 1e-3f);
       if ((now - last) * (last - beforeLast) < 0) {
         turnedAt.push_back(last);
-        EXPECT_GT(std::fabs(last), 10);
-        EXPECT_LE(std::fabs(beforeLast), 10);
+        EXPECT_GT(std::fabs(last), distance);
+        EXPECT_LE(std::fabs(beforeLast), distance);
       }
       low = std::min(low, now);
       high = std::max(high, now);
@@ -368,10 +377,10 @@ TEST_F(MovingPlatformTest, SwingsBetweenTheBoundsAtItsSpeedFirstTowardTheNegativ
       last = now;
     }
     ASSERT_GE(turnedAt.size(), 3u);
-    EXPECT_LT(turnedAt[0], -10);
-    EXPECT_GT(turnedAt[1], 10);
-    EXPECT_GT(low, -10 - step - 1e-3f);
-    EXPECT_LT(high, 10 + step + 1e-3f);
+    EXPECT_LT(turnedAt[0], -distance);
+    EXPECT_GT(turnedAt[1], distance);
+    EXPECT_GT(low, -distance - step - 1e-3f);
+    EXPECT_LT(high, distance + step + 1e-3f);
     const Vector3 p = go.transform().position();
     EXPECT_EQ(horizontal ? p.y : p.x, 0) << "it never leaves its axis";
     engine::Destroy(go);

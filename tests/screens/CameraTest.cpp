@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/VJHandler.h"
 #include "scenes/SandboxScene.h"
+#include "screens/CameraHandler.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -23,6 +24,15 @@ using engine::Vector3;
 using testsupport::GameHarness;
 
 constexpr float kMapY = rg::sandbox::kMapCentreY;
+using Handler = rg::CameraHandler;
+constexpr float kMinX = Handler::BoundsX[0], kMaxX = Handler::BoundsX[1];
+constexpr float kNearZ = Handler::BoundsZ[1], kFarZ = Handler::BoundsZ[0];
+constexpr float kNarrowest = Handler::ZoomBounds[0], kWidest = Handler::ZoomBounds[1];
+constexpr float kStartFov = 60;  // the sandbox's cameras
+/// World units panned by a drag of `pixels` along a screen side of `side` pixels.
+constexpr float Pan(float pixels, float side) {
+  return pixels / side * Handler::PanSpeed;
+}
 
 class SandboxCameras : public ::testing::Test {
  protected:
@@ -53,14 +63,15 @@ TEST_F(SandboxCameras, DraggingPansTheMapCameraWithinItsBounds) {
     float x1, y1, x2, y2;
     float x, z;  // where the camera is afterwards
   };
-  // 20 world units per full screen width (1080 px) or height (1920 px), opposite to the drag.
+  // PanSpeed world units per full screen width (1080 px) or height (1920 px), opposite to the drag.
+  const float x1 = -Pan(54, 1080), z1 = -10 - Pan(96, 1920);
   const Step steps[] = {
-      {540, 960, 594, 960, -1, -10},   // a twentieth of the width to the right
-      {540, 960, 540, 1056, -1, -11},  // a twentieth of the height up: world z
-      {1080, 960, 0, 960, 5, -11},     // right to left: +20, stopped at 5
-      {0, 960, 1080, 960, -10, -11},   // from x 5, left edge to right edge: -20, stopped at -10
-      {540, 0, 540, 1920, -10, -18},   // full height up: stopped at -18
-      {540, 1920, 540, 0, -10, -4},    // full height down: stopped at -4
+      {540, 960, 594, 960, x1, -10},       // a twentieth of the width to the right
+      {540, 960, 540, 1056, x1, z1},       // a twentieth of the height up: world z
+      {1080, 960, 0, 960, kMaxX, z1},      // right to left: a full pan, stopped at the bound
+      {0, 960, 1080, 960, kMinX, z1},      // left edge to right edge: stopped at the other bound
+      {540, 0, 540, 1920, kMinX, kFarZ},   // full height up: stopped at the far bound
+      {540, 1920, 540, 0, kMinX, kNearZ},  // full height down: stopped at the near bound
   };
   for (const Step& s : steps) {
     h.Drag(s.x1, s.y1, s.x2, s.y2, 0.1);
@@ -72,41 +83,43 @@ TEST_F(SandboxCameras, DraggingPansTheMapCameraWithinItsBounds) {
 }
 
 TEST_F(SandboxCameras, TheWheelNarrowsTheMapViewWithinItsZoomBounds) {
-  EXPECT_EQ(Fov("MapCamera"), 60);
-  Wheel(4);  // 0.5 degrees per unit, a positive value narrows
-  EXPECT_NEAR(Fov("MapCamera"), 58, 1e-4);
+  EXPECT_EQ(Fov("MapCamera"), kStartFov);
+  Wheel(4);  // a positive value narrows
+  EXPECT_NEAR(Fov("MapCamera"), kStartFov - 4 * Handler::ZoomSpeedMouse, 1e-4);
   Wheel(-200);
-  EXPECT_EQ(Fov("MapCamera"), 85);
+  EXPECT_EQ(Fov("MapCamera"), kWidest);
   h.RunFrames(3);  // no wheel: untouched
-  EXPECT_EQ(Fov("MapCamera"), 85);
+  EXPECT_EQ(Fov("MapCamera"), kWidest);
   Wheel(200);
-  EXPECT_EQ(Fov("MapCamera"), 10);
+  EXPECT_EQ(Fov("MapCamera"), kNarrowest);
 }
 
 TEST_F(SandboxCameras, APinchStartsWithARecordingFrameAndHandsBackToTheDraggingFinger) {
   engine::InstallInput(h.rt()).SetTouchSupported(true);
   Finger(InputEventType::TouchDown, 0, 300, 960);
-  Finger(InputEventType::TouchMove, 0, 354, 960);  // 54 px right: one unit toward -x
-  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
+  Finger(InputEventType::TouchMove, 0, 354, 960);  // 54 px right: toward -x
+  const float x1 = -Pan(54, 1080);
+  EXPECT_NEAR(MapPosition().x, x1, 1e-4);
 
   Finger(InputEventType::TouchDown, 1, 700, 960);  // the pinch's first frame only records the fingers
-  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
-  EXPECT_EQ(Fov("MapCamera"), 60);
+  EXPECT_NEAR(MapPosition().x, x1, 1e-4);
+  EXPECT_EQ(Fov("MapCamera"), kStartFov);
 
-  // Both fingers move: the distance grows from 346 to 420 px, 0.1 degrees per pixel; no panning.
+  // Both fingers move: the distance grows from 346 to 420 px; no panning.
+  const float pinched = kStartFov - (420 - 346) * Handler::ZoomSpeedTouch;
   engine::InstallInput(h.rt()).Enqueue(
       {.type = InputEventType::TouchMove, .fingerId = 0, .position = {380, 960}});
   Finger(InputEventType::TouchMove, 1, 800, 960);
-  EXPECT_NEAR(Fov("MapCamera"), 60 - 7.4f, 1e-3);
-  EXPECT_NEAR(MapPosition().x, -1, 1e-4);
+  EXPECT_NEAR(Fov("MapCamera"), pinched, 1e-3);
+  EXPECT_NEAR(MapPosition().x, x1, 1e-4);
 
   Finger(InputEventType::TouchUp, 1, 800, 960);
   h.RunFrames(1);
   // The remaining finger is the one that began the drag: it pans from where the drag stood before the
   // pinch (354), not from where the finger went during it (380): 80 px more to the right.
   Finger(InputEventType::TouchMove, 0, 434, 960);
-  EXPECT_NEAR(MapPosition().x, -1 - 80.0f / 1080 * 20, 1e-4);
-  EXPECT_NEAR(Fov("MapCamera"), 60 - 7.4f, 1e-3);
+  EXPECT_NEAR(MapPosition().x, x1 - Pan(80, 1080), 1e-4);
+  EXPECT_NEAR(Fov("MapCamera"), pinched, 1e-3);
 
   // A pinch left by the dragging finger: the other one does not pan.
   Finger(InputEventType::TouchDown, 1, 700, 960);
@@ -148,8 +161,8 @@ TEST_F(SandboxCameras, TheFollowCameraTracksThePlayerTheJoystickDrives) {
 
   // The follow camera's zoom reads the wheel the other way round: a positive value widens the view.
   Wheel(0.1f);
-  EXPECT_NEAR(Fov("FollowCamera"), 61.5f, 1e-4);
-  EXPECT_EQ(Fov("MapCamera"), 60);  // hidden, so it took no input
+  EXPECT_NEAR(Fov("FollowCamera"), kStartFov + 1.5f, 1e-4);  // the follow zoom's 15 degrees a unit
+  EXPECT_EQ(Fov("MapCamera"), kStartFov);                    // hidden, so it took no input
 }
 
 }  // namespace
