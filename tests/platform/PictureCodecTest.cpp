@@ -108,6 +108,36 @@ TEST(PictureCodec, GoodPicturesOfEveryKindDecodeToRgbaTopRowFirst) {
   }
 }
 
+TEST(PictureCodec, CmykJpegsBecomeRgb) {
+  // Left half no ink at all, right half full cyan only (Adobe CMYK: 255 is no ink).
+  Bytes cmyk;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x)
+      cmyk.insert(cmyk.end(), {static_cast<std::uint8_t>(x < 8 ? 255 : 0), 255, 255, 255});
+  const platform::DecodedPicture d = platform::DecodePicture(testsupport::EncodeJpeg(16, 8, 4, cmyk));
+  ASSERT_TRUE(d.ok()) << d.error;
+  const std::uint8_t* white = &d.picture.rgba[(4 * 16 + 2) * 4];
+  const std::uint8_t* cyan = &d.picture.rgba[(4 * 16 + 13) * 4];
+  EXPECT_NEAR(white[0], 255, 10);
+  EXPECT_NEAR(white[2], 255, 10);
+  EXPECT_NEAR(cyan[0], 0, 10);
+  EXPECT_NEAR(cyan[1], 255, 10);
+  EXPECT_EQ(cyan[3], 255);
+}
+
+TEST(PictureCodec, AProgressiveJpegOfTooManyScansIsRefused) {
+  const Bytes px = Pattern(16, 16, 3);
+  const std::vector<jpeg_scan_info> fewer = testsupport::ManyScans(2), more = testsupport::ManyScans(3);
+  ASSERT_LT(fewer.size(), static_cast<std::size_t>(platform::kMaxJpegScans));
+  ASSERT_GT(more.size(), static_cast<std::size_t>(platform::kMaxJpegScans));
+  const platform::DecodedPicture allowed =
+      platform::DecodePicture(testsupport::EncodeJpeg(16, 16, 3, px, true, 95, &fewer));
+  EXPECT_TRUE(allowed.ok()) << fewer.size() << " scans: " << allowed.error;
+  const platform::DecodedPicture refused =
+      platform::DecodePicture(testsupport::EncodeJpeg(16, 16, 3, px, true, 95, &more));
+  EXPECT_EQ(refused.error, "corrupt JPEG: more than 500 progressive scans");
+}
+
 TEST(PictureCodec, EveryPrefixOfAGoodFileIsRefused) {
   for (const Bytes& file : {Png(7, 5), Jpeg(20, 12), Jpeg(20, 12, false, true)}) {
     ASSERT_TRUE(platform::DecodePicture(file).ok());

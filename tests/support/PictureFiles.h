@@ -10,10 +10,13 @@
 
 namespace testsupport {
 
-/// A baseline (or progressive) JPEG of `pixels`: 1 (grey) or 3 (RGB) bytes a pixel, top row first.
+/// A baseline (or progressive) JPEG of `pixels`: 1 (grey), 3 (RGB) or 4 (CMYK, stored the Adobe way:
+/// 255 is no ink) bytes a pixel, top row first.
+/// `scans`, when given, is the progressive scan script to write.
 inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, int channels,
                                             const std::vector<std::uint8_t>& pixels, bool progressive = false,
-                                            int quality = 95) {
+                                            int quality = 95,
+                                            const std::vector<jpeg_scan_info>* scans = nullptr) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -24,10 +27,14 @@ inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, int channels,
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
   c.input_components = channels;
-  c.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  if (scans) {
+    c.scan_info = scans->data();
+    c.num_scans = static_cast<int>(scans->size());
+  }
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row =
@@ -39,6 +46,20 @@ inline std::vector<std::uint8_t> EncodeJpeg(int width, int height, int channels,
   jpeg_destroy_compress(&c);
   std::free(out);
   return bytes;
+}
+
+/// A progressive scan script for 3 components that sends every AC coefficient of every component in
+/// its own scans, refined over `bits` successive-approximation steps: 1 + 3 * 63 * bits scans.
+inline std::vector<jpeg_scan_info> ManyScans(int bits) {
+  std::vector<jpeg_scan_info> scans;
+  scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});  // DC of all three components
+  for (int component = 0; component < 3; ++component)
+    for (int k = 1; k <= 63; ++k)
+      for (int step = 0; step < bits; ++step) {
+        const int al = bits - 1 - step;
+        scans.push_back({1, {component, 0, 0, 0}, k, k, step == 0 ? 0 : al + 1, al});
+      }
+  return scans;
 }
 
 /// The CRC-32 of PNG chunks.
