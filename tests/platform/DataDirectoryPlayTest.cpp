@@ -233,10 +233,17 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
         {"--headless", "--autoplay", "--seed", std::to_string(round), "--data-dir", data, "--script", "-"},
         ErrorFile("round"));
     game.Send(script);
-    auto line = game.ReadLine(30000);
-    ASSERT_TRUE(line) << "the game did not start after a killed one: " << Errors("round");
-    std::string lastDump = *line;
-    const auto killAt = Clock::now() + std::chrono::milliseconds(random() % 300);
+    // Every fourth game is killed while it starts (the stores opening, a fresh file being made);
+    // the others once they play, which the game that follows must always reach.
+    std::string lastDump = R"({"prefs":{}})";
+    std::optional<std::string> line;
+    auto killAt = Clock::now() + std::chrono::milliseconds(random() % 40);
+    if (round % 4 != 3) {
+      line = game.ReadLine(30000);
+      ASSERT_TRUE(line) << "the game did not start after a killed one: " << Errors("round");
+      lastDump = *line;
+      killAt = Clock::now() + std::chrono::milliseconds(random() % 300);
+    }
     while (Clock::now() < killAt) {
       const int left = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now()).count());
