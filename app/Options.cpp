@@ -10,6 +10,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/compat/Charconv.h"
+
 namespace app {
 
 namespace {
@@ -133,7 +135,8 @@ bool IsDecimal(std::string_view text, bool fraction) {
 std::optional<double> ParseSeconds(std::string_view text, double min, double max) {
   if (!IsDecimal(text, true)) return std::nullopt;
   double v = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+  auto [ptr, ec] =
+      engine::compat::FromChars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
   if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
   if (v < min || v > max) return std::nullopt;
   return v;

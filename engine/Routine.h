@@ -13,8 +13,8 @@
 /// Afterwards the engine resumes it in the frame's routine phase (WaitForSeconds, NextFrame) or at the
 /// end of the frame (WaitForEndOfFrame). A routine ends when it returns, when it is stopped by name,
 /// or when its object is deactivated or destroyed. It never resumes in the frame in which it waited.
-#include <coroutine>
 #include <utility>
+#include "engine/compat/Coroutine.h"
 
 namespace engine {
 

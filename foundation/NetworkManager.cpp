@@ -4,7 +4,7 @@
 
 namespace rg {
 
-std::atomic<std::shared_ptr<const NetworkManager::HandlerList>> NetworkManager::onPlayerConnectedToNetwork{
+engine::compat::AtomicSharedPtr<const NetworkManager::HandlerList> NetworkManager::onPlayerConnectedToNetwork{
     std::make_shared<const HandlerList>()};
 
 void NetworkManager::AddOnPlayerConnectedToNetwork(const OnPlayerConnectedToNetwork& handler) {

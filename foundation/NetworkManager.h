@@ -9,10 +9,11 @@
 /// Threads: add and remove are lock-free and safe against each other from any thread: the handler
 /// list is immutable and replaced as a whole by compare-and-swap. A firing works on the list it read
 /// at its start, so handlers added or removed meanwhile count from the next firing.
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "engine/compat/AtomicSharedPtr.h"
 
 #include "foundation/BoundMethod.h"
 #include "foundation/Singleton.h"
@@ -43,7 +44,7 @@ class NetworkManager : public Singleton<NetworkManager> {
   void HandleOnPlayerConnectedToNetwork(bool success);
   OnPlayerConnectedToNetwork OwnHandler();
 
-  static std::atomic<std::shared_ptr<const HandlerList>> onPlayerConnectedToNetwork;
+  static engine::compat::AtomicSharedPtr<const HandlerList> onPlayerConnectedToNetwork;
 };
 
 }  // namespace rg

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <locale>
+
+#include "engine/compat/Charconv.h"
 
 namespace rg {
 
@@ -16,10 +19,16 @@ std::string Shortest(F value) {
   // A whole number in fixed notation has no exponent and no decimal part; the largest double needs
   // 309 digits.
   char buffer[400];
-  const bool whole = std::trunc(value) == value;
-  auto [end, ec] = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                         : std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+  std::string text;
+  if (std::trunc(value) == value) {
+    // %.0f writes a whole number's exact digits, and with no decimal part the locale plays no role.
+    const int n = std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(value));
+    text =
+        n > 0 && n < static_cast<int>(sizeof buffer) ? std::string(buffer, static_cast<std::size_t>(n)) : "0";
+  } else {
+    auto [end, ec] = engine::compat::ToChars(buffer, buffer + sizeof buffer, value);
+    text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+  }
   const char point = std::use_facet<std::numpunct<char>>(std::locale()).decimal_point();
   if (point != '.')
     for (char& c : text)

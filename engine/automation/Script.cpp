@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/compat/Charconv.h"
+
 namespace engine::automation {
 
 namespace {
@@ -31,7 +33,7 @@ std::optional<double> Number(std::string_view token) {
   const char* first = token.data();
   const char* last = first + token.size();
   if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
-  auto [ptr, ec] = std::from_chars(first, last, v);
+  auto [ptr, ec] = compat::FromChars(first, last, v);
   if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
   return v;
 }
