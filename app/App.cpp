@@ -15,6 +15,7 @@
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
 #include "platform/DataDirectory.h"
+#include "platform/FrameDriver.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
 #include "platform/pictures/ScreenCapture.h"
@@ -28,7 +29,8 @@ namespace {
 
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
 // backend also draws, plays sound and takes screenshots for the script runner.
-std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Runtime& runtime,
+std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHooks& hooks,
+                                             engine::Runtime& runtime,
                                              engine::automation::ScriptRunner* runner,
                                              rg::RunServices& services, std::string& error) {
   if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
@@ -37,7 +39,8 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Run
       .width = options.width,
       .height = options.height,
       .fullscreen = options.fullscreen,
-      .fps = options.fps};
+      .fps = options.fps,
+      .hostPacesFrames = hooks.hostPacesFrames};
   std::unique_ptr<sdl::SdlBackend> backend = sdl::CreateSdlBackend(runtime, config, error);
   if (!backend) return nullptr;
   backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });
@@ -47,20 +50,47 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, engine::Run
 
 }  // namespace
 
-int RunApp(const Options& options) {
-  platform::ConsoleSink console(stderr);
+namespace {
+
+// One run of the game: everything RunApp sets up, kept together so that the frames can run after
+// the call that started them has returned (the browser calls each frame).
+struct Session {
+  Session(const Options& o, const AppHooks& h) : options(o), hooks(h), console(stderr) {}
+
+  // Sets everything up and loads the first scene; false with the exit code when the run cannot start.
+  bool Start(int& exitCode);
+  bool Frame();
+  int Finish();
+
+  Options options;
+  AppHooks hooks;
+  platform::ConsoleSink console;
   platform::FileSink file;
   platform::TeeSink tee;
+  std::unique_ptr<platform::ScopedServices> logScope;
+  std::unique_ptr<platform::DataDirectory::Lock> dataLock;
+  rg::BootConfig config;
+  std::unique_ptr<rg::RunServices> services;
+  std::unique_ptr<engine::Runtime> runtime;
+  engine::automation::ScriptRunner* runner = nullptr;
+  std::unique_ptr<engine::Backend> backend;
+  std::unique_ptr<platform::BackendScreenCapture> capture;
+  bool firstFrameSignalled = false;
+};
+
+bool Session::Start(int& exitCode) {
   tee.Add(&console);
   if (!options.logFile.empty()) {
     std::string error;
     if (!file.Open(options.logFile, error)) {
       std::fprintf(stderr, "ringguard: cannot write the log file: %s\n", error.c_str());
-      return 1;
+      exitCode = 1;
+      return false;
     }
     tee.Add(&file);
   }
-  platform::ScopedServices logScope{{.log = &tee}};  // the rest joins it in RunServices
+  // The rest of the services joins the log in RunServices.
+  logScope = std::make_unique<platform::ScopedServices>(platform::Services{.log = &tee});
 
   // A bad script is refused before anything starts.
   std::optional<engine::automation::Script> script;
@@ -68,21 +98,24 @@ int RunApp(const Options& options) {
     script = engine::automation::ParseFile(options.script);
     if (script->error) {
       std::fprintf(stderr, "ringguard: %s\n", script->error->ToString().c_str());
-      return 2;
+      exitCode = 2;
+      return false;
     }
   }
 
   std::filesystem::path dataDir =
       options.dataDir.empty() ? platform::DataDirectory::Default() : std::filesystem::path(options.dataDir);
   // One game per data directory, for the whole run: a second one would write over this one's scores.
-  const platform::DataDirectory::Lock dataLock(dataDir);
-  switch (dataLock.GetState()) {
+  dataLock = std::make_unique<platform::DataDirectory::Lock>(dataDir);
+  switch (dataLock->GetState()) {
     case platform::DataDirectory::Lock::State::Failed:
-      engine::Debug::LogError("Cannot use the data directory: " + dataLock.Message());
-      return 1;
+      engine::Debug::LogError("Cannot use the data directory: " + dataLock->Message());
+      exitCode = 1;
+      return false;
     case platform::DataDirectory::Lock::State::Busy:
-      std::fprintf(stderr, "ringguard: %s\n", dataLock.Message().c_str());
-      return 2;
+      std::fprintf(stderr, "ringguard: %s\n", dataLock->Message().c_str());
+      exitCode = 2;
+      return false;
     case platform::DataDirectory::Lock::State::Held:
     case platform::DataDirectory::Lock::State::ReadOnly:
       if (!dataLock.Message().empty()) engine::Debug::LogWarning(dataLock.Message());
@@ -90,16 +123,18 @@ int RunApp(const Options& options) {
   }
   std::string error;
 
-  rg::BootConfig config{.dataDir = dataDir,
-                        .storesReadOnlyReason = dataLock.ReadOnlyReason(),
-                        .width = options.width > 0 ? options.width : 1080,
-                        .height = options.height > 0 ? options.height : 1920,
-                        .gamesServiceOffline = options.gamesService == "offline",
-                        .ads = {.fill = options.adFill != "never",
-                                .loadSeconds = options.adLoadSeconds,
-                                .watchSeconds = options.adWatchSeconds}};
+  config = rg::BootConfig{.dataDir = dataDir,
+                          .storesReadOnlyReason = dataLock->ReadOnlyReason(),
+                          .width = options.width > 0 ? options.width : 1080,
+                          .height = options.height > 0 ? options.height : 1920,
+                          .gamesServiceOffline = options.gamesService == "offline",
+                          .ads = {.fill = options.adFill != "never",
+                                  .loadSeconds = options.adLoadSeconds,
+                                  .watchSeconds = options.adWatchSeconds}};
   if (options.seedGiven) config.seed = options.seed;
-  if (options.mode == Mode::Headless) {
+  if (hooks.linkLauncher) {
+    config.linkLauncher = hooks.linkLauncher;
+  } else if (options.mode == Mode::Headless) {
     // No desktop to show a browser on: a headless run starts no opener, and the link's one log line
     // says that it was not opened.
     config.linkLauncher = [](const std::vector<std::string>& /*argv*/) { return false; };
@@ -109,48 +144,76 @@ int RunApp(const Options& options) {
     config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};
   }
 
-  rg::RunServices services(config);
-  int exitCode = 0;
-  {
-    engine::Runtime runtime;
-    engine::automation::ScriptRunner* runner = nullptr;
-    rg::InstallGame(runtime, config, services, [&](engine::Runtime& rt) {
-      if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(rt);
-      if (options.autoplay) rt.AddModule<rg::AutoPlayer>();
-    });
-    if (runner) {
-      runner->SetStateProvider([&runtime] { return rg::StateObject(runtime).dump(); });
-      if (script)
-        runner->Load(std::move(script->commands));
-      else
-        runner->Stream(engine::automation::ScriptRunner::StandardInput());
-    }
-
-    int first = options.scene.empty() ? 0 : rg::FindScene(runtime, options.scene);
-    if (first < 0) {
-      std::fprintf(stderr, "ringguard: unknown scene: %s\nTry 'ringguard --help' for the list of options.\n",
-                   options.scene.c_str());
-      return 2;
-    }
-    std::unique_ptr<engine::Backend> backend = MakeBackend(options, runtime, runner, services, error);
-    if (!backend) {
-      engine::Debug::LogError("Cannot start the display: " + error);
-      return 1;
-    }
-    // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
-    std::unique_ptr<platform::BackendScreenCapture> capture;
-    if (backend->Draws()) {
-      capture = std::make_unique<platform::BackendScreenCapture>(*backend);
-      services.UseScreenCapture(capture.get());
-    }
-    runtime.LoadSceneImmediately(first);
-    exitCode = engine::RunMainLoop(runtime, *backend, {.seconds = options.seconds});
-    services.UseScreenCapture(nullptr);
-    if (options.dumpState) {
-      std::cout << rg::StateObject(runtime).dump() << std::endl;
-    }
+  services = std::make_unique<rg::RunServices>(config);
+  runtime = std::make_unique<engine::Runtime>();
+  engine::Runtime& rt = *runtime;
+  rg::InstallGame(rt, config, *services, [&](engine::Runtime& r) {
+    if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
+    if (options.autoplay) r.AddModule<rg::AutoPlayer>();
+  });
+  if (runner) {
+    runner->SetStateProvider([&rt] { return rg::StateObject(rt).dump(); });
+    if (script)
+      runner->Load(std::move(script->commands));
+    else
+      runner->Stream(engine::automation::ScriptRunner::StandardInput());
   }
-  return exitCode;
+
+  int first = options.scene.empty() ? 0 : rg::FindScene(rt, options.scene);
+  if (first < 0) {
+    std::fprintf(stderr, "ringguard: unknown scene: %s\nTry 'ringguard --help' for the list of options.\n",
+                 options.scene.c_str());
+    exitCode = 2;
+    return false;
+  }
+  backend = MakeBackend(options, hooks, rt, runner, *services, error);
+  if (!backend) {
+    engine::Debug::LogError("Cannot start the display: " + error);
+    exitCode = 1;
+    return false;
+  }
+  // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
+  if (backend->Draws()) {
+    capture = std::make_unique<platform::BackendScreenCapture>(*backend);
+    services->UseScreenCapture(capture.get());
+  }
+  if (hooks.stateProvider) hooks.stateProvider([&rt] { return rg::StateObject(rt).dump(); });
+  rt.LoadSceneImmediately(first);
+  return true;
+}
+
+bool Session::Frame() {
+  const std::int64_t before = runtime->time().frameCount;
+  const bool more = engine::RunFrame(*runtime, *backend, {.seconds = options.seconds});
+  if (!firstFrameSignalled && runtime->time().frameCount != before) {
+    firstFrameSignalled = true;
+    if (hooks.firstFrame) hooks.firstFrame();
+  }
+  if (hooks.afterFrame) hooks.afterFrame();
+  return more;
+}
+
+int Session::Finish() {
+  services->UseScreenCapture(nullptr);
+  if (options.dumpState) std::cout << rg::StateObject(*runtime).dump() << std::endl;
+  return runtime->ExitCode();
+}
+
+}  // namespace
+
+int RunApp(const Options& options, const AppHooks& hooks) {
+  auto session = std::make_shared<Session>(options, hooks);
+  int exitCode = 0;
+  if (!session->Start(exitCode)) return exitCode;
+  // The frames own the session: where the platform calls them after this returns (the browser), it
+  // lives until the last one; on the desktop DriveFrames returns after the last frame.
+  auto result = std::make_shared<int>(0);
+  platform::DriveFrames([session] { return session->Frame(); },
+                        [session, result] {
+                          *result = session->Finish();
+                          if (session->hooks.finished) session->hooks.finished(*result);
+                        });
+  return platform::FramesOutliveTheCaller() ? 0 : *result;
 }
 
 }  // namespace app

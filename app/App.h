@@ -1,10 +1,32 @@
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/Options.h"
 
 namespace app {
 
+/// What a platform's entry adds to a run (the web page's bridge); every member may be empty.
+struct AppHooks {
+  /// Opens a link: {opener, url}; empty: the desktop's opener (or a log line in a headless run).
+  std::function<bool(const std::vector<std::string>& argv)> linkLauncher;
+  /// Receives, before the first frame, the function that gives the state object as JSON text.
+  std::function<void(std::function<std::string()> state)> stateProvider;
+  /// Called once, after the first frame was drawn.
+  std::function<void()> firstFrame;
+  /// Called after every frame.
+  std::function<void()> afterFrame;
+  /// Called with the exit code after the last frame (also where frames outlive RunApp).
+  std::function<void(int exitCode)> finished;
+  /// The host calls each frame and paces them (the browser's animation frames): no waiting in the app.
+  bool hostPacesFrames = false;
+};
+
 /// Sets up the log, the data directory and the preference store, picks the backend, loads the first
-/// scene and runs the main loop. Returns the process exit code (1 for a start-up failure).
-int RunApp(const Options& options);
+/// scene and runs the main loop. Returns the process exit code (1 for a start-up failure). Where the
+/// platform runs the frames after this returns (the web), it returns 0 once the first scene is
+/// loaded, and the exit code goes to hooks.finished.
+int RunApp(const Options& options, const AppHooks& hooks = {});
 
 }  // namespace app

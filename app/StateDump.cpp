@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Navigation.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "platform/PlayerPrefs.h"
@@ -16,7 +18,7 @@ namespace rg {
 
 namespace {
 
-// Every object that the state's "active", "texts" and "interactable" maps report on.
+// Every object that the state's "active", "texts", "interactable" and "rects" maps report on.
 const std::vector<std::string>& ReportedNames() {
   static const std::vector<std::string> names = {"panelMenu",
                                                  "panelGame",
@@ -152,10 +154,22 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   nlohmann::json active = nlohmann::json::object();
   nlohmann::json texts = nlohmann::json::object();
   nlohmann::json interactable = nlohmann::json::object();
+  nlohmann::json rects = nlohmann::json::object();
+  const engine::Camera* camera = engine::Camera::main(runtime);
   for (const std::string& name : ReportedNames()) {
     engine::GameObject* go = runtime.FindObject(name, true);
     if (!go) continue;
     active[name] = go->activeInHierarchy();
+    // Where it is on the screen, in pixels from the lower-left corner: a UI object's rectangle, a
+    // scene object's point (seen through the main camera) as an empty rectangle.
+    if (auto* rt = go->GetComponent<engine::ui::RectTransform>()) {
+      rt->UpdateLayout();
+      const engine::Rect r = rt->ScreenRect();
+      rects[name] = {r.x, r.y, r.width, r.height};
+    } else if (camera) {
+      const engine::Vector3 p = camera->WorldToScreenPoint(go->transform().position());
+      rects[name] = {p.x, p.y, 0.0f, 0.0f};
+    }
     if (auto* t = go->GetComponent<engine::ui::Text>()) texts[name] = t->text();
     if (auto* b = go->GetComponent<engine::ui::Button>()) interactable[name] = b->interactable();
   }
@@ -167,6 +181,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   const engine::ui::Navigation* nav = runtime.GetModule<engine::ui::Navigation>();
   const std::string focus = nav ? nav->focusedName() : std::string();
   s["focus"] = focus.empty() ? nlohmann::json(nullptr) : nlohmann::json(focus);
+  s["rects"] = rects;
   return s;
 }
 

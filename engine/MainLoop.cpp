@@ -2,19 +2,24 @@
 
 namespace engine {
 
+bool RunFrame(Runtime& runtime, Backend& backend, const RunLimits& limits) {
+  if (runtime.QuitRequested()) return false;
+  if (limits.seconds >= 0 && runtime.time().time + 1e-9 >= limits.seconds) return false;
+  if (!backend.PumpEvents()) return false;
+  if (backend.Suspended()) return true;
+  float dt = backend.NextFrameTime();
+  if (limits.seconds >= 0) {
+    // The last frame ends exactly at the limit, so `--seconds 1` runs one second of game time.
+    double left = limits.seconds - runtime.time().time;
+    if (left < dt) dt = static_cast<float>(left);
+  }
+  runtime.Frame(dt);
+  backend.AfterFrame();
+  return true;
+}
+
 int RunMainLoop(Runtime& runtime, Backend& backend, const RunLimits& limits) {
-  while (!runtime.QuitRequested()) {
-    if (limits.seconds >= 0 && runtime.time().time + 1e-9 >= limits.seconds) break;
-    if (!backend.PumpEvents()) break;
-    if (backend.Suspended()) continue;
-    float dt = backend.NextFrameTime();
-    if (limits.seconds >= 0) {
-      // The last frame ends exactly at the limit, so `--seconds 1` runs one second of game time.
-      double left = limits.seconds - runtime.time().time;
-      if (left < dt) dt = static_cast<float>(left);
-    }
-    runtime.Frame(dt);
-    backend.AfterFrame();
+  while (RunFrame(runtime, backend, limits)) {
   }
   return runtime.ExitCode();
 }

@@ -48,6 +48,11 @@ struct RunLimits {
   double seconds = -1;  ///< stop once this much game time has run; < 0 runs until quit
 };
 
+/// One turn of the main loop: pumps the backend's events and, unless the app is suspended, runs one
+/// frame. False once the runtime asked to quit, the backend closed or the limit was reached (then no
+/// frame ran). A platform whose host calls the app once per frame (the browser) calls this directly.
+bool RunFrame(Runtime& runtime, Backend& backend, const RunLimits& limits);
+
 /// Runs frames until the runtime asks to quit, the backend closes, or the limit is reached.
 /// Returns the runtime's exit code.
 int RunMainLoop(Runtime& runtime, Backend& backend, const RunLimits& limits);

@@ -164,7 +164,7 @@ void SdlBackend::SyncSize() {
 bool SdlBackend::PumpEvents() {
   SDL_Event event;
   // Suspended: sleep until something happens instead of spinning; the loop runs no frames meanwhile.
-  if (suspended_ && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
+  if (suspended_ && !config_.hostPacesFrames && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
   while (SDL_PollEvent(&event)) HandleEvent(event);
   ApplySuspension();
   // Someone else may have set the screen (the app's defaults); the drawable size wins.
@@ -245,7 +245,8 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlBackend::ApplySuspension() {
-  const bool away = config_.mode == SdlMode::Window && (!focused_ || minimized_ || hidden_ || background_);
+  const bool unfocused = !focused_ && !config_.hostPacesFrames;
+  const bool away = config_.mode == SdlMode::Window && (unfocused || minimized_ || hidden_ || background_);
   if (away != suspended_) SetSuspended(away);
 }
 
@@ -297,7 +298,7 @@ float SdlBackend::NextFrameTime() {
 void SdlBackend::AfterFrame() {
   if (config_.mode == SdlMode::Offscreen) return;  // nobody looks; screenshots read the frame itself
   renderer_->Present();
-  if (vsync_) return;
+  if (vsync_ || config_.hostPacesFrames) return;
   // No vsync (software renderer): do not draw faster than the configured rate.
   const std::uint64_t freq = SDL_GetPerformanceFrequency();
   const std::uint64_t period = freq / static_cast<std::uint64_t>(config_.fps);

@@ -50,6 +50,9 @@ struct SdlBackendConfig {
   int fps = 60;               ///< offscreen: the fixed frame rate; window: the pace without vsync
   float maxFrameTime = 0.1f;  ///< window: the longest frame the real clock reports, seconds
   bool audio = true;          ///< window: open the SDL_mixer device
+  /// The host calls every frame and paces them (a browser's animation frames): the backend never waits
+  /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus.
+  bool hostPacesFrames = false;
 };
 
 class SdlBackend final : public engine::Backend {

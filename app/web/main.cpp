@@ -1,0 +1,101 @@
+// Entry point of the page: the flags come from the address's query string (?seed=3&autoplay=1) and
+// go through the command line's own parser, so a bad one gets the command line's own message, shown
+// in the page; the game then does not start.
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/Options.h"
+#include "platform/web/Page.h"
+
+namespace {
+
+namespace web = platform::web;
+
+// Flags that mean nothing in a page (no file system of the player's, no terminal, no other mode).
+const std::vector<std::string> kDesktopOnly = {"--headless", "--offscreen",  "--data-dir",   "--log-file",
+                                               "--script",   "--dump-state", "--fullscreen", "--windowed",
+                                               "--help",     "-h",           "--version",    "--size"};
+
+bool IsTrue(const std::string& v) {
+  return v.empty() || v == "1" || v == "true" || v == "yes" || v == "on";
+}
+bool IsFalse(const std::string& v) {
+  return v == "0" || v == "false" || v == "no" || v == "off";
+}
+
+// "seed=3&autoplay=1&scene=Sandbox" -> --seed 3 --autoplay --scene Sandbox. Whether a flag takes a
+// value is the parser's to say: a flag it accepts alone is a switch (=1 or empty turns it on, =0 off).
+bool QueryToArguments(const std::string& query, std::vector<std::string>& args, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  if (!web::ParseQuery(query, pairs, error)) return false;
+  for (const auto& [name, value] : pairs) {
+    const std::string flag = "--" + name;
+    for (const std::string& d : kDesktopOnly)
+      if (flag == d) {
+        error = "option " + flag + " is not available in the browser";
+        return false;
+      }
+    app::Options probe;
+    std::string probeError;
+    if (app::ParseOptions({flag}, probe, probeError)) {
+      if (IsFalse(value)) continue;
+      if (!IsTrue(value)) {
+        error = "option " + flag + " takes no value (got '" + value + "'); use " + name + "=1";
+        return false;
+      }
+      args.push_back(flag);
+    } else {
+      args.push_back(flag);
+      args.push_back(value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<std::string> args;
+  std::string error;
+  app::Options options;
+  if (!QueryToArguments(web::QueryString(), args, error) || !app::ParseOptions(args, options, error)) {
+    web::ShowMessage("This address asks for something the game does not understand", "ringguard: " + error);
+    return 2;
+  }
+  options.mode = app::Mode::Window;
+  options.dataDir = web::kStoreDirectory;
+  const web::Viewport view = web::CurrentViewport();
+  options.width = view.width;
+  options.height = view.height;
+  if (!options.safeArea) {
+    // The browser's safe-area insets, in the canvas's pixels, origin at the lower-left corner.
+    const double r = view.pixelRatio;
+    const double w = view.width * r, h = view.height * r;
+    const double left = view.insetLeft * r, right = view.insetRight * r;
+    const double top = view.insetTop * r, bottom = view.insetBottom * r;
+    if (left + right < w && top + bottom < h && (left > 0 || right > 0 || top > 0 || bottom > 0))
+      options.safeArea =
+          std::vector<float>{static_cast<float>(left), static_cast<float>(bottom),
+                             static_cast<float>(w - left - right), static_cast<float>(h - top - bottom)};
+  }
+
+  app::AppHooks hooks;
+  hooks.hostPacesFrames = true;
+  hooks.linkLauncher = [](const std::vector<std::string>& argv) {
+    return argv.size() > 1 && web::OpenLink(argv.back());
+  };
+  hooks.stateProvider = [](std::function<std::string()> state) { web::SetStateProvider(std::move(state)); };
+  hooks.firstFrame = [] { web::SignalReady(); };
+  hooks.afterFrame = [] { web::SyncStoreIfChanged(); };
+  hooks.finished = [](int code) {
+    web::SyncStoreIfChanged();
+    web::Ended(code);
+  };
+  const int code = app::RunApp(options, hooks);
+  if (code != 0) {
+    web::ShowMessage("The game could not start", "");
+    return code;
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#include "platform/FrameDriver.h"
+
+#include <emscripten.h>
+
+#include <memory>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+struct Driver {
+  std::function<bool()> frame;
+  std::function<void()> finished;
+};
+
+void OneFrame(void* arg) {
+  auto* driver = static_cast<Driver*>(arg);
+  if (driver->frame()) return;
+  emscripten_cancel_main_loop();
+  // The driver (and what its callbacks hold) is released after the last frame.
+  std::unique_ptr<Driver> owned(driver);
+  if (owned->finished) owned->finished();
+}
+
+}  // namespace
+
+void DriveFrames(std::function<bool()> frame, std::function<void()> finished) {
+  auto* driver = new Driver{std::move(frame), std::move(finished)};
+  // 0 frames per second: the browser's animation frames pace the loop (requestAnimationFrame), so a
+  // hidden page runs none. No simulated infinite loop: the caller returns and the page stays alive.
+  emscripten_set_main_loop_arg(OneFrame, driver, 0, 0);
+}
+
+bool FramesOutliveTheCaller() {
+  return true;
+}
+
+}  // namespace platform

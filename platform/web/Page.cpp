@@ -1,0 +1,147 @@
+#include "platform/web/Page.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+namespace platform::web {
+
+namespace {
+
+std::function<std::string()>& StateProvider() {
+  static std::function<std::string()> provider;
+  return provider;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Decode(const std::string& in, std::string& out, std::string& error) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%') {
+      const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+      const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+      if (hi < 0 || lo < 0) {
+        error = "malformed escape in the address: '" + in + "'";
+        return false;
+      }
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return true;
+}
+
+// clang-format off
+EM_JS(char*, rg_page_query, (), {
+  const q = location.search;
+  return allocateUTF8(q.startsWith("?") ? q.substring(1) : q);
+});
+EM_JS(void, rg_page_message, (const char* title, const char* text), {
+  RingGuardPage.showMessage(UTF8ToString(title), UTF8ToString(text));
+});
+EM_JS(void, rg_page_viewport, (double* out), {
+  const v = RingGuardPage.viewport();
+  const values = [v.width, v.height, v.pixelRatio, v.top, v.right, v.bottom, v.left];
+  for (let i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = values[i];
+});
+EM_JS(int, rg_page_open, (const char* url), {
+  return RingGuardPage.openLink(UTF8ToString(url)) ? 1 : 0;
+});
+EM_JS(void, rg_page_ready, (), {
+  RingGuardPage.ready();
+});
+EM_JS(void, rg_page_sync, (const char* dir), {
+  RingGuardPage.syncStoreIfChanged(UTF8ToString(dir));
+});
+EM_JS(void, rg_page_ended, (int code), {
+  RingGuardPage.ended(code);
+});
+// clang-format on
+
+}  // namespace
+
+std::string QueryString() {
+  char* text = rg_page_query();
+  std::string out = text ? text : "";
+  std::free(text);
+  return out;
+}
+
+bool ParseQuery(const std::string& query, std::vector<std::pair<std::string, std::string>>& out,
+                std::string& error) {
+  out.clear();
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = query.find('&', start);
+    if (end == std::string::npos) end = query.size();
+    const std::string part = query.substr(start, end - start);
+    if (!part.empty()) {
+      const std::size_t eq = part.find('=');
+      std::string name, value;
+      if (!Decode(part.substr(0, eq), name, error)) return false;
+      if (eq != std::string::npos && !Decode(part.substr(eq + 1), value, error)) return false;
+      out.emplace_back(std::move(name), std::move(value));
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+void ShowMessage(const std::string& title, const std::string& text) {
+  rg_page_message(title.c_str(), text.c_str());
+}
+
+Viewport CurrentViewport() {
+  double v[7] = {0, 0, 1, 0, 0, 0, 0};
+  rg_page_viewport(v);
+  Viewport out;
+  out.width = static_cast<int>(v[0]);
+  out.height = static_cast<int>(v[1]);
+  out.pixelRatio = v[2] > 0 ? v[2] : 1;
+  out.insetTop = v[3];
+  out.insetRight = v[4];
+  out.insetBottom = v[5];
+  out.insetLeft = v[6];
+  return out;
+}
+
+bool OpenLink(const std::string& url) {
+  return rg_page_open(url.c_str()) != 0;
+}
+
+void SetStateProvider(std::function<std::string()> provider) {
+  StateProvider() = std::move(provider);
+}
+
+void SignalReady() {
+  rg_page_ready();
+}
+
+void SyncStoreIfChanged() {
+  rg_page_sync(kStoreDirectory);
+}
+
+void Ended(int exitCode) {
+  rg_page_ended(exitCode);
+}
+
+}  // namespace platform::web
+
+// The page's window.ringguard.state() calls this; the text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringguard_state() {
+  static std::string text;
+  const auto& provider = platform::web::StateProvider();
+  text = provider ? provider() : std::string("null");
+  return text.c_str();
+}

@@ -1,0 +1,149 @@
+// A small client of the DevTools protocol: starts headless Chromium, opens pages, evaluates script and
+// sends real input events. Node's own WebSocket (node --experimental-websocket); no package needed.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), "rg-chromium-"));
+  const args = ["--headless=new", "--remote-debugging-port=0", "--user-data-dir=" + profile, "--no-first-run",
+                "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
+                "--disable-sync", "--mute-audio", "--autoplay-policy=user-gesture-required",
+                "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+                "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
+                "--disable-backgrounding-occluded-windows", ...extraArgs];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const child = spawn(binary, args, { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("chromium did not start: " + log.slice(-500))), 30000);
+    child.stderr.on("data", d => {
+      log += d;
+      const m = /DevTools listening on (ws:\/\/\S+)/.exec(log);
+      if (m) { clearTimeout(timer); resolve(m[1]); }
+    });
+    child.on("exit", code => { clearTimeout(timer); reject(new Error("chromium exited (" + code + "): " + log.slice(-500))); });
+  });
+  const browser = new Connection(await openSocket(url));
+  browser.close = async () => {
+    try { await browser.send("Browser.close"); } catch (e) { /* already gone */ }
+    await new Promise(r => { if (child.exitCode !== null) r(); else { child.on("exit", r); setTimeout(() => { child.kill("SIGKILL"); r(); }, 5000); } });
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+function openSocket(url) {
+  return new Promise((resolve, reject) => {
+    const ws = new WebSocket(url);
+    ws.onopen = () => resolve(ws);
+    ws.onerror = e => reject(new Error("cannot connect to " + url + ": " + (e.message || e.type)));
+  });
+}
+
+class Connection {
+  constructor(ws) {
+    this.ws = ws;
+    this.nextId = 1;
+    this.pending = new Map();
+    this.listeners = [];
+    ws.onmessage = event => {
+      const msg = JSON.parse(event.data);
+      if (msg.id && this.pending.has(msg.id)) {
+        const { resolve, reject } = this.pending.get(msg.id);
+        this.pending.delete(msg.id);
+        if (msg.error) reject(new Error(msg.error.message + (msg.error.data ? ": " + msg.error.data : "")));
+        else resolve(msg.result);
+      } else if (msg.method) {
+        for (const l of this.listeners) l(msg);
+      }
+    };
+  }
+  send(method, params = {}, sessionId) {
+    const id = this.nextId++;
+    const msg = { id, method, params };
+    if (sessionId) msg.sessionId = sessionId;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.ws.send(JSON.stringify(msg));
+    });
+  }
+  on(fn) { this.listeners.push(fn); }
+
+  // A new tab at the given viewport, with touch, attached.
+  async newPage({ width = 412, height = 915, scale = 2, mobile = true } = {}) {
+    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+    const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
+    const page = new Page(this, targetId, sessionId);
+    await page.send("Page.enable");
+    await page.send("Runtime.enable");
+    await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: scale, mobile });
+    await page.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    return page;
+  }
+}
+
+export class Page {
+  constructor(connection, targetId, sessionId) {
+    this.c = connection;
+    this.targetId = targetId;
+    this.sessionId = sessionId;
+    this.console = [];
+    connection.on(msg => {
+      if (msg.sessionId !== sessionId) return;
+      if (msg.method === "Runtime.consoleAPICalled")
+        this.console.push(msg.params.args.map(a => a.value ?? a.description ?? "").join(" "));
+      if (msg.method === "Runtime.exceptionThrown")
+        this.console.push("exception: " + (msg.params.exceptionDetails.exception?.description || msg.params.exceptionDetails.text));
+    });
+  }
+  send(method, params) { return this.c.send(method, params, this.sessionId); }
+  async navigate(url) {
+    const loaded = new Promise(resolve => {
+      const l = msg => { if (msg.sessionId === this.sessionId && msg.method === "Page.loadEventFired") resolve(); };
+      this.c.on(l);
+    });
+    await this.send("Page.navigate", { url });
+    await loaded;
+  }
+  async reload() {
+    const loaded = new Promise(resolve => {
+      this.c.on(msg => { if (msg.sessionId === this.sessionId && msg.method === "Page.loadEventFired") resolve(); });
+    });
+    await this.send("Page.reload", {});
+    await loaded;
+  }
+  // Evaluates an expression in the page; promises are awaited.
+  async eval(expression, timeoutMs = 30000) {
+    const result = await Promise.race([
+      this.send("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true }),
+      new Promise((_, reject) => setTimeout(() => reject(new Error("timed out evaluating " + expression)), timeoutMs)),
+    ]);
+    if (result.exceptionDetails)
+      throw new Error(result.exceptionDetails.exception?.description || result.exceptionDetails.text);
+    return result.result.value;
+  }
+  async state() {
+    const text = await this.eval("window.ringguard && window.ringguard.state()");
+    return text ? JSON.parse(text) : null;
+  }
+  // A real touch: start, optional moves, end, at CSS pixel positions of the page.
+  async touch(points, { stepMs = 30 } = {}) {
+    const [first, ...rest] = points;
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: first[0], y: first[1], id: 1 }] });
+    for (const p of rest) {
+      await sleep(stepMs);
+      await this.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x: p[0], y: p[1], id: 1 }] });
+    }
+    await sleep(stepMs);
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  }
+  async screenshot() {
+    const { data } = await this.send("Page.captureScreenshot", { format: "png" });
+    return Buffer.from(data, "base64");
+  }
+  async close() { await this.c.send("Target.closeTarget", { targetId: this.targetId }); }
+}
+
+export const sleep = ms => new Promise(r => setTimeout(r, ms));
