@@ -1,6 +1,7 @@
 // Entry point of the page: the flags come from the address's query string (?seed=3&autoplay=1) and
 // go through the command line's own parser, so a bad one gets the command line's own message, shown
 // in the page; the game then does not start.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,13 @@ int main() {
     web::SyncStoreIfChanged();
     web::Ended(code);
   };
-  const int code = app::RunApp(options, hooks);
+  int code = 0;
+  try {
+    code = app::RunApp(options, hooks);
+  } catch (const std::exception& e) {
+    web::ShowMessage("The game could not start", e.what());
+    return 1;
+  }
   if (code != 0) {
     web::ShowMessage("The game could not start", "");
     return code;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <system_error>
 
 #include "engine/Debug.h"
 
@@ -139,14 +141,22 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
     return;
   }
   if (!converting_.insert(clip.id()).second) return;  // on its way; it plays what is wished then
-  workers_.emplace_back([this, clip] {
+  auto make = [this, clip] {
     std::string error;
     std::unique_ptr<Converted> made = Convert(clip, error);
     std::lock_guard<std::mutex> done(mutex_);
     converting_.erase(clip.id());
     Mix_Chunk* chunk = Adopt(clip, std::move(made), error);
     if (chunk && music_.clip == clip) PlayMusicNow(chunk, music_.loop, music_.volume);
-  });
+  };
+  try {
+    workers_.emplace_back(make);
+  } catch (const std::system_error&) {
+    // No threads here (a browser page without shared memory): the music is made now, on this thread.
+    mutex_.unlock();
+    make();
+    mutex_.lock();
+  }
 }
 
 void SdlAudioDevice::WaitForMusic() {

@@ -1,0 +1,123 @@
+// Plays the page in headless Chromium at a phone's size through real touch events: the intro, the
+// menu, closing the instructions, PLAY, a touch that arms and fires; then a reload that keeps the
+// store, a second tab that is refused, and a bad flag in the address that is explained.
+// Usage: node --experimental-websocket web/tests/browser.test.mjs SITE_DIR
+import { createServer } from "node:http";
+import { readFileSync, existsSync } from "node:fs";
+import { join, extname } from "node:path";
+import { launchBrowser, sleep } from "./cdp.mjs";
+
+const site = process.argv[2] || "build-web/site";
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const server = createServer((req, res) => {
+  const path = join(site, new URL(req.url, "http://x").pathname.replace(/\/$/, "/index.html"));
+  if (!existsSync(path)) { res.writeHead(404); res.end(); return; }
+  const body = readFileSync(path);
+  res.writeHead(200, { "Content-Type": types[extname(path)] || "application/octet-stream", "Content-Length": body.length });
+  res.end(body);
+});
+await new Promise(r => server.listen(0, "127.0.0.1", r));
+const base = "http://127.0.0.1:" + server.address().port + "/";
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? "ok   " : "FAIL ") + what);
+  if (!ok) failures++;
+}
+
+const browser = await launchBrowser();
+const W = 412, H = 915, DPR = 2;
+try {
+  const page = await browser.newPage({ width: W, height: H, scale: DPR });
+  // Screen pixels of the state object (origin lower-left) to the page's CSS pixels.
+  const toPage = async (x, y) => {
+    const c = await page.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top, r.height]; })()");
+    return [c[0] + x / DPR, c[1] + c[2] - y / DPR];
+  };
+  const centreOf = async (state, name) => {
+    const r = state.rects[name];
+    if (!r) throw new Error("no rectangle for " + name);
+    return toPage(r[0] + r[2] / 2, r[1] + r[3] / 2);
+  };
+  const waitFor = async (pred, what, ms = 15000) => {
+    const end = Date.now() + ms;
+    let s;
+    while (Date.now() < end) {
+      s = await page.state();
+      if (s && pred(s)) return s;
+      await sleep(100);
+    }
+    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && { scene: s.scene, state: s.state }));
+  };
+
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    await page.navigate(base + "?seed=3");
+    await page.eval("window.ringguard.ready", 30000);
+    times.push(await page.eval("performance.now()"));
+  }
+  times.sort((a, b) => a - b);
+  console.log("navigation to ready: median " + Math.round(times[1]) + " ms of " + times.map(Math.round).join(", "));
+
+  let s = await page.state();
+  check(s && s.scene === "Intro", "the page opens on the intro");
+  const size = await page.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]");
+  check(size[0] === W * DPR && size[1] === H * DPR, "the canvas fills the viewport at the device pixel ratio (" + size + ")");
+
+  await page.touch([[W / 2, H / 2]]);
+  s = await waitFor(s => s.state === "Menu", "the menu after a touch on the intro");
+  check(s.active.panelInstrution === true, "the menu shows the instructions");
+  await page.touch([await centreOf(s, "btnCloseInstruction")]);
+  s = await waitFor(s => s.active.panelInstrution === false, "the instructions to close");
+  check(true, "a touch on the close button closes the instructions");
+  await page.touch([await centreOf(s, "btnStart")]);
+  s = await waitFor(s => s.state === "Armed" || s.state === "Running", "PLAY to arm the game");
+  check(true, "PLAY arms the game (" + s.state + ")");
+  const [px, py] = await centreOf(s, "playArea");
+  const drag = [[px, py]];
+  for (let k = 1; k <= 10; k++) drag.push([px + k * 6, py - k * 4]);
+  await page.touch(drag);
+  s = await waitFor(s => s.state === "Running" && s.activeBullets > 0, "a touch to start play and fire");
+  check(true, "a touch and drag starts play and fires (" + s.activeBullets + " bullets)");
+
+  const shot = await page.screenshot();
+  const pngW = shot.readUInt32BE(16), pngH = shot.readUInt32BE(20);
+  check(shot.subarray(1, 4).toString() === "PNG" && pngW === W * DPR && pngH === H * DPR, "a screenshot of play, " + pngW + "x" + pngH);
+  const pause = s.rects.btnPause;
+  check(s.active.btnPause && pause && pause[0] >= 0 && pause[1] >= 0 && pause[0] + pause[2] <= W * DPR && pause[1] + pause[3] <= H * DPR,
+        "the pause button is on the screen during play");
+  check(s.active.panelMenu === false, "the menu is gone during play");
+
+  // The store outlives the page: what was written before the reload is read after it.
+  const before = s.prefs;
+  await sleep(500);
+  await page.reload();
+  await page.eval("window.ringguard.ready", 30000);
+  s = await page.state();
+  check(Object.keys(before).length > 0 && JSON.stringify(s.prefs) === JSON.stringify(before),
+        "a reload keeps the store (" + Object.keys(before).length + " keys)");
+
+  // A second tab on the same store is refused and says why.
+  const second = await browser.newPage({ width: W, height: H, scale: DPR });
+  await second.navigate(base);
+  await sleep(1500);
+  const refused = await second.eval("window.ringguard.message");
+  check(refused && /open in another tab/.test(refused), "a second tab says the game is open in another tab");
+  check((await second.eval("window.ringguard.state()")) === null, "the second tab plays nothing");
+  await second.close();
+
+  // A bad flag in the address: the command line's own message, and no game.
+  await page.navigate(base + "?seed=abc");
+  await sleep(1500);
+  const bad = await page.eval("window.ringguard.message");
+  check(bad && /--seed/.test(bad) && /abc/.test(bad), "a bad flag is explained in the page: " + JSON.stringify(bad));
+  check((await page.eval("window.ringguard.state()")) === null, "with a bad flag the game does not start");
+  await page.close();
+} catch (e) {
+  check(false, "the browser test ran: " + (e.stack || e));
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(failures ? failures + " browser check(s) failed" : "all browser checks passed");
+process.exit(failures ? 1 : 0);
