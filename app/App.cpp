@@ -118,7 +118,7 @@ bool Session::Start(int& exitCode) {
       return false;
     case platform::DataDirectory::Lock::State::Held:
     case platform::DataDirectory::Lock::State::ReadOnly:
-      if (!dataLock.Message().empty()) engine::Debug::LogWarning(dataLock.Message());
+      if (!dataLock->Message().empty()) engine::Debug::LogWarning(dataLock->Message());
       break;
   }
   std::string error;
