@@ -1,6 +1,8 @@
 #pragma once
 /// An image: a picture (or a plain rectangle of its colour when it has none) filling its rectangle.
 /// A Filled image draws only the fillAmount fraction of itself, cut by fillMethod from fillOrigin.
+/// The picture is stretched over the rectangle: its pixel size (engine/Sprite.h) only gives the aspect
+/// that preserveAspect keeps, and its pixelsPerUnit plays no part.
 #include <cmath>
 #include <utility>
 

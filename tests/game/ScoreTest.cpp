@@ -2,13 +2,13 @@
 // restores or the games service's score sync writes behind a running scene, and the stored best earns its
 // achievements in every new game.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GamePlay.h"
+#include "support/TempDirectory.h"
 
 namespace gameplay {
 namespace {
@@ -81,9 +81,8 @@ TEST(Scores, TheStoredBestRequestsItsAchievementsOnTheFirstFrameHighestFirst) {
 }
 
 TEST(Scores, ASyncedHigherBestIsNeverLoweredByTheRunningScene) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("ringguard-sync-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const testsupport::TempDirectory data;
+  const std::filesystem::path& dir = data.Path();
   {
     // A first run reaches 10 and leaves: the games service keeps 10 on the easy leaderboard.
     GameHarness first(Returning({.dataDir = dir.string()}));
@@ -107,7 +106,6 @@ TEST(Scores, ASyncedHigherBestIsNeverLoweredByTheRunningScene) {
     EXPECT_EQ(h.Pref("HighScore"), 15);
     EXPECT_EQ(h.State()["highScore"], 15);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
