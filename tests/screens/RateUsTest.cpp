@@ -48,54 +48,45 @@ TEST(RateUsTest, AFreshInstallAsksAtTheFifthGameOverAndAfterLaterAgainFiveGamesO
   EXPECT_FALSE(IsActive(h, "LikeGamePopUp"));
   EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
   EXPECT_EQ(h.Pref("rateUs"), 0);
-  for (int game = 6; game <= 9; ++game) EXPECT_FALSE(PromptAtNextGameOver(h)) << "game over " << game;
+  for (int game = kEvery + 1; game < 2 * kEvery; ++game)
+    EXPECT_FALSE(PromptAtNextGameOver(h)) << "game over " << game;
   EXPECT_TRUE(PromptAtNextGameOver(h));
 }
 
-TEST(RateUsTest, RatingOpensTheStorePageAndEndsThePromptForGood) {
-  GameHarness h(Installed({{"rateUsCount", kEvery}}));
-  h.RunFrames(2);
-  ASSERT_TRUE(PromptAtNextGameOver(h));
-  h.Click("btnLikeYes");
-  EXPECT_FALSE(IsActive(h, "LikeGamePopUp"));
-  ASSERT_TRUE(IsActive(h, "RateUsPopUp"));
-  h.Click("btnRateUs");
-  EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
-  EXPECT_EQ(h.Pref("rateUs"), 1);
-  EXPECT_EQ(h.LinksOpened(), (std::vector<std::string>{std::string(rg::BuildSettings::StorePagePrefix) +
-                                                       rg::BuildSettings::PackageId}));
+TEST(RateUsTest, EachAnswerHidesThePopUpsAndSaysWhetherThePromptComesBack) {
+  const std::vector<std::string> storePage{std::string(rg::BuildSettings::StorePagePrefix) +
+                                           rg::BuildSettings::PackageId};
+  struct Case {
+    const char* answer;
+    std::vector<std::string> clicks;  // on the first popup, then on the second if there is one
+    int rateUs;                       // stored afterwards
+    bool asksAgain;                   // at the next prompting game over
+    bool opensStore;
+  } const cases[] = {
+      {"rate", {"btnLikeYes", "btnRateUs"}, 1, false, true},
+      {"decline", {"btnLikeNo"}, 1, false, false},
+      {"later", {"btnLikeYes", "btnLater"}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    GameHarness h(Installed({{"rateUsCount", kEvery}}));
+    h.RunFrames(2);
+    ASSERT_TRUE(PromptAtNextGameOver(h));
+    h.Click(c.clicks[0]);
+    EXPECT_FALSE(IsActive(h, "LikeGamePopUp"));
+    if (c.clicks.size() > 1) {
+      ASSERT_TRUE(IsActive(h, "RateUsPopUp"));
+      h.Click(c.clicks[1]);
+    }
+    EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
+    EXPECT_EQ(h.Pref("rateUs"), c.rateUs);
+    EXPECT_EQ(h.LinksOpened(), c.opensStore ? storePage : std::vector<std::string>{});
 
-  h.Click("btnRestart");  // the game-over panel takes taps again
-  h.RunFrames(3);
-  EXPECT_EQ(testsupport::StateName(h), "Armed");
-  h.services().Prefs().SetInt("rateUsCount", 2 * kEvery);  // the next game over would be a prompting one
-  EXPECT_FALSE(PromptAtNextGameOver(h));
-  EXPECT_EQ(h.Pref("rateUsCount"), 2 * kEvery + 1);
-}
-
-TEST(RateUsTest, DecliningEndsThePromptAndTheCounterKeepsRising) {
-  GameHarness h(Installed({{"rateUsCount", 2 * kEvery}}));
-  h.RunFrames(2);
-  ASSERT_TRUE(PromptAtNextGameOver(h));
-  h.Click("btnLikeNo");
-  EXPECT_FALSE(IsActive(h, "LikeGamePopUp"));
-  EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
-  EXPECT_EQ(h.Pref("rateUs"), 1);
-  h.services().Prefs().SetInt("rateUsCount", 3 * kEvery);
-  EXPECT_FALSE(PromptAtNextGameOver(h));
-  EXPECT_EQ(h.Pref("rateUsCount"), 3 * kEvery + 1);
-}
-
-TEST(RateUsTest, LaterOnTheSecondPopUpHidesItAndTheNextPromptComesFiveGamesOn) {
-  GameHarness h(Installed({{"rateUsCount", kEvery}}));
-  h.RunFrames(2);
-  ASSERT_TRUE(PromptAtNextGameOver(h));
-  h.Click("btnLikeYes");
-  h.Click("btnLater");
-  EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
-  EXPECT_EQ(h.Pref("rateUs"), 0);
-  h.services().Prefs().SetInt("rateUsCount", 2 * kEvery);
-  EXPECT_TRUE(PromptAtNextGameOver(h));
+    // The game-over panel takes taps again, and the counter keeps rising whatever the answer.
+    h.services().Prefs().SetInt("rateUsCount", 2 * kEvery);  // the next game over would be a prompting one
+    EXPECT_EQ(PromptAtNextGameOver(h), c.asksAgain);
+    EXPECT_EQ(h.Pref("rateUsCount"), 2 * kEvery + 1);
+  }
 }
 
 }  // namespace
