@@ -2,6 +2,8 @@
 // policy (touch or mouse), finger id mapping, keys and wheel, and the release of held input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -263,6 +265,61 @@ TEST(SdlInput, ControllerButtonsAndAxesBecomeEngineEventsAndALostControllerLetsG
   f.t.ReleaseAll(all);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].padButton, GamepadButton::Y);
+}
+
+TEST(SdlInput, AControllerPluggedInLaterIsOpenedAndItsButtonsAndStickArrive) {
+  // SDL's own virtual controller: hot-plugged, pressed and pulled out through SDL's game controller API.
+  SdlInputTranslator t;
+  std::string error;
+  ASSERT_TRUE(t.StartControllers(error)) << error;
+  std::vector<InputEvent> out;
+  auto pump = [&] {
+    SDL_PumpEvents();
+    for (SDL_Event e; SDL_PollEvent(&e);) t.Translate(e, out);
+  };
+  pump();
+  const int before = t.controllersOpen();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  pump();
+  EXPECT_EQ(t.controllersOpen(), before + 1);
+
+  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  ASSERT_TRUE(joystick) << SDL_GetError();
+  out.clear();
+  SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+  pump();
+  auto has = [&](InputEventType type, auto&& match) {
+    return std::any_of(out.begin(), out.end(),
+                       [&](const InputEvent& e) { return e.type == type && match(e); });
+  };
+  EXPECT_TRUE(has(InputEventType::GamepadButtonDown,
+                  [](const InputEvent& e) { return e.padButton == engine::GamepadButton::A; }));
+  EXPECT_TRUE(has(InputEventType::GamepadAxisMotion, [](const InputEvent& e) {
+    return e.axis == engine::GamepadAxis::LeftX && e.axisValue > 0.99f;
+  }));
+
+  // Pulled out while A is held: A comes up and the stick goes back to the middle.
+  out.clear();
+  SDL_JoystickClose(joystick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0) << SDL_GetError();
+  pump();
+  EXPECT_EQ(t.controllersOpen(), before);
+  EXPECT_TRUE(has(InputEventType::GamepadButtonUp,
+                  [](const InputEvent& e) { return e.padButton == engine::GamepadButton::A; }));
+  EXPECT_TRUE(has(InputEventType::GamepadAxisMotion, [](const InputEvent& e) {
+    return e.axis == engine::GamepadAxis::LeftX && e.axisValue == 0;
+  }));
+  t.StopControllers();
 }
 
 TEST(SdlInput, ReleaseAllLetsGoOfEverythingHeld) {

@@ -3,9 +3,10 @@
 #
 # Starts a private Xvfb display, runs `ringguard --windowed` on it with a script streamed on standard
 # input (dumps and a screenshot, nothing else), and plays with xdotool: closes the first-launch
-# instructions, clicks start, drags on the play area, presses Escape. It checks the state after each
-# step (Menu, then Running after the click and drag, Menu again after Escape), the window's size, the
-# screenshot (a PNG of the window's size) and a clean exit.
+# instructions, clicks start, drags on the play area, presses Escape, then plays from the keyboard
+# alone. It checks the state after each step (Menu, then Running after the click and drag, Menu again
+# after Escape, Running after Return and Space, Paused after P), the window's size, the screenshot (a
+# PNG of the window's size) and a clean exit.
 #
 #   window_smoke.sh RINGGUARD PROBE     (PROBE: rg_window_probe, which says where the buttons are)
 # Exit status: 0 passed, 1 failed, 77 skipped (only when no X server can be started here).
@@ -149,7 +150,19 @@ sleep 0.3
 xdotool key Escape
 expect_state Menu "$(await_dump 4)" "after Escape"
 
-say "8 quit"
+# The keyboard alone, through the window's real key events: PLAY has the focus on the menu, Return
+# arms a game, Space starts it, P pauses it.
+say "11 dump"
+sleep 0.3
+xdotool key Return
+sleep 0.3
+xdotool key space
+expect_state Running "$(await_dump 5)" "after Return and Space"
+say "12.5 dump"
+xdotool key p
+expect_state Paused "$(await_dump 6)" "after P"
+
+say "12.5 quit"
 exec 3>&-
 for _ in $(seq 300); do
   kill -0 "$APID" 2>/dev/null || break
