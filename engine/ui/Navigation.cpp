@@ -116,8 +116,10 @@ bool Navigation::CanFocus(Button& button) {
 
 void Navigation::Candidates(std::vector<Button*>& out) {
   out.clear();
+  buttons_.erase(std::remove_if(buttons_.begin(), buttons_.end(), [](const Ref<Button>& b) { return !b; }),
+                 buttons_.end());
   for (const Ref<Button>& ref : buttons_)
-    if (Button* b = ref.Get(); b && CanFocus(*b)) out.push_back(b);
+    if (CanFocus(*ref)) out.push_back(ref.Get());
   SortInReadingOrder(out);
 }
 
@@ -146,8 +148,7 @@ bool Navigation::Ring(FocusRing& out) {
 }
 
 void Navigation::OnInput() {
-  FollowPointer();
-  Validate();
+  if (!FollowPointer()) Validate();
   if (Cancel()) return;
   const bool shift = input_.GetKey(KeyCode::LeftShift) || input_.GetKey(KeyCode::RightShift);
   if (input_.GetKeyDown(KeyCode::Tab)) Cycle(shift ? -1 : 1);
@@ -162,22 +163,26 @@ void Navigation::OnInput() {
   if (input_.GetButtonDown("Submit")) Submit();
 }
 
-void Navigation::FollowPointer() {
+bool Navigation::FollowPointer() {
   Vector2 at;
   if (input_.touchSupported()) {
-    if (input_.touchCount() == 0 || input_.GetTouch(0).phase != TouchPhase::Began) return;
+    if (input_.touchCount() == 0 || input_.GetTouch(0).phase != TouchPhase::Began) return false;
     at = input_.GetTouch(0).position;
   } else {
-    if (!input_.GetMouseButtonDown(0)) return;
+    if (!input_.GetMouseButtonDown(0)) return false;
     const Vector3 m = input_.mousePosition();
     at = {m.x, m.y};
   }
   const Graphic* hit = events_.Raycast(at);
   for (const Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent()) {
     if (!HandlesClick(t->gameObject())) continue;
-    if (Button* b = t->gameObject().GetComponent<Button>(); b && CanFocus(*b)) focus_ = b;
-    return;
+    // The press itself shows the button on top, so it takes the focus without another raycast.
+    Button* b = t->gameObject().GetComponent<Button>();
+    if (!b || !b->navigable() || !b->interactable() || !b->isActiveAndEnabled()) return false;
+    focus_ = b;
+    return true;
   }
+  return false;
 }
 
 void Navigation::Validate() {

@@ -78,7 +78,8 @@ class Navigation : public Module {
   void Unregister(Button& button);
 
  private:
-  void FollowPointer();
+  /// A press on a button that can take the focus moves it there; true when it did.
+  bool FollowPointer();
   void Validate();
   void Step(Vector2 direction);
   void Cycle(int step);
