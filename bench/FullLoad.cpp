@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/MainLoop.h"
+#include "engine/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "game/GameManager.h"
@@ -19,15 +20,15 @@ namespace benchsupport {
 
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kTurnPerSecond = 30;  // degrees, as the peer's carrier turns
-constexpr float kFingerRadius = 350;  // pixels from the centre of the rotary control
+constexpr float kTurnPerSecond = 30;    // degrees, as the peer's carrier turns
+constexpr float kFingerRadius = 0.18f;  // of the screen height, from the centre of the rotary control
 }  // namespace
 
-FullLoad::FullLoad(bool offscreen) {
+FullLoad::FullLoad(bool offscreen, int width, int height) {
   char pattern[] = "/tmp/ringguard-bench-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
   dataDir_ = pattern;
-  rg::BootConfig config{.dataDir = dataDir_, .seed = 7, .width = 1080, .height = 1920};
+  rg::BootConfig config{.dataDir = dataDir_, .seed = 7, .width = width, .height = height};
   services_ = std::make_unique<rg::RunServices>(config);
   // A returning player (no instructions panel) whose best scores this run never beats: the field is
   // the peer's, which stores nothing while it plays.
@@ -39,7 +40,7 @@ FullLoad::FullLoad(bool offscreen) {
   if (offscreen) {
     std::string error;
     backend_ = backends::sdl::CreateSdlBackend(
-        *runtime_, {.mode = backends::sdl::SdlMode::Offscreen, .width = 1080, .height = 1920}, error);
+        *runtime_, {.mode = backends::sdl::SdlMode::Offscreen, .width = width, .height = height}, error);
     if (!backend_) throw std::runtime_error("no offscreen backend: " + error);
   } else {
     backend_ = std::make_unique<engine::HeadlessBackend>(60);
@@ -58,7 +59,8 @@ FullLoad::FullLoad(bool offscreen) {
   for (int i = 0; i < 30; ++i) Step();
   Move(0);
   input.Enqueue(
-      {.type = engine::InputEventType::MouseDown, .position = {1080 * 0.5f, 1920 * 0.5f - kFingerRadius}});
+      {.type = engine::InputEventType::MouseDown,
+       .position = {static_cast<float>(width) * 0.5f, static_cast<float>(height) * (0.5f - kFingerRadius)}});
   Step();
   if (rg::GameStateName() != "Running")
     throw std::runtime_error("play did not start: " + rg::GameStateName());
@@ -80,11 +82,12 @@ FullLoad::~FullLoad() {
 
 void FullLoad::Move(float headingDegrees) {
   engine::Camera* cam = engine::Camera::main(*runtime_);
-  const engine::Vector3 c = cam ? cam->WorldToScreenPoint({0, 0, 0}) : engine::Vector3{540, 960, 0};
+  const engine::Vector3 c = cam ? cam->WorldToScreenPoint({0, 0, 0}) : engine::Vector3{};
+  const float r = kFingerRadius * static_cast<float>(engine::ScreenModule::Of(runtime_.get()).height());
   const float phi = (headingDegrees - 90) * engine::Mathf::Deg2Rad;
-  engine::InstallInput(*runtime_).Enqueue({.type = engine::InputEventType::MouseMove,
-                                           .position = {c.x + kFingerRadius * engine::Mathf::Cos(phi),
-                                                        c.y + kFingerRadius * engine::Mathf::Sin(phi)}});
+  engine::InstallInput(*runtime_).Enqueue(
+      {.type = engine::InputEventType::MouseMove,
+       .position = {c.x + r * engine::Mathf::Cos(phi), c.y + r * engine::Mathf::Sin(phi)}});
 }
 
 void FullLoad::ArmEveryGun() {

@@ -22,7 +22,7 @@ class FullLoad {
  public:
   /// Boots the game (1080×1920, seed 7) in a fresh data directory and brings it to full load: headless,
   /// or drawn by the SDL backend into an offscreen software surface.
-  explicit FullLoad(bool offscreen = false);
+  explicit FullLoad(bool offscreen = false, int width = 1080, int height = 1920);
   ~FullLoad();
   FullLoad(const FullLoad&) = delete;
   FullLoad& operator=(const FullLoad&) = delete;

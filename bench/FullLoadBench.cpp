@@ -33,8 +33,8 @@ namespace {
 
 // The same field drawn at 1080×1920 by the SDL backend's software renderer into an offscreen surface:
 // game logic plus the software drawing of the busiest frames the game has.
-void BM_FullLoadFrameOffscreen(benchmark::State& state) {
-  benchsupport::FullLoad game(true);
+void DrawnFrames(benchmark::State& state, int width, int height) {
+  benchsupport::FullLoad game(true, width, height);
   const std::uint64_t before = benchsupport::Allocations();
   std::int64_t frames = 0;
   for (auto _ : state) {
@@ -46,6 +46,14 @@ void BM_FullLoadFrameOffscreen(benchmark::State& state) {
       frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }
 
+void BM_FullLoadFrameOffscreen(benchmark::State& state) {
+  DrawnFrames(state, 1080, 1920);
+}
+void BM_FullLoadFrameOffscreenHalf(benchmark::State& state) {
+  DrawnFrames(state, 540, 960);
+}
+
 BENCHMARK(BM_FullLoadFrameOffscreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoadFrameOffscreenHalf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

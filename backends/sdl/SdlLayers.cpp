@@ -19,7 +19,8 @@ namespace backends::sdl {
 namespace {
 constexpr int kMinLayerShare = 8;  // a layer covers at least 1/8 of the output
 constexpr std::int64_t kLayerIdleFrames = 120;
-constexpr std::size_t kMaxLayers = 8;
+constexpr std::size_t kMaxLayers = 4;
+constexpr double kLayerBudget = 1.6;  // frames' worth of pixels all layers together may hold
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
@@ -82,7 +83,12 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       layers_.erase(oldest);
     }
     // A draw becomes a layer the second frame in a row it is the same: a picture that moves every
-    // frame (under a shaking camera) is drawn directly rather than made again and again.
+    // frame (under a shaking camera) is drawn directly rather than made again and again. Layers hold at
+    // most kLayerBudget frames of pixels: a draw that does not fit is drawn directly.
+    double held = 0;
+    for (const Layer& l : layers_)
+      if (l.made) held += static_cast<double>(l.region.w) * l.region.h;
+    if (held + static_cast<double>(covered) > kLayerBudget * width_ * height_) return false;
     layers_.push_back({.picture = texture,
                        .src = src,
                        .dst = dst,
@@ -123,74 +129,106 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   return true;
 }
 
+bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
+  for (auto& [name, p] : pictures_) {
+    if (p.texture != texture) continue;
+    if (p.opaque < 0) {
+      p.opaque = 1;
+      const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4;
+      for (std::size_t i = 3; i < n; i += 4)
+        if (p.pixels[i] != 255) {
+          p.opaque = 0;
+          break;
+        }
+    }
+    return p.opaque == 1;
+  }
+  return false;
+}
+
 bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
-  SDL_Texture* full =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
-  if (!full) return false;
-  // The picture is drawn with the frame's own call into an empty frame-sized target, copied rather than
-  // blended, so the target holds exactly what a blend would put over the frame. An opaque picture is
-  // drawn untinted first: if it is grey, its levels make every tint.
-  SDL_SetRenderTarget(renderer_, full);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  tryGrey = tryGrey && layer.mode == SDL_BLENDMODE_BLEND && layer.tint.a == 255;
+  // The output pixels the draw can touch: its rectangle, rounded out, inside the output.
+  const int x0 = std::max(0, static_cast<int>(std::floor(layer.dst.x)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(layer.dst.y)));
+  const int x1 = std::min(width_, static_cast<int>(std::ceil(layer.dst.x + layer.dst.w)));
+  const int y1 = std::min(height_, static_cast<int>(std::ceil(layer.dst.y + layer.dst.h)));
+  layer.region = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+  if (layer.region.w < 1) return true;
+
+  // The picture is drawn with the frame's own call, copied rather than blended, so what it leaves is
+  // exactly what a blend would put over the frame. An opaque picture covers whatever is under it, so it
+  // is drawn straight into the frame (the layer then covers it); any other goes into a target of its
+  // own: of the region's size when the draw lies inside the output (moved by whole pixels, which SDL
+  // draws the same), else of the output's size, as SDL takes another path for a draw past the edges.
+  // An opaque picture is drawn untinted first: if it is grey, its levels make every tint.
+  const bool opaquePicture = PictureOpaque(layer.picture);
+  tryGrey = tryGrey && opaquePicture && layer.mode == SDL_BLENDMODE_BLEND && layer.tint.a == 255;
+  const bool inside = layer.dst.x >= 0 && layer.dst.y >= 0 &&
+                      layer.dst.x + layer.dst.w <= static_cast<float>(width_) &&
+                      layer.dst.y + layer.dst.h <= static_cast<float>(height_);
+  SDL_Texture* own = nullptr;
+  SDL_FRect at = layer.dst;
+  SDL_Rect read = layer.region;
+  if (!opaquePicture) {
+    own = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                            inside ? layer.region.w : width_, inside ? layer.region.h : height_);
+    if (!own) return false;
+    if (inside) {
+      at.x -= static_cast<float>(layer.region.x);
+      at.y -= static_cast<float>(layer.region.y);
+      read.x = read.y = 0;
+    }
+    SDL_SetRenderTarget(renderer_, own);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Color drawTint = tryGrey ? SDL_Color{255, 255, 255, 255} : layer.tint;
   SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(layer.picture, drawTint.r, drawTint.g, drawTint.b);
   SDL_SetTextureAlphaMod(layer.picture, drawTint.a);
-  SDL_RenderCopyExF(renderer_, layer.picture, &layer.src, &layer.dst, 0, nullptr,
+  SDL_RenderCopyExF(renderer_, layer.picture, &layer.src, &at, 0, nullptr,
                     static_cast<SDL_RendererFlip>(layer.flip));
-  std::vector<Uint32> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-  const bool read =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4) == 0;
-  SDL_SetRenderTarget(renderer_, frame_);
-  SDL_DestroyTexture(full);
-  if (!read) return false;
 
-  // The region it covers: the bounding box of every pixel it drew.
-  int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
-  bool opaque = true, grey = true;
-  for (int y = 0; y < height_; ++y) {
-    const Uint32* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)];
-    for (int x = 0; x < width_; ++x) {
-      const Uint32 p = row[x];
-      if ((p >> 24) == 0) continue;
-      x0 = std::min(x0, x);
-      x1 = std::max(x1, x);
-      y0 = std::min(y0, y);
-      y1 = std::max(y1, y);
-    }
-  }
-  layer.region = x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  // Read back in strips, so that making a layer never holds a second copy of it.
   const std::size_t w = static_cast<std::size_t>(layer.region.w),
                     h = static_cast<std::size_t>(layer.region.h);
-  layer.tinted.resize(w * h);
-  for (std::size_t y = 0; y < h; ++y)
-    for (std::size_t x = 0; x < w; ++x) {
-      const Uint32 p =
-          pixels[(static_cast<std::size_t>(layer.region.y) + y) * static_cast<std::size_t>(width_) +
-                 static_cast<std::size_t>(layer.region.x) + x];
-      layer.tinted[y * w + x] = p;
-      opaque = opaque && (p >> 24) == 255;
-      grey = grey && ((p >> 16) & 255) == ((p >> 8) & 255) && ((p >> 8) & 255) == (p & 255);
+  if (layer.texture) SDL_DestroyTexture(layer.texture);
+  layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    tryGrey ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                    layer.region.w, layer.region.h);
+  bool ok = layer.texture != nullptr, grey = true;
+  constexpr int kStrip = 64;
+  std::vector<Uint32> strip(w * kStrip);
+  layer.grey.assign(tryGrey ? w * h : 0, 0);
+  for (int y = 0; ok && y < layer.region.h; y += kStrip) {
+    const int rows = std::min(kStrip, layer.region.h - y);
+    const SDL_Rect part{read.x, read.y + y, read.w, rows};
+    ok = SDL_RenderReadPixels(renderer_, &part, SDL_PIXELFORMAT_ARGB8888, strip.data(), layer.region.w * 4) ==
+         0;
+    if (!ok) break;
+    if (tryGrey) {
+      Uint8* levels = &layer.grey[static_cast<std::size_t>(y) * w];
+      for (std::size_t i = 0; i < w * static_cast<std::size_t>(rows); ++i) {
+        const Uint32 p = strip[i];
+        grey = grey && ((p >> 16) & 255) == ((p >> 8) & 255) && ((p >> 8) & 255) == (p & 255);
+        levels[i] = static_cast<Uint8>(p & 255);
+      }
+      if (!grey) break;
+    } else {
+      const SDL_Rect into{0, y, layer.region.w, rows};
+      SDL_UpdateTexture(layer.texture, &into, strip.data(), layer.region.w * 4);
     }
+  }
+  if (own) {
+    SDL_SetRenderTarget(renderer_, frame_);
+    SDL_DestroyTexture(own);
+  }
+  if (!ok) return false;
   ++layersMade_;
-  layer.drawMode = opaque ? SDL_BLENDMODE_NONE : layer.mode;
-  if (!layer.texture && w > 0 && h > 0) {
-    layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                      layer.region.w, layer.region.h);
-    if (!layer.texture) return false;
-  }
-  if (tryGrey && opaque && grey) {
-    layer.grey.resize(w * h);
-    for (std::size_t i = 0; i < w * h; ++i) layer.grey[i] = static_cast<Uint8>(layer.tinted[i] & 255);
-    TintLayer(layer);
-    return true;
-  }
-  if (tryGrey) return MakeLayer(layer, false);  // not grey after all: drawn again with its tint
-  if (layer.texture) SDL_UpdateTexture(layer.texture, nullptr, layer.tinted.data(), layer.region.w * 4);
-  layer.tinted = {};
+  layer.drawMode = opaquePicture ? SDL_BLENDMODE_NONE : layer.mode;
+  if (tryGrey && !grey) return MakeLayer(layer, false);  // not grey after all: drawn again with its tint
+  if (tryGrey) TintLayer(layer);
   return true;
 }
 
@@ -200,9 +238,16 @@ void SdlRenderer::TintLayer(Layer& layer) {
   for (Uint32 v = 0; v < 256; ++v)
     lut[v] = 0xFF000000u | ((v * layer.tint.r / 255) << 16) | ((v * layer.tint.g / 255) << 8) |
              (v * layer.tint.b / 255);
-  layer.tinted.resize(layer.grey.size());
-  for (std::size_t i = 0; i < layer.grey.size(); ++i) layer.tinted[i] = lut[layer.grey[i]];
-  if (layer.texture) SDL_UpdateTexture(layer.texture, nullptr, layer.tinted.data(), layer.region.w * 4);
+  void* memory = nullptr;
+  int pitch = 0;
+  if (!layer.texture || SDL_LockTexture(layer.texture, nullptr, &memory, &pitch) != 0) return;
+  const std::size_t w = static_cast<std::size_t>(layer.region.w);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(layer.region.h); ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(memory) + y * static_cast<std::size_t>(pitch));
+    const Uint8* levels = &layer.grey[y * w];
+    for (std::size_t x = 0; x < w; ++x) row[x] = lut[levels[x]];
+  }
+  SDL_UnlockTexture(layer.texture);
   ++layersMade_;
 }
 

@@ -106,6 +106,7 @@ class SdlRenderer {
     const engine::Image* image = nullptr;  // what it was made from, to notice a re-registration
     const std::uint8_t* pixels = nullptr;
     int width = 0, height = 0;
+    int opaque = -1;  // every pixel's alpha is 255: 1, not: 0, not looked at yet: -1
   };
   struct VideoTexture {
     SDL_Texture* texture = nullptr;
@@ -163,13 +164,13 @@ class SdlRenderer {
     SDL_Texture* texture = nullptr;
     SDL_BlendMode drawMode = SDL_BLENDMODE_BLEND;
     std::vector<Uint8> grey;  // region pixels, row by row; empty unless opaque and grey
-    std::vector<Uint32> tinted;
     std::int64_t lastUsed = 0;
     bool made = false;  // false: seen once, not made yet
   };
   /// Draws the layer's picture into its region; tryGrey: untinted first, to keep grey levels if it has them.
   bool MakeLayer(Layer& layer, bool tryGrey);
   void TintLayer(Layer& layer);
+  bool PictureOpaque(SDL_Texture* texture);
 
   SDL_Renderer* renderer_;
   SDL_Texture* frame_ = nullptr;
