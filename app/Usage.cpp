@@ -60,7 +60,10 @@ std::vector<Section> Sections() {
        {{"T down X Y, T move X Y, T up X Y", "The mouse (and touch 0) goes down, moves or goes up at X Y."},
         {"T tap X Y", "Down at X Y, and up in the next frame."},
         {"T drag X1 Y1 X2 Y2 SECONDS", "Down at the start, a move every frame, up at the end."},
-        {"T key NAME", "Presses keys together, joined by '+': escape, space, lshift+c."},
+        {"T key NAME [SECONDS]",
+         "Presses keys together, joined by '+' (escape, space, lshift+c, left), or a controller's buttons "
+         "and "
+         "axes (pad_a, pad_start, pad_lx=-1); held SECONDS when given, else released in the next frame."},
         {"T button NAME", "A tap at the centre of the UI object of that name."},
         {"T dump", "Prints the state object as one JSON line on standard output."},
         {"T screenshot FILE", "Saves a PNG of the screen (a window or --offscreen)."},

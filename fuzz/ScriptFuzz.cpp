@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RG_FUZZ_CHECK(std::isfinite(c.time) && c.time >= last, "times are finite and never go back");
     RG_FUZZ_CHECK(c.line > lastLine, "commands keep their line order");
     RG_FUZZ_CHECK(c.verb != ScriptVerb::Drag || c.seconds >= 0, "a drag lasts zero seconds or more");
-    RG_FUZZ_CHECK(c.verb != ScriptVerb::Key || !c.keys.empty(), "a key command presses a key");
+    RG_FUZZ_CHECK(c.verb != ScriptVerb::Key || !c.keys.empty() || !c.padButtons.empty() || !c.padAxes.empty(),
+                  "a key command presses a key or a controller's button, or sets an axis");
+    RG_FUZZ_CHECK(!c.hold || (std::isfinite(*c.hold) && *c.hold >= 0), "a key is held zero seconds or more");
     last = c.time;
     lastLine = c.line;
   }
