@@ -72,7 +72,7 @@ using kit::SpriteObject;
 // How wide each world picture is drawn, in world units (heights follow the pictures' aspects).
 constexpr float kGunWidth = 0.6f;
 constexpr float kCenterWidth = 1.2f;
-constexpr float kEndRingWidth = 9.58f;  // the picture's line then lies on kEndRadius
+constexpr float kEndRingWidth = 2 * kEndRadius / art::kEndRingFraction;  // its line on the end zone
 constexpr float kPickupWidth = 0.7f;
 constexpr float kBulletWidth = 0.24f;
 constexpr float kEnemyWidth = 1.0f;  // at scale 1

@@ -73,7 +73,7 @@ TEST(IntroSceneTest, FramesArePaintedBottomRowFirstAtTheClipsSize) {
   const engine::VideoClip clip = rg::IntroClip(45, 80);
   ASSERT_TRUE(clip.valid());
   EXPECT_EQ(clip.frameCount, rg::kIntroFrameCount);
-  EXPECT_NEAR(clip.length(), 2.5, 1e-9);
+  EXPECT_EQ(clip.frameRate, rg::kIntroFps);
   engine::VideoFrame frame;
   clip.generator(40, frame);
   const engine::Image picture = rg::MakeIntroFrame(40, 45, 80);

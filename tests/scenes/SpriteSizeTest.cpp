@@ -51,7 +51,7 @@ TEST(SpriteSize, TheEndRingIsDrawnOnTheEndZone) {
   const engine::DrawItem* ring = recorder.lastFrame().Find("End");
   ASSERT_NE(ring, nullptr);
   // The picture's bright line lies at kEndRingFraction of its half width: on the end zone's circle.
-  EXPECT_NEAR(ring->size.x / 2 * rg::art::kEndRingFraction, rg::field::kEndRadius, 0.01f);
+  EXPECT_NEAR(ring->size.x / 2 * rg::art::kEndRingFraction, rg::field::kEndRadius, 1e-3f);
   EXPECT_NEAR(ring->size.y, ring->size.x, 1e-4f);
 }
 
