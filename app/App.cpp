@@ -7,6 +7,8 @@
 
 #include "app/AutoPlayer.h"
 #include "app/Boot.h"
+#include "app/DesktopWindow.h"
+#include "app/ScreenSaverGuard.h"
 #include "app/StateDump.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/Debug.h"
@@ -28,21 +30,29 @@ namespace sdl = backends::sdl;
 namespace {
 
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
-// backend also draws, plays sound and takes screenshots for the script runner.
+// backend also draws, plays sound and takes screenshots for the script runner. A desktop window gets
+// the game's icon and the placement of the last run; `window` is set to any window.
 std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHooks& hooks,
                                              engine::Runtime& runtime,
                                              engine::automation::ScriptRunner* runner,
-                                             rg::RunServices& services, std::string& error) {
+                                             rg::RunServices& services, sdl::SdlBackend*& window,
+                                             std::string& error) {
+  window = nullptr;
   if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
-  sdl::SdlBackendConfig config{
-      .mode = options.mode == Mode::Offscreen ? sdl::SdlMode::Offscreen : sdl::SdlMode::Window,
-      .width = options.width,
-      .height = options.height,
-      .fullscreen = options.fullscreen,
-      .fps = options.fps,
-      .hostPacesFrames = hooks.hostPacesFrames};
+  const bool windowed = options.mode == Mode::Window;
+  sdl::SdlBackendConfig config{.mode = windowed ? sdl::SdlMode::Window : sdl::SdlMode::Offscreen,
+                               .width = options.width,
+                               .height = options.height,
+                               .fullscreen = options.fullscreen,
+                               .fps = options.fps,
+                               .hostPacesFrames = hooks.hostPacesFrames};
+  if (windowed) {
+    config.iconFile = hooks.windowIcon;
+    if (hooks.rememberWindowPlacement) config.placement = LoadWindowPlacement();
+  }
   std::unique_ptr<sdl::SdlBackend> backend = sdl::CreateSdlBackend(runtime, config, error);
   if (!backend) return nullptr;
+  if (windowed) window = backend.get();
   backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });
   if (runner) runner->SetScreenshotHook(backend->ScreenshotHook());
   return backend;
@@ -74,6 +84,7 @@ struct Session {
   std::unique_ptr<engine::Runtime> runtime;
   engine::automation::ScriptRunner* runner = nullptr;
   std::unique_ptr<engine::Backend> backend;
+  sdl::SdlBackend* window = nullptr;  // the backend, when it is a window
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
 };
@@ -150,6 +161,9 @@ bool Session::Start(int& exitCode) {
   rg::InstallGame(rt, config, *services, [&](engine::Runtime& r) {
     if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
     if (options.autoplay) r.AddModule<rg::AutoPlayer>();
+    r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
+      if (window) window->KeepDisplayAwake(awake);
+    });
   });
   if (runner) {
     runner->SetStateProvider([&rt] { return rg::StateObject(rt).dump(); });
@@ -166,7 +180,7 @@ bool Session::Start(int& exitCode) {
     exitCode = 2;
     return false;
   }
-  backend = MakeBackend(options, hooks, rt, runner, *services, error);
+  backend = MakeBackend(options, hooks, rt, runner, *services, window, error);
   if (!backend) {
     engine::Debug::LogError("Cannot start the display: " + error);
     exitCode = 1;
@@ -194,6 +208,8 @@ bool Session::Frame() {
 }
 
 int Session::Finish() {
+  if (window && hooks.rememberWindowPlacement)
+    if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);
   if (options.dumpState) std::cout << rg::StateObject(*runtime).dump() << std::endl;
   return runtime->ExitCode();

@@ -21,6 +21,10 @@ struct AppHooks {
   std::function<void(int exitCode)> finished;
   /// The host calls each frame and paces them (the browser's animation frames): no waiting in the app.
   bool hostPacesFrames = false;
+  /// The desktop's window: a PNG for its icon (empty: none), and whether it opens where the last run
+  /// left it (the placement is kept in the player's preference store).
+  std::string windowIcon;
+  bool rememberWindowPlacement = false;
 };
 
 /// Sets up the log, the data directory and the preference store, picks the backend, loads the first

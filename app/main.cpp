@@ -1,10 +1,16 @@
-// Entry point of `ringguard`: parse the command line, then run the app.
+// Entry point of `ringguard` on the desktop: parse the command line, check that a window has a
+// display, find the installed data beside the executable, then run the app.
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
+#include "app/DesktopWindow.h"
+#include "app/GameData.h"
 #include "app/Options.h"
+#include "engine/Debug.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,5 +28,25 @@ int main(int argc, char** argv) {
     std::puts(app::VersionText().c_str());
     return 0;
   }
-  return app::RunApp(options);
+  // A window needs a display; without one the player is told at once, before anything is touched.
+  if (options.mode == app::Mode::Window) {
+    if (std::optional<std::string> message = app::NoDisplayMessage()) {
+      std::fprintf(stderr, "%s\n", message->c_str());
+      return 1;
+    }
+  }
+  app::AppHooks hooks{.rememberWindowPlacement = true};
+  // Found from the executable, so that a game unpacked under any root finds its own data.
+  const std::filesystem::path executable = app::ExecutablePath();
+  if (std::optional<std::filesystem::path> data = app::FindGameData(executable)) {
+    hooks.windowIcon = app::WindowIconFile(*data).string();
+  } else {
+    std::string looked;
+    for (const std::filesystem::path& dir : app::GameDataCandidates(executable))
+      looked += (looked.empty() ? "" : " and ") + dir.string();
+    engine::Debug::LogWarning("The game's data is not installed beside " + executable.string() +
+                              " (looked in " + (looked.empty() ? std::string("no folder") : looked) +
+                              "); the window has no icon");
+  }
+  return app::RunApp(options, hooks);
 }

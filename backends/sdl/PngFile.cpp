@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/pictures/PictureCodec.h"
 
@@ -39,6 +40,42 @@ bool WritePng(const engine::Image& image, const std::string& path, std::string& 
     std::remove(path.c_str());
     return false;
   }
+  return true;
+}
+
+bool ReadPng(const std::string& path, engine::Image& out, std::string& error) {
+  // A picture of at most kMaxReadPngSide a side fits in this many bytes even uncompressed.
+  constexpr std::size_t kMaxBytes = std::size_t{kMaxReadPngSide} * kMaxReadPngSide * 4 + 65536;
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot read " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  std::size_t n = 0;
+  while (bytes.size() <= kMaxBytes && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || bytes.size() > kMaxBytes) {
+    error = "cannot read " + path + (failed ? ": read error" : ": the file is too large for a picture");
+    return false;
+  }
+  platform::DecodedPicture picture = platform::DecodePng(bytes);
+  if (!picture.ok()) {
+    error = "cannot read " + path + ": " + picture.error;
+    return false;
+  }
+  const engine::Image& image = picture.picture;
+  if (image.width > kMaxReadPngSide || image.height > kMaxReadPngSide) {
+    error = "cannot read " + path + ": the picture is " + std::to_string(image.width) + "x" +
+            std::to_string(image.height) + ", more than " + std::to_string(kMaxReadPngSide) +
+            " pixels on a side";
+    return false;
+  }
+  out = std::move(picture.picture);
   return true;
 }
 

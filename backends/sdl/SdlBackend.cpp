@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "backends/sdl/PngFile.h"
@@ -34,7 +35,10 @@ int RenderDriverIndex(const char* name) {
 }  // namespace
 
 SdlBackend::SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config)
-    : runtime_(runtime), config_(config), input_(std::make_unique<SdlInputTranslator>()) {
+    : runtime_(runtime),
+      config_(config),
+      input_(std::make_unique<SdlInputTranslator>()),
+      sizeGiven_(config.width > 0 && config.height > 0) {
   if (config_.width < 1) config_.width = SdlBackendConfig::kDefaultWidth;
   if (config_.height < 1) config_.height = SdlBackendConfig::kDefaultHeight;
   if (config_.fps < 1) config_.fps = 60;
@@ -42,6 +46,7 @@ SdlBackend::SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config)
 }
 
 SdlBackend::~SdlBackend() {
+  if (screenSaverHeld_) SDL_EnableScreenSaver();
   if (renderer_) renderer_->Shutdown();
   if (window_) SDL_DestroyWindow(window_);
   input_->StopControllers();
@@ -64,6 +69,14 @@ bool SdlBackend::Init(std::string& error) {
     SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
   }
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window counts
+  // SDL holds the screen saver off from the start by default; here it waits until play asks for it.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (!offscreen) {
+    // Read when the window is made: the desktop finds the menu entry, and its icon, by this class.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", kWindowClass);
+    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass);
+    SDL_SetHint(SDL_HINT_APP_NAME, kTitle);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("SDL could not start its video: ") + SDL_GetError();
     return false;
@@ -75,30 +88,64 @@ bool SdlBackend::Init(std::string& error) {
             "\" driver; an offscreen backend needs it to itself";
     return false;
   }
+  // With no display SDL settles for a driver that shows nothing; a window nobody sees is no window.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!offscreen && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strcmp(asked, driver) == 0)) {
+    error = std::string("no display: SDL found none and fell back to its \"") + driver +
+            "\" driver (is DISPLAY set?); use --headless or --offscreen to run without a window";
+    return false;
+  }
 
   int w = config_.width, h = config_.height;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  // The remembered size, unless the caller gave one; FitPlacement below keeps it on the displays.
+  const bool rememberedSize = !offscreen && !sizeGiven_ && config_.placement;
+  if (rememberedSize) {
+    w = config_.placement->width;
+    h = config_.placement->height;
+  }
   SDL_Rect usable;
-  if (!offscreen && !config_.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-      usable.h > 0 && (w > usable.w || h > usable.h)) {
+  if (!offscreen && !rememberedSize && !config_.fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+      usable.w > 0 && usable.h > 0 && (w > usable.w || h > usable.h)) {
     // Too tall for the display: the same shape, as large as fits (with room for a title bar).
     const double s = std::min(usable.w / static_cast<double>(w), usable.h * 0.92 / static_cast<double>(h));
     w = std::max(kMinWindowWidth, static_cast<int>(w * s));
     h = std::max(kMinWindowHeight, static_cast<int>(h * s));
   }
+  if (!offscreen && config_.placement) {
+    // Where the player left it, adapted to the displays of today.
+    std::vector<DisplayArea> displays;
+    for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i)
+      if (SDL_GetDisplayUsableBounds(i, &usable) == 0)
+        displays.push_back({usable.x, usable.y, usable.w, usable.h});
+    const WindowPlacement wanted{config_.placement->x, config_.placement->y, w, h};
+    if (std::optional<FittedPlacement> fitted =
+            FitPlacement(wanted, displays, kMinWindowWidth, kMinWindowHeight)) {
+      w = fitted->width;
+      h = fitted->height;
+      if (fitted->x) {
+        x = *fitted->x;
+        y = *fitted->y;
+      }
+    }
+  }
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   if (!offscreen) flags |= SDL_WINDOW_RESIZABLE;
   if (!offscreen && config_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow(kTitle, x, y, w, h, flags);
   if (!window_) {
     error = std::string("SDL could not open a window: ") + SDL_GetError();
     return false;
   }
+  if (!offscreen) SetIcon();
   if (!offscreen) SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   SDL_StopTextInput();  // no text fields: keys are keys, and no input method pops up
   if (std::string why; !offscreen && !input_->StartControllers(why))
     engine::Debug::LogWarning("Game controllers are not available: " + why);
   if (!CreateRenderer(error)) return false;
   SyncSize();
+  NotePlacement();
   if (!offscreen) {
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
@@ -189,6 +236,10 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           SyncSize();
+          NotePlacement();
+          break;
+        case SDL_WINDOWEVENT_MOVED:
+          NotePlacement();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused_ = true;
@@ -263,6 +314,64 @@ void SdlBackend::SetSuspended(bool suspended) {
   }
   if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
     if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->SetPaused(suspended);
+  ApplyScreenSaver();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The desktop around the window: icon, placement, screen saver
+
+void SdlBackend::SetIcon() {
+  if (config_.iconFile.empty()) return;
+  engine::Image image;
+  std::string why;
+  if (!ReadPng(config_.iconFile, image, why)) {
+    engine::Debug::LogWarning("The window has no icon: " + why);
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    engine::Debug::LogWarning(std::string("The window has no icon: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
+  SDL_FreeSurface(surface);
+}
+
+void SdlBackend::NotePlacement() {
+  if (!window_ || config_.mode != SdlMode::Window) return;
+  const Uint32 abnormal = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                          SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
+  if (SDL_GetWindowFlags(window_) & abnormal) return;
+  WindowPlacement p;
+  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  SDL_GetWindowSize(window_, &p.width, &p.height);
+  if (p.width > 0 && p.height > 0) lastPlacement_ = p;
+}
+
+std::optional<WindowPlacement> SdlBackend::placement() {
+  if (config_.mode != SdlMode::Window) return std::nullopt;
+  // A move or resize just before the end may not have been pumped yet: SDL learns the window's
+  // geometry from those events (what else is pending is left in SDL's queue).
+  SDL_PumpEvents();
+  NotePlacement();
+  return lastPlacement_;
+}
+
+void SdlBackend::KeepDisplayAwake(bool awake) {
+  wantAwake_ = awake;
+  ApplyScreenSaver();
+}
+
+void SdlBackend::ApplyScreenSaver() {
+  if (!videoStarted_) return;
+  const bool hold = wantAwake_ && !suspended_;
+  if (hold == screenSaverHeld_) return;
+  screenSaverHeld_ = hold;
+  if (hold)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
 }
 
 bool SdlBackend::Suspended() const {

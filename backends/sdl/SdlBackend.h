@@ -2,11 +2,16 @@
 /// The SDL2 backend: a real window (or an offscreen one) under the engine's main loop.
 ///
 /// Window mode: a resizable, high-DPI aware window titled "RingGuard" (540x960 points by default,
-/// shrunk to fit the display), fullscreen on request and toggled with F11; an accelerated renderer
+/// shrunk to fit the display, or where and as large as it was last time when the app gives back a
+/// remembered placement), of window class "ringguard" (the menu entry's StartupWMClass) with the
+/// game's icon, fullscreen on request and toggled with F11; an accelerated renderer
 /// with vsync, the software renderer when there is none (then frames are paced to `fps`); the real
 /// clock with frame times capped at `maxFrameTime`; the SDL_mixer audio device. Losing focus or
 /// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
-/// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop.
+/// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop. The
+/// desktop's screen saver may start unless the app asks to keep the display awake (during play), and
+/// always while the app is suspended. A window needs a display: when SDL finds none and falls back to
+/// its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
 ///
 /// Offscreen mode: the same drawing with SDL's offscreen video driver and the software renderer, no
 /// audio device (the runtime's recording device stays), a fixed frame time of 1/fps and no pacing,
@@ -22,9 +27,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backends/sdl/WindowPlacement.h"
 #include "engine/Input.h"
 #include "engine/MainLoop.h"
 #include "engine/render/Pictures.h"
@@ -38,6 +45,10 @@ class SdlRenderer;
 class SdlInputTranslator;
 
 enum class SdlMode { Window, Offscreen };
+
+/// The window class (X11 WM_CLASS, Wayland app id) that desktops match to the menu entry's
+/// StartupWMClass and file name (data/ringguard.desktop).
+inline constexpr const char* kWindowClass = "ringguard";
 
 struct SdlBackendConfig {
   static constexpr int kDefaultWidth = 540;
@@ -53,6 +64,9 @@ struct SdlBackendConfig {
   /// The host calls every frame and paces them (a browser's animation frames): the backend never waits
   /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus.
   bool hostPacesFrames = false;
+  std::string iconFile;  ///< window: a PNG shown as the window's icon; empty: none
+  /// Window: where the window was last time; its size counts unless width and height are given.
+  std::optional<WindowPlacement> placement;
 };
 
 class SdlBackend final : public engine::Backend {
@@ -78,6 +92,15 @@ class SdlBackend final : public engine::Backend {
   SDL_Window* window() const { return window_; }
   /// The renderer that paints the frames (alive until the backend goes).
   const SdlRenderer& frameRenderer() const { return *renderer_; }
+  /// Window mode: where the window is, or where it last was while neither full screen, maximised nor
+  /// minimised (what the app remembers for the next start), after the window system's pending events.
+  /// Nothing in offscreen mode.
+  std::optional<WindowPlacement> placement();
+  /// Holds the desktop's screen saver off while `awake` (SDL_DisableScreenSaver); false lets it start
+  /// again. A suspended app never holds it off, whatever was asked.
+  void KeepDisplayAwake(bool awake);
+  /// Whether the screen saver is held off now.
+  bool screenSaverHeld() const { return screenSaverHeld_; }
 
   /// The last frame drawn: RGBA pixels, top row first, the drawable's size.
   bool Draws() const override { return true; }
@@ -108,6 +131,9 @@ class SdlBackend final : public engine::Backend {
   void SetSuspended(bool suspended);
   void FlushInput();
   void ApplySuspension();
+  void ApplyScreenSaver();
+  void SetIcon();
+  void NotePlacement();
 
   engine::Runtime& runtime_;
   SdlBackendConfig config_;
@@ -125,6 +151,9 @@ class SdlBackend final : public engine::Backend {
   std::uint64_t lastTick_ = 0;     // performance counter at the previous NextFrameTime
   std::uint64_t lastPresent_ = 0;  // performance counter at the previous present (pacing)
   std::function<void(int, int)> onResize_;
+  bool sizeGiven_ = false;                        // width and height came from the caller
+  std::optional<WindowPlacement> lastPlacement_;  // the last normal placement seen
+  bool wantAwake_ = false, screenSaverHeld_ = false;
 };
 
 /// Creates the backend: SDL video, the window (or the offscreen one) and its renderer; installs the

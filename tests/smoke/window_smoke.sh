@@ -8,12 +8,29 @@
 # after Escape, Running after Return and Space, Paused after P), the window's size, the screenshot (a
 # PNG of the window's size) and a clean exit.
 #
-#   window_smoke.sh RINGGUARD PROBE     (PROBE: rg_window_probe, which says where the buttons are)
+#   window_smoke.sh RINGGUARD PROBE [KEEP_LOADED]
+#     PROBE: rg_window_probe, which says where the buttons are
+#     KEEP_LOADED: sanitized builds only, the library that keeps run-time loaded libraries mapped until
+#     exit, so that the leak report names them and tests/sanitizers/lsan.supp can suppress them
+#
+# It also checks the window as a desktop app: its class (the menu entry's StartupWMClass) and icon,
+# and its placement remembered: moved and resized before the quit, a second start opens it there.
 # Exit status: 0 passed, 1 failed, 77 skipped (only when no X server can be started here).
 set -u
 
-BIN=${1:?usage: window_smoke.sh RINGGUARD PROBE}
-PROBE=${2:?usage: window_smoke.sh RINGGUARD PROBE}
+BIN=${1:?usage: window_smoke.sh RINGGUARD PROBE [KEEP_LOADED]}
+PROBE=${2:?usage: window_smoke.sh RINGGUARD PROBE [KEEP_LOADED]}
+KEEP_LOADED=${3:-}
+# Leaks are judged in this run too: only the system libraries' own are suppressed (by library name).
+case "${LSAN_OPTIONS:-}" in
+  *suppressions=*) ;;
+  *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/.." && pwd)/sanitizers/lsan.supp" ;;
+esac
+# The game's own environment: with the keep-loaded library first (ASan then does not come first).
+GAME_ENV=(env SDL_AUDIODRIVER=dummy)
+if [ -n "$KEEP_LOADED" ]; then
+  GAME_ENV+=(LD_PRELOAD="$KEEP_LOADED" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+fi
 W=540
 H=960
 
@@ -21,7 +38,7 @@ TMP=$(mktemp -d "${TMPDIR:-/tmp}/rg-window-smoke.XXXXXX")
 XPID=""
 APID=""
 cleanup() {
-  exec 3>&- 2>/dev/null
+  exec 3>&- 4>&- 2>/dev/null
   # SIGKILL: SDL turns SIGTERM into a quit event, which a game blocked on its script never reads.
   [ -n "$APID" ] && kill -KILL "$APID" 2>/dev/null
   [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
@@ -77,10 +94,7 @@ place playArea PLAY
 echo "btnCloseInstruction $CLOSE_X,$CLOSE_Y  btnStart $START_X,$START_Y  playArea $PLAY_X,$PLAY_Y (window pixels)"
 
 mkfifo "$TMP/script"
-# Sanitizer builds: SDL's X11 driver leaks a little on its own (its D-Bus connection, X extension
-# libraries it unloads at exit; a ten-line SDL program shows the same), so leaks are not judged in
-# this run; the offscreen suites are where the backend's own memory is checked.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" SDL_AUDIODRIVER=dummy "$BIN" --windowed --size "${W}x${H}" --data-dir "$TMP/data" --seconds 90 --script - \
+"${GAME_ENV[@]}" "$BIN" --windowed --size "${W}x${H}" --data-dir "$TMP/data" --seconds 90 --script - \
   <"$TMP/script" >"$TMP/out" 2>"$TMP/err" &
 APID=$!
 exec 3>"$TMP/script"
@@ -122,6 +136,17 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "${WIDTH:-0}x${HEIGHT:-0}" = "${W}x${H}" ] || fail "the window is ${WIDTH:-?}x${HEIGHT:-?}, not ${W}x${H}"
 xdotool windowfocus --sync "$WID" 2>/dev/null || echo "note: could not focus the window explicitly"
 
+# A desktop app's window: the class the menu entry names, and the game's icon.
+xdotool search --class '^ringguard$' 2>/dev/null | grep -qx "$WID" || fail "the window's class is not ringguard"
+if command -v xprop >/dev/null 2>&1; then
+  xprop -id "$WID" WM_CLASS | grep -q '"ringguard", "ringguard"' || fail "WM_CLASS is $(xprop -id "$WID" WM_CLASS)"
+  ICON=$(xprop -id "$WID" -notype 32c _NET_WM_ICON | head -c 200)
+  case "$ICON" in *"= 128, 128,"*) ;; *) fail "the window has no 128x128 icon: ${ICON:0:80}" ;; esac
+  echo "class ringguard, icon 128x128"
+else
+  echo "class ringguard (xprop missing: the icon is not checked; scripts/setup installs x11-utils)"
+fi
+
 # The app opens on the intro; a click anywhere skips it to the game's menu.
 say "0.5 dump"
 grep -q '"scene":"Intro"' <<<"$(await_dump 1)" || fail "the app did not open on the intro"
@@ -162,6 +187,16 @@ say "12.5 dump"
 xdotool key p
 expect_state Paused "$(await_dump 6)" "after P"
 
+# Moved and resized by the player: the next start opens it there (no window manager here, so the
+# window is exactly where it is put).
+PX=37
+PY=41
+PW=300
+PH=520
+xdotool windowmove --sync "$WID" "$PX" "$PY" windowsize --sync "$WID" "$PW" "$PH" ||
+  fail "xdotool could not move and resize the window"
+sleep 0.5
+
 say "12.5 quit"
 exec 3>&-
 for _ in $(seq 300); do
@@ -182,4 +217,28 @@ PNG_W=$(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4))
 PNG_H=$(((h1 << 24) | (h2 << 16) | (h3 << 8) | h4))
 [ "${PNG_W}x${PNG_H}" = "${W}x${H}" ] || fail "the screenshot is ${PNG_W}x${PNG_H}, not ${W}x${H}"
 echo "screenshot ${PNG_W}x${PNG_H}"
+
+# The second start, without --size: where and as large as the window was left.
+mkfifo "$TMP/script2"
+"${GAME_ENV[@]}" "$BIN" --data-dir "$TMP/data" --seconds 60 --script - <"$TMP/script2" >"$TMP/out2" 2>"$TMP/err" &
+APID=$!
+exec 4>"$TMP/script2"
+WID=$(timeout 30 xdotool search --sync --name '^RingGuard$' 2>/dev/null | head -n 1)
+[ -n "$WID" ] || fail "no window on the second start"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+[ "${X:-?},${Y:-?} ${WIDTH:-?}x${HEIGHT:-?}" = "$PX,$PY ${PW}x${PH}" ] ||
+  fail "the second start put the window at ${X:-?},${Y:-?} ${WIDTH:-?}x${HEIGHT:-?}, not $PX,$PY ${PW}x${PH}"
+echo "placement remembered: $PX,$PY ${PW}x${PH}"
+printf '0 quit\n' >&4
+exec 4>&-
+for _ in $(seq 300); do
+  kill -0 "$APID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APID" 2>/dev/null && fail "the second start did not quit"
+wait "$APID"
+code=$?
+APID=""
+[ "$code" -eq 0 ] || fail "the second start exited with $code"
 echo "PASS"
