@@ -97,13 +97,10 @@ fi
 echo "version $VERSION in the game, the metainfo and the changelog"
 
 MAN="$U/share/man/man6/ringguard.6.gz"
-if [ -e "$MAN" ]; then
-  gzip -t "$MAN" || fail "the manual page is not a sound gzip file"
-  gzip -dc "$MAN" | grep -q '^\.TH' || fail "the manual page has no .TH header"
-  echo "manual page: section 6"
-else
-  echo "note: no manual page in this build"
-fi
+[ -s "$MAN" ] || fail "missing usr/share/man/man6/ringguard.6.gz"
+gzip -t "$MAN" || fail "the manual page is not a sound gzip file"
+gzip -dc "$MAN" | grep -q '^\.TH RINGGUARD 6' || fail "the manual page has no .TH header for section 6"
+echo "manual page: section 6"
 
 # Played from the root: the data next to the executable is found, headless and offscreen.
 "$GAME" --headless --seconds 1 --data-dir "$TMP/data" --log-file "$TMP/log" --dump-state >"$TMP/state" 2>/dev/null ||
