@@ -102,14 +102,15 @@ gzip -t "$MAN" || fail "the manual page is not a sound gzip file"
 gzip -dc "$MAN" | grep -q '^\.TH RINGGUARD 6' || fail "the manual page has no .TH header for section 6"
 echo "manual page: section 6"
 
-# Played from the root: the data next to the executable is found, headless and offscreen.
-"$GAME" --headless --seconds 1 --data-dir "$TMP/data" --log-file "$TMP/log" --dump-state >"$TMP/state" 2>/dev/null ||
+# Played from the root: the data next to the executable is found, headless and offscreen. (The
+# lookup happens before the log is set up, so its warning goes to standard error.)
+"$GAME" --headless --seconds 1 --data-dir "$TMP/data" --dump-state >"$TMP/state" 2>"$TMP/log" ||
   fail "the game from the root exited with $?"
 grep -q '"scene"' "$TMP/state" || fail "no state dump from the game run from the root"
 grep -q "data is not installed" "$TMP/log" && fail "the game from the root did not find its data: $(grep 'not installed' "$TMP/log")"
 printf '1 screenshot %s\n1.1 quit\n' "$TMP/shot.png" >"$TMP/script"
-"$GAME" --offscreen --size 270x480 --data-dir "$TMP/data" --script "$TMP/script" --log-file "$TMP/log" \
-  >/dev/null 2>&1 || fail "the offscreen game from the root exited with $?"
+"$GAME" --offscreen --size 270x480 --data-dir "$TMP/data" --script "$TMP/script" >/dev/null 2>"$TMP/log" ||
+  fail "the offscreen game from the root exited with $?"
 [ "$(png_size "$TMP/shot.png" 2>/dev/null)" = 270x480 ] || fail "the offscreen game from the root took no 270x480 screenshot"
 grep -q "data is not installed" "$TMP/log" && fail "the offscreen game from the root did not find its data"
 echo "played from the root: headless and offscreen, data found beside the executable"
@@ -117,8 +118,7 @@ echo "played from the root: headless and offscreen, data found beside the execut
 # The control: the same executable with nothing beside it says its data is missing, and still plays.
 mkdir -p "$TMP/lone"
 cp "$GAME" "$TMP/lone/ringguard"
-: >"$TMP/log"
-"$TMP/lone/ringguard" --headless --seconds 0.5 --data-dir "$TMP/data" --log-file "$TMP/log" >/dev/null 2>&1 ||
+"$TMP/lone/ringguard" --headless --seconds 0.5 --data-dir "$TMP/data" >/dev/null 2>"$TMP/log" ||
   fail "the executable alone exited with $?"
 grep -q "data is not installed beside $TMP/lone/ringguard" "$TMP/log" ||
   fail "the executable alone did not say that its data is missing"
