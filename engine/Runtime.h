@@ -169,6 +169,10 @@ class Runtime {
   bool HasInvoke(const Component& owner, std::string_view name) const;
   std::size_t RunningRoutineCount() const;
 
+  /// Counts re-parentings: a layout that depends on the hierarchy compares it with what it last saw.
+  std::uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+  void NoteHierarchyChange() { ++hierarchyVersion_; }
+
   // Lifecycle, used by GameObject and Component.
   void OnComponentAdded(Component& c);
   void OnActiveChanged(GameObject& root);
@@ -243,6 +247,7 @@ class Runtime {
   std::uint64_t runId_ = 0;
   std::deque<std::pair<std::vector<GameObject*>, std::vector<GameObject*>>> scratch_;  // stable addresses
   std::size_t scratchDepth_ = 0;
+  std::uint64_t hierarchyVersion_ = 0;
 };
 
 /// Frame time and game time of the current runtime.

@@ -66,6 +66,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  owner_->runtime().NoteHierarchyChange();
   if (worldPositionStays) {
     position(worldPos);
     rotation(worldRot);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
+#include "engine/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventTrigger.h"
@@ -141,7 +142,41 @@ void EventSystem::RebuildGraphics() {
 
 void EventSystem::UpdateLayout() {
   CollectRootCanvases();
+  for (auto& r : marked_)
+    if (RectTransform* rt = r.Get()) rt->layoutMarked_ = false;
+  marked_.clear();
   for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->rectTransform().SyncSubtree(true);
+  const ScreenModule& screen = ScreenModule::Of(Runtime::CurrentOrNull());
+  laidWidth_ = screen.width();
+  laidHeight_ = screen.height();
+  laidHierarchy_ = Runtime::Current().HierarchyVersion();
+  laidRoots_ = roots_;
+}
+
+void EventSystem::UpdateChangedLayout() {
+  CollectRootCanvases();
+  const ScreenModule& screen = ScreenModule::Of(Runtime::CurrentOrNull());
+  if (screen.width() != laidWidth_ || screen.height() != laidHeight_ ||
+      Runtime::Current().HierarchyVersion() != laidHierarchy_ || roots_ != laidRoots_) {
+    UpdateLayout();
+    return;
+  }
+  // A marked object's layout may mark others (size news handlers): those wait for the next pass.
+  for (std::size_t i = 0, n = marked_.size(); i < n; ++i) {
+    RectTransform* rt = marked_[i].Get();
+    if (!rt) continue;
+    rt->layoutMarked_ = false;
+    if (!rt->gameObject().activeInHierarchy() || rt->gameObject().destroyPending()) continue;
+    rt->SyncSubtree(true);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < marked_.size(); ++i)
+    if (RectTransform* rt = marked_[i].Get(); rt && rt->layoutMarked_) marked_[kept++] = marked_[i];
+  marked_.resize(kept);
+}
+
+void EventSystem::MarkLayout(RectTransform& rect) {
+  marked_.emplace_back(&rect);
 }
 
 void EventSystem::OnSceneLoaded() {
@@ -172,7 +207,7 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 // Pointers
 
 void EventSystem::OnInput() {
-  UpdateLayout();
+  UpdateChangedLayout();
   RebuildGraphics();
   for (Pointer& p : pointers_) p.seen = false;
   if (input_.touchSupported()) {

@@ -4,7 +4,8 @@
 /// InstallUI(runtime) installs the input module (if missing) and then the EventSystem, so that the
 /// EventSystem's input phase runs after the input module has applied the frame's events. Each frame,
 /// in the input phase:
-///  1. Layout: every root canvas and everything below it is laid out (screen resizes, re-parenting).
+///  1. Layout: what was marked changed since the last frame is laid out (RectTransform.h); every root
+///     canvas and everything below it after a screen resize, a re-parenting or a change of the roots.
 ///  2. Pointers: each touch where touch is supported, else the left mouse button (pointerId -1).
 ///     - Down: the topmost raycast target under the pointer is found (root canvases by sortingOrder,
 ///       highest first, then the later-created; inside a canvas the later object in the hierarchy,
@@ -21,6 +22,7 @@
 ///  A handler runs only on an active and enabled component. A frame's events are handled in order, a
 ///  touch that began and ended in one frame gets its down and its up.
 /// Raycasts use the objects' placement as laid out in step 1 and by RectTransform setters since.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,7 @@ namespace engine::ui {
 
 class Canvas;
 class Graphic;
+class RectTransform;
 
 class EventSystem : public Module {
  public:
@@ -53,8 +56,13 @@ class EventSystem : public Module {
   Graphic* Raycast(Vector2 screenPoint);
   /// Whether a pointer (any, for -2) was over a raycast target at its last event.
   bool IsPointerOverGameObject(int pointerId = -2) const;
-  /// Lays out every root canvas now (the input phase does it once per frame).
+  /// Lays out every root canvas now.
   void UpdateLayout();
+  /// The input phase's pass: everything when the screen, the hierarchy or the root canvases changed,
+  /// else only what was marked (MarkLayout) since the last pass.
+  void UpdateChangedLayout();
+  /// Lays out `rect` and what is below it at the next pass (RectTransform::MarkLayoutChanged).
+  void MarkLayout(RectTransform& rect);
 
   // Bookkeeping, called by canvases and graphics.
   void RegisterCanvas(Canvas& canvas);
@@ -90,6 +98,11 @@ class EventSystem : public Module {
   std::vector<Canvas*> roots_;      // root canvases, drawn first to last
   std::vector<Graphic*> graphics_;  // drawn first to last
   bool graphicsDirty_ = true;
+  // What the last full layout saw, and what was marked since.
+  std::vector<Canvas*> laidRoots_;
+  int laidWidth_ = -1, laidHeight_ = -1;
+  std::uint64_t laidHierarchy_ = ~std::uint64_t{0};
+  std::vector<Ref<RectTransform>> marked_;
 };
 
 /// Installs input (first) and the event system in the runtime; returns the event system. Idempotent.

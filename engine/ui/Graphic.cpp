@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine::ui {
 
@@ -33,6 +34,12 @@ void Graphic::OnEnable() {
 
 void Graphic::OnDisable() {
   if (EventSystem* es = gameObject().runtime().GetModule<EventSystem>()) es->MarkGraphicsDirty();
+}
+
+void Text::text(std::string value) {
+  if (value == text_) return;
+  text_ = std::move(value);
+  rectTransform().MarkLayoutChanged();
 }
 
 }  // namespace engine::ui

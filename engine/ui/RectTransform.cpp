@@ -14,6 +14,7 @@
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine::ui {
 
@@ -30,6 +31,23 @@ Vector2 RectTransform::ScreenSize() const {
 
 void RectTransform::Awake() {
   EnsureApplied();
+}
+
+void RectTransform::OnEnable() {
+  MarkLayoutChanged();  // it was not laid out while it was inactive
+}
+
+void RectTransform::MarkLayoutChanged() {
+  if (layoutMarked_) return;
+  if (EventSystem* es = gameObject().runtime().GetModule<EventSystem>()) {
+    layoutMarked_ = true;
+    es->MarkLayout(*this);
+  }
+}
+
+void RectTransform::Relayout() {
+  SyncSubtree();
+  MarkLayoutChanged();
 }
 
 RectTransform* RectTransform::ParentRect() const {
@@ -73,6 +91,7 @@ void RectTransform::EnsureApplied() const {
 }
 
 void RectTransform::SyncSelf(bool deliver) const {
+  ++layouts_;
   Transform& t = transform();
   if (DrivenByCanvas()) {
     const Vector2 screen = ScreenSize();
@@ -155,25 +174,25 @@ void RectTransform::anchoredPosition(Vector2 value) {
 void RectTransform::anchorMin(Vector2 value) {
   EnsureApplied();
   anchorMin_ = value;
-  SyncSubtree();
+  Relayout();
 }
 
 void RectTransform::anchorMax(Vector2 value) {
   EnsureApplied();
   anchorMax_ = value;
-  SyncSubtree();
+  Relayout();
 }
 
 void RectTransform::pivot(Vector2 value) {
   EnsureApplied();
   pivot_ = value;
-  SyncSubtree();
+  Relayout();
 }
 
 void RectTransform::sizeDelta(Vector2 value) {
   EnsureApplied();
   sizeDelta_ = value;
-  SyncSubtree();
+  Relayout();
 }
 
 Vector2 RectTransform::offsetMin() const {
@@ -190,7 +209,7 @@ void RectTransform::offsetMin(Vector2 value) {
   const Vector2 moved = anchoredPosition() + Mul(change, Vector2::one() - pivot_);
   sizeDelta_ = sizeDelta_ - change;
   anchoredPosition(moved);
-  SyncSubtree();
+  Relayout();
 }
 
 void RectTransform::offsetMax(Vector2 value) {
@@ -198,7 +217,7 @@ void RectTransform::offsetMax(Vector2 value) {
   const Vector2 moved = anchoredPosition() + Mul(change, pivot_);
   sizeDelta_ = sizeDelta_ + change;
   anchoredPosition(moved);
-  SyncSubtree();
+  Relayout();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {

@@ -14,10 +14,12 @@
 /// parent's units, so transform().position() is the pivot in screen pixels, and moving the Transform
 /// moves the rectangle (anchoredPosition follows). When a parent's rectangle changes, children keep
 /// their anchoredPosition and move with their anchors. That happens at once for changes made through
-/// a RectTransform or Canvas setter (the object and everything below it are laid out again), and
-/// once per frame, before the UI's pointer events, for the rest (screen resizes, re-parenting):
-/// EventSystem::UpdateLayout. Reads of rect() are always current; ScreenRect() and the utilities
-/// below first bring the object's parent chain up to date.
+/// a RectTransform or Canvas setter (the object and everything below it are laid out again), and in
+/// the input phase's layout pass (EventSystem) for the rest: the pass lays out only what was marked
+/// changed since the last one (a setter's object, an activated object, a label whose text changed) and
+/// everything only after a screen resize, a re-parenting or a change of the root canvases. Reads of
+/// rect() are always current; ScreenRect() and the utilities below first bring the object's parent
+/// chain up to date.
 ///
 /// A RectTransform added to an object takes the object where its Transform already is (a copy
 /// instantiated at a position stays there); CreateUiObject (EventSystem.h) starts at anchoredPosition
@@ -74,11 +76,17 @@ class RectTransform : public Component {
   bool ContainsScreenPoint(Vector2 screenPoint) const;
 
   /// Lays out this object and everything below it now.
-  void ForceUpdateRectTransforms() { SyncSubtree(); }
+  void ForceUpdateRectTransforms() { Relayout(); }
+  /// Asks the next layout pass to lay out this object and everything below it (and to deliver the news of
+  /// a changed size); what changes a label or an image's look calls it.
+  void MarkLayoutChanged();
+  /// How many times this object was laid out (placed against its parent) so far.
+  int layoutCount() const { return layouts_; }
   /// Brings the placement of the parent chain and of this object up to date (root first).
   void UpdateLayout() const;
 
   void Awake() override;
+  void OnEnable() override;
 
  private:
   friend class Canvas;
@@ -97,6 +105,8 @@ class RectTransform : public Component {
   /// deliver: hand out pending size-change news (the layout pass does).
   void SyncSelf(bool deliver = false) const;
   void SyncSubtree(bool deliver = false) const;
+  /// SyncSubtree now, and marked for the next pass, which delivers the news of changed sizes.
+  void Relayout();
   static void SyncBelow(const Transform& t, bool deliver);
   /// Tests the point against the current placement without laying anything out.
   bool ContainsNoSync(Vector2 screenPoint) const;
@@ -118,6 +128,8 @@ class RectTransform : public Component {
   mutable bool sized_ = false;
   mutable bool resized_ = false;  // news not yet delivered
   mutable Vector2 lastSize_;
+  mutable int layouts_ = 0;
+  bool layoutMarked_ = false;  // in the event system's list for the next pass
 };
 
 /// The RectTransform of the object, added when missing.

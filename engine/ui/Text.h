@@ -23,7 +23,8 @@ enum class TextAnchor {
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
-  void text(std::string value) { text_ = std::move(value); }
+  /// A new text marks the label for the next layout pass.
+  void text(std::string value);
   int fontSize() const { return fontSize_; }
   /// Sizes below 1 become 1.
   void fontSize(int value) { fontSize_ = value < 1 ? 1 : value; }

@@ -204,3 +204,84 @@ TEST_F(LayoutTest, ObjectsPlacedByTheirTransformBeforeTheirRectangleStayWhereThe
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// The layout pass of each frame lays out only what changed.
+class LayoutPassTest : public UiFixture {
+ protected:
+  struct Field {
+    ui::RectTransform* rect;
+    int before;
+  };
+  LayoutPassTest() {
+    ui::Canvas& canvas = MakeCanvas("canvas");
+    panel = ui::CreateUiObject("panel", &canvas.transform()).GetComponent<ui::RectTransform>();
+    panel->anchorMin({0, 0});
+    panel->anchorMax({1, 1});
+    panel->sizeDelta({-40, -40});
+    score = &ui::CreateUiObject("score", &panel->transform()).AddComponent<ui::Text>();
+    info = &ui::CreateUiObject("info", &panel->transform()).AddComponent<ui::Text>();
+    popup = ui::CreateUiObject("popup", &canvas.transform()).GetComponent<ui::RectTransform>();
+    button = ui::CreateUiObject("button", &popup->transform()).GetComponent<ui::RectTransform>();
+    popup->gameObject().SetActive(false);
+    all = {&canvas.rectTransform(), panel, &score->rectTransform(), &info->rectTransform(), popup, button};
+    Frames(3);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) rt.Frame(1.0f / 60);
+  }
+  /// Runs a frame and returns the names of the objects it laid out.
+  std::vector<std::string> LaidOutByAFrame() {
+    std::vector<int> before;
+    for (ui::RectTransform* r : all) before.push_back(r->layoutCount());
+    Frames(1);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i]->layoutCount() != before[i]) out.push_back(all[i]->gameObject().name());
+    return out;
+  }
+
+  ui::RectTransform* panel;
+  ui::Text* score;
+  ui::Text* info;
+  ui::RectTransform* popup;
+  ui::RectTransform* button;
+  std::vector<ui::RectTransform*> all;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(LayoutPassTest, ANewLabelTextReLaysThatLabelAloneAndNothingChangedReLaysNothing) {
+  EXPECT_EQ(LaidOutByAFrame(), Names{});
+  score->text("15");
+  EXPECT_EQ(LaidOutByAFrame(), Names{"score"});
+  score->text("15");  // the same text: no change
+  EXPECT_EQ(LaidOutByAFrame(), Names{});
+  score->text("20");
+  info->text("Slow enemies!");
+  EXPECT_EQ(LaidOutByAFrame(), (Names{"score", "info"}));
+}
+
+TEST_F(LayoutPassTest, SizesAnchorsAndActivationReLayTheirSubtreeAndAResizeReLaysEverything) {
+  panel->sizeDelta({-60, -60});  // laid out at once, and its children's size news in the pass
+  EXPECT_EQ(LaidOutByAFrame(), (Names{"panel", "score", "info"}));
+  info->rectTransform().anchorMin({0.2f, 0.2f});
+  EXPECT_EQ(LaidOutByAFrame(), Names{"info"});
+  button->anchorMin({0.2f, 0.2f});  // inactive: laid out by the setter, not by the pass
+  EXPECT_EQ(LaidOutByAFrame(), Names{});
+  popup->gameObject().SetActive(true);
+  EXPECT_EQ(LaidOutByAFrame(), (Names{"popup", "button"}));
+  engine::Screen::SetSize(720, 1280);
+  EXPECT_EQ(LaidOutByAFrame(), (Names{"canvas", "panel", "score", "info", "popup", "button"}));
+  // And the rectangles follow the new screen.
+  const engine::Rect r = panel->ScreenRect();
+  EXPECT_NEAR(r.width, 720 - 60 * (720.0f / 1080), 0.5f);
+  EXPECT_EQ(LaidOutByAFrame(), Names{});
+  score->transform().SetParent(&popup->transform(), false);  // a re-parenting re-lays everything
+  EXPECT_EQ(LaidOutByAFrame().size(), all.size());
+}
+
+}  // namespace
+}  // namespace uitest
