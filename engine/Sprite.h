@@ -11,8 +11,8 @@
 ///    units across, set pixelsPerUnit with Across(); the height follows the picture's aspect.
 ///  - In the UI, an Image stretches the picture over its rectangle, which the layout sizes in canvas
 ///    units; pixelsPerUnit plays no part there, and preserveAspect keeps width : height.
-/// Makers: ArtSprite (the game's pictures, scenes/art/Art.h), SandboxSprite (the sandbox's), and
-/// MakeSprite (pictures made while the game runs, foundation/TextureSprite.h).
+/// Makers: ArtSprite (the game's named pictures, scenes/art/Art.h) and MakeSprite (pictures made while
+/// the game runs, foundation/TextureSprite.h).
 #include <memory>
 #include <string>
 

@@ -104,7 +104,7 @@ GameObject& PerspectiveCamera(const std::string& name, Vector3 position, float f
 
 /// The map grid, the toolbox's marker and the map camera; returns the camera's object.
 GameObject& BuildMap(SandboxControls& controls) {
-  const engine::Sprite tile = SandboxSprite(art::kGridTile).Across(kMapTile);
+  const engine::Sprite tile = ArtSprite(art::kGridTile).Across(kMapTile);
   for (int row = 0; row < kMapRows; ++row) {
     for (int column = 0; column < kMapColumns; ++column) {
       const Vector3 centre{
@@ -129,7 +129,7 @@ GameObject& BuildArena(engine::Ref<VJHandler> stick) {
   const float width = static_cast<float>(engine::Screen::width());
   const float height = static_cast<float>(engine::Screen::height());
   const float size = width / kArenaColumns;
-  const engine::Sprite tile = SandboxSprite(art::kGridTile).Across(size);
+  const engine::Sprite tile = ArtSprite(art::kGridTile).Across(size);
   const int rows = static_cast<int>(std::ceil(height / size));
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < kArenaColumns; ++column) {
@@ -162,9 +162,9 @@ engine::Ref<VJHandler> BuildJoystick(engine::Transform* parent) {
                                 .position = {60, 60},
                                 .size = {360, 360},
                                 .pivot = {0, 0}});
-  kit::AddImage(base, SandboxSprite(art::kJoystickBase), Color::white());
+  kit::AddImage(base, ArtSprite(art::kJoystickBase), Color::white());
   GameObject& knob = kit::Node("joystick", &base.transform(), kit::Centered({0, 0}, {150, 150}));
-  kit::AddImage(knob, SandboxSprite(art::kJoystickKnob), Color::white()).raycastTarget(false);
+  kit::AddImage(knob, ArtSprite(art::kJoystickKnob), Color::white()).raycastTarget(false);
   return base.AddComponent<VJHandler>();
 }
 

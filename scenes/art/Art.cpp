@@ -11,6 +11,7 @@
 
 #include "engine/render/Pictures.h"
 #include "scenes/art/ArtDrawings.h"
+#include "scenes/art/SandboxArt.h"
 
 namespace rg {
 
@@ -121,6 +122,7 @@ engine::Image MakeArt(std::string_view name) {
 
 engine::Sprite ArtSprite(std::string_view name, float pixelsPerUnit) {
   const art::PictureInfo* info = art::FindPictureInfo(name);
+  if (!info) info = FindSandboxPictureInfo(name);
   assert(info != nullptr && "not one of the game's pictures");
   engine::Sprite sprite;
   sprite.name = std::string(name);

@@ -18,8 +18,9 @@ void RegisterArt();
 /// Draws a fresh copy of one of the game's pictures (not cached); an empty Image for an unknown name.
 engine::Image MakeArt(std::string_view name);
 
-/// The sprite of one of the game's pictures, with its size in pixels. Asserts in debug builds that the
-/// name is one of PictureNames.h; an unknown name gives a sprite of size 0 (drawn as nothing).
+/// The sprite of one of the game's pictures (PictureNames.h, or the sandbox's, SandboxArt.h), with its
+/// size in pixels: the one way the scenes make a sprite of a named picture. Asserts in debug builds that
+/// the name is known; an unknown name gives a sprite of size 0 (drawn as nothing).
 engine::Sprite ArtSprite(std::string_view name, float pixelsPerUnit = 100);
 
 }  // namespace rg

@@ -3,6 +3,7 @@
 #include "scenes/art/SandboxArt.h"
 
 #include <string>
+#include <vector>
 
 #include "scenes/art/ArtDrawings.h"
 
@@ -85,14 +86,15 @@ void RegisterSandboxArt() {
   for (const Entry& e : kSandboxPictures) engine::PictureLibrary::Register(e.name, e.make);
 }
 
-engine::Sprite SandboxSprite(std::string_view name, float pixelsPerUnit) {
-  const Entry* e = Find(name);
-  engine::Sprite sprite;
-  sprite.name = std::string(name);
-  sprite.width = e ? e->width : 0;
-  sprite.height = e ? e->height : 0;
-  sprite.pixelsPerUnit = pixelsPerUnit;
-  return sprite;
+const art::PictureInfo* FindSandboxPictureInfo(std::string_view name) {
+  static const std::vector<art::PictureInfo> infos = [] {
+    std::vector<art::PictureInfo> v;
+    for (const Entry& e : kSandboxPictures) v.push_back({e.name, e.width, e.height});
+    return v;
+  }();
+  for (const art::PictureInfo& info : infos)
+    if (info.name == name) return &info;
+  return nullptr;
 }
 
 engine::Image MakeSandboxArt(std::string_view name) {

@@ -1,11 +1,11 @@
 #pragma once
 /// The sandbox scene's own pictures, drawn in code like the rest of the game's art (scenes/art/Art.h):
 /// a grid tile for the ground, and the virtual joystick's base and knob. RegisterSandboxArt() registers
-/// them with engine::PictureLibrary once per process; SandboxSprite() gives their sprite handles.
+/// them with engine::PictureLibrary once per process; ArtSprite() (Art.h) gives their sprite handles too.
 #include <string_view>
 
-#include "engine/Sprite.h"
 #include "engine/render/Pictures.h"
+#include "scenes/art/PictureNames.h"
 
 namespace rg::art {
 
@@ -20,8 +20,8 @@ namespace rg {
 /// Registers the sandbox's pictures, once per process (later calls do nothing).
 void RegisterSandboxArt();
 
-/// The sprite of one of the sandbox's pictures with its pixel size; size 0 for another name.
-engine::Sprite SandboxSprite(std::string_view name, float pixelsPerUnit = 100);
+/// The declared size of one of the sandbox's pictures; nullptr for another name.
+const art::PictureInfo* FindSandboxPictureInfo(std::string_view name);
 
 /// Draws a fresh copy of one of the sandbox's pictures; an empty Image for another name.
 engine::Image MakeSandboxArt(std::string_view name);
