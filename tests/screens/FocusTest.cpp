@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/ui/Image.h"
 #include "support/ScenarioSteps.h"
 
 namespace {
@@ -177,6 +179,28 @@ TEST(FocusTest, ClosingThePanelGivesTheFocusBackToTheButtonThatOpenedIt) {
   h.RunSeconds(0.3);
   ASSERT_FALSE(IsActive(h, "panelSetting"));
   EXPECT_EQ(Focus(h), "btnSetting");
+}
+
+TEST(FocusTest, TheMuteKeyShowsOnTheSettingsSwitchesLikeTheirOwnButtons) {
+  GameHarness h(Returning());
+  h.RunFrames(2);
+  auto picture = [&](const char* button) {
+    return h.rt().FindObject(button, true)->GetComponent<engine::ui::Image>()->sprite().name;
+  };
+  const std::string soundOn = picture("btnSound"), musicOn = picture("btnMusic");
+  h.Key(KeyCode::M);  // with the panel closed
+  h.Click("btnSetting");
+  h.RunSeconds(0.2);
+  EXPECT_NE(picture("btnSound"), soundOn);
+  EXPECT_NE(picture("btnMusic"), musicOn);
+  h.Pad(GamepadButton::Y);  // with the panel open
+  EXPECT_EQ(picture("btnSound"), soundOn);
+  EXPECT_EQ(picture("btnMusic"), musicOn);
+  // Either switch off: the mute key turns both off, not one on.
+  h.Click("btnMusic");
+  h.Key(KeyCode::M);
+  EXPECT_EQ(h.Pref("Sound", 1), 0);
+  EXPECT_EQ(h.Pref("Music", 1), 0);
 }
 
 TEST(FocusTest, TheBackKeyOnAWatchedAdvertClosesItAndKeepsTheReward) {
