@@ -183,6 +183,7 @@ bool SdlBackend::CreateRenderer(std::string& error) {
     vsync_ = !offscreen && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && rendererName_ != "software";
   }
   renderer_ = std::make_shared<SdlRenderer>(renderer);
+  if (config_.hostPacesFrames) renderer_->DrawStraightToWindow();
   return true;
 }
 

@@ -62,7 +62,8 @@ struct SdlBackendConfig {
   float maxFrameTime = 0.1f;  ///< window: the longest frame the real clock reports, seconds
   bool audio = true;          ///< window: open the SDL_mixer device
   /// The host calls every frame and paces them (a browser's animation frames): the backend never waits
-  /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus.
+  /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus;
+  /// frames are drawn straight into the canvas (SdlRenderer::DrawStraightToWindow).
   bool hostPacesFrames = false;
   std::string iconFile;  ///< window: a PNG shown as the window's icon; empty: none
   /// Window: where the window was last time; its size counts unless width and height are given.

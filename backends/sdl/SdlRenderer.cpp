@@ -74,13 +74,13 @@ void SdlRenderer::SyncOutputSize() {
   SDL_SetRenderTarget(renderer_, nullptr);  // the output size of a target is the target's size
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w < 1 || h < 1) return;
-  if (w == width_ && h == height_ && (frame_ || frameTextureFailed_)) return;
+  if (w == width_ && h == height_ && (frame_ || frameTextureFailed_ || straightToWindow_)) return;
   width_ = w;
   height_ = h;
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
   DropLayers();  // made for the old size
-  if (frameTextureFailed_) return;
+  if (frameTextureFailed_ || straightToWindow_) return;
   frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!frame_) {
     frameTextureFailed_ = true;

@@ -69,6 +69,11 @@ class SdlRenderer {
   int outputHeight() const { return height_; }
   /// Whether frames go through a target texture (false: straight into the back buffer).
   bool usesFrameTexture() const { return frame_ != nullptr; }
+  /// Draws every frame straight into the back buffer, without the frame texture (call before the first
+  /// SyncOutputSize). Where switching the render target costs a wait for the GPU every frame (a
+  /// browser's WebGL), this saves that wait and a full-screen copy; screenshots then read the back
+  /// buffer, which only holds the frame until it is presented.
+  void DrawStraightToWindow() { straightToWindow_ = true; }
 
   /// Large upright pictures (a full-screen background, the field's rings) are scaled and tinted once per
   /// size and colour and kept as layers that later frames copy 1:1, pixel for pixel what the uncached
@@ -179,6 +184,7 @@ class SdlRenderer {
   int layersMade_ = 0;
   std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;
+  bool straightToWindow_ = false;
   int width_ = 0, height_ = 0;
   float screenToOutputX_ = 1, screenToOutputY_ = 1;
   int screenHeight_ = 1;

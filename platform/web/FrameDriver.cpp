@@ -14,9 +14,21 @@ struct Driver {
   std::function<void()> finished;
 };
 
+// clang-format off
+// The page keeps the time each frame took (milliseconds, the latest 600) for window.ringguard.frameTimes().
+EM_JS(void, rg_page_frame_time, (double ms), {
+  const list = globalThis.RingGuardFrameTimes || (globalThis.RingGuardFrameTimes = []);
+  list.push(ms);
+  if (list.length > 600) list.shift();
+});
+// clang-format on
+
 void OneFrame(void* arg) {
   auto* driver = static_cast<Driver*>(arg);
-  if (driver->frame()) return;
+  const double start = emscripten_get_now();
+  const bool more = driver->frame();
+  rg_page_frame_time(emscripten_get_now() - start);
+  if (more) return;
   emscripten_cancel_main_loop();
   // The driver (and what its callbacks hold) is released after the last frame.
   std::unique_ptr<Driver> owned(driver);

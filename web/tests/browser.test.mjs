@@ -6,6 +6,7 @@ import { createServer } from "node:http";
 import { readFileSync, existsSync } from "node:fs";
 import { join, extname } from "node:path";
 import { launchBrowser, sleep } from "./cdp.mjs";
+import { decodePng } from "./png.mjs";
 
 const site = process.argv[2] || "build-web/site";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
@@ -51,10 +52,12 @@ try {
   };
 
   const times = [];
+  let fresh = null;  // the store of a player who never played
   for (let i = 0; i < 3; i++) {
     await page.navigate(base + "?seed=3");
     await page.eval("window.ringguard.ready", 30000);
     times.push(await page.eval("performance.now()"));
+    if (!fresh) fresh = (await page.state()).prefs;
   }
   times.sort((a, b) => a - b);
   console.log("navigation to ready: median " + Math.round(times[1]) + " ms of " + times.map(Math.round).join(", "));
@@ -64,8 +67,14 @@ try {
   const size = await page.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]");
   check(size[0] === W * DPR && size[1] === H * DPR, "the canvas fills the viewport at the device pixel ratio (" + size + ")");
 
+  const audioState = () => page.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
+  console.log("sound before the first touch: " + (await audioState()));
   await page.touch([[W / 2, H / 2]]);
+  await sleep(200);
+  check((await audioState()) === "running", "the first touch starts the sound");
   s = await waitFor(s => s.state === "Menu", "the menu after a touch on the intro");
+  s = await waitFor(s => s.active.panelInstrution === true && s.interactable.btnCloseInstruction !== false,
+                    "the instructions on the menu", 5000).catch(e => { check(false, e.message); return s; });
   check(s.active.panelInstrution === true, "the menu shows the instructions");
   await page.touch([await centreOf(s, "btnCloseInstruction")]);
   s = await waitFor(s => s.active.panelInstrution === false, "the instructions to close");
@@ -81,21 +90,50 @@ try {
   check(true, "a touch and drag starts play and fires (" + s.activeBullets + " bullets)");
 
   const shot = await page.screenshot();
+  if (process.env.RG_WEB_SHOT) (await import("node:fs")).writeFileSync(process.env.RG_WEB_SHOT, shot);
   const pngW = shot.readUInt32BE(16), pngH = shot.readUInt32BE(20);
   check(shot.subarray(1, 4).toString() === "PNG" && pngW === W * DPR && pngH === H * DPR, "a screenshot of play, " + pngW + "x" + pngH);
+  // What must be visible in play: the pause and home buttons drawn where the state says they are
+  // (bright pixels in their rectangles), and the bright ring of the field around the centre.
+  const image = decodePng(shot);
+  const brightIn = (x0, y0, w, h) => {  // screen pixels, origin lower-left
+    let bright = 0, all = 0;
+    for (let y = Math.max(0, Math.floor(y0)); y < Math.min(image.height, y0 + h); y += 2)
+      for (let x = Math.max(0, Math.floor(x0)); x < Math.min(image.width, x0 + w); x += 2) {
+        const i = ((image.height - 1 - y) * image.width + x) * 4;
+        all++;
+        if (Math.max(image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]) > 180) bright++;
+      }
+    return all ? bright / all : 0;
+  };
+  for (const name of ["btnPause", "btnHome"]) {
+    const r = s.rects[name];
+    const share = r ? brightIn(r[0], r[1], r[2], r[3]) : 0;
+    check(share > 0.02, `${name} is visible where the state puts it (${(100 * share).toFixed(1)}% bright)`);
+  }
+  const ringShare = brightIn(0, image.height * 0.3, image.width, image.height * 0.4);
+  check(ringShare > 0.01, `the field's ring is visible around the centre (${(100 * ringShare).toFixed(1)}% bright)`);
+  const background = brightIn(0, 0, image.width, image.height * 0.15);
+  check(background < 0.05, `the lower screen is the dark background (${(100 * background).toFixed(1)}% bright)`);
   const pause = s.rects.btnPause;
   check(s.active.btnPause && pause && pause[0] >= 0 && pause[1] >= 0 && pause[0] + pause[2] <= W * DPR && pause[1] + pause[3] <= H * DPR,
         "the pause button is on the screen during play");
   check(s.active.panelMenu === false, "the menu is gone during play");
 
   // The store outlives the page: what was written before the reload is read after it.
-  const before = s.prefs;
-  await sleep(500);
+  // The store as it stands once no write has come for a second (and so has been written out).
+  let before = (await page.state()).prefs;
+  for (let i = 0; i < 10; i++) {
+    await sleep(1000);
+    const now = (await page.state()).prefs;
+    if (JSON.stringify(now) === JSON.stringify(before)) break;
+    before = now;
+  }
   await page.reload();
   await page.eval("window.ringguard.ready", 30000);
   s = await page.state();
-  check(Object.keys(before).length > 0 && JSON.stringify(s.prefs) === JSON.stringify(before),
-        "a reload keeps the store (" + Object.keys(before).length + " keys)");
+  check(JSON.stringify(before) !== JSON.stringify(fresh), "playing changed the store: " + JSON.stringify(before));
+  check(JSON.stringify(s.prefs) === JSON.stringify(before), "a reload keeps the store: " + JSON.stringify(s.prefs));
 
   // A second tab on the same store is refused and says why.
   const second = await browser.newPage({ width: W, height: H, scale: DPR });
