@@ -8,16 +8,18 @@
 namespace rg::rules {
 
 // --- beats and delays ---
-inline constexpr float kFiringBeat = 0.2f;          ///< between two volleys of the armed guns
-inline constexpr float kReleaseBeat = 1.0f;         ///< between two enemies leaving the centre
-inline constexpr float kResumeStepSeconds = 1.0f;   ///< each of the resume countdown's steps
-inline constexpr int kResumeSteps = 3;              ///< the countdown shows 3, 2, 1
-inline constexpr float kGameOverDelay = 0.5f;       ///< from an enemy at the end ring to the game-over panel
-inline constexpr float kMessageSeconds = 2.0f;      ///< a play message shows in place of the score
-inline constexpr float kEffectCheckSeconds = 0.5f;  ///< effect countdowns count running play in these steps
-inline constexpr float kSlowEnemySeconds = 2.5f;    ///< running play that the slow-enemy effect lasts
-inline constexpr float kSlowBulletSeconds = 4.0f;   ///< running play that the slow-bullet effect lasts
-inline constexpr float kTripleSeconds = 4.0f;       ///< running play that the extra guns last
+inline constexpr float kFiringBeat = 0.2f;         ///< between two volleys of the armed guns
+inline constexpr float kReleaseBeat = 1.0f;        ///< between two enemies leaving the centre
+inline constexpr float kResumeStepSeconds = 1.0f;  ///< each of the resume countdown's steps
+inline constexpr int kResumeSteps = 3;             ///< the countdown shows 3, 2, 1
+inline constexpr float kGameOverDelay = 0.5f;      ///< from an enemy at the end ring to the game-over panel
+inline constexpr float kMessageSeconds = 2.0f;     ///< a play message shows in place of the score
+inline constexpr float kEffectCheckSeconds =
+    0.5f;  ///< effect and pickup countdowns count running play in these steps
+inline constexpr float kSlowEnemySeconds = 2.5f;   ///< running play that the slow-enemy effect lasts
+inline constexpr float kSlowBulletSeconds = 4.0f;  ///< running play that the slow-bullet effect lasts
+inline constexpr float kTripleSeconds = 4.0f;      ///< running play that the extra guns last
+inline constexpr float kPickupLifeSeconds = 5.0f;  ///< running play that an uncollected pickup stays
 
 // --- speeds ---
 /// The enemies' base speed by level (easy, medium, hard), set whenever the controller is activated.

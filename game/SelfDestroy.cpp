@@ -3,24 +3,24 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 #include "game/GameManager.h"
+#include "game/Rules.h"
 
 namespace rg {
 
 namespace {
-constexpr float kLifeSeconds = 5.0f;
-constexpr float kCheck = 0.5f;
+using rules::kEffectCheckSeconds;
 }  // namespace
 
 void SelfDestroy::Start() {
-  StartCoroutine("DisableTriple", DisableTriple(kLifeSeconds));
+  StartCoroutine("DisableTriple", DisableTriple(rules::kPickupLifeSeconds));
 }
 
 engine::Routine SelfDestroy::DisableTriple(float time) {
   float temp = time;
   while (temp > 0) {
     GameManager& gm = *GameManager::Instance;
-    if (gm.gameStart && !gm.gamePause) temp -= kCheck;
-    co_await engine::WaitForSeconds(kCheck);
+    if (gm.gameStart && !gm.gamePause) temp -= kEffectCheckSeconds;
+    co_await engine::WaitForSeconds(kEffectCheckSeconds);
   }
   engine::Destroy(gameObject());
 }
