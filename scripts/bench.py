@@ -13,8 +13,8 @@ import time
 MIB = 1024 * 1024
 
 
-def run(argv, env=None, cwd=None, timeout=600):
-    """Runs argv; returns (seconds of wall time, peak resident KiB, stdout)."""
+def run(argv, env=None, cwd=None, usage_out=None):
+    """Runs argv; returns (seconds of wall time, peak resident KiB, stdout). usage_out gets the rusage."""
     start = time.perf_counter()
     proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=cwd)
     out = proc.stdout.read()
@@ -22,7 +22,44 @@ def run(argv, env=None, cwd=None, timeout=600):
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError(f"{' '.join(argv)} failed with status {os.waitstatus_to_exitcode(status)}")
+    if usage_out is not None:
+        usage_out.append(usage)
     return wall, usage.ru_maxrss, out.decode(errors="replace")
+
+
+class Display:
+    """An Xvfb server of its own (a software GL driver only: Mesa's llvmpipe), so that the game's
+    figures are its own and not the X server's."""
+
+    def __init__(self):
+        self.proc = None
+        self.name = None
+        xvfb = shutil.which("Xvfb")
+        if not xvfb:
+            return
+        for n in range(140, 160):
+            if os.path.exists(f"/tmp/.X{n}-lock"):
+                continue
+            self.proc = subprocess.Popen([xvfb, f":{n}", "-screen", "0", "1200x2000x24", "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    self.name = f":{n}"
+                    return
+                time.sleep(0.05)
+            self.proc.kill()
+        self.proc = None
+
+    def env(self, **extra):
+        e = dict(os.environ, DISPLAY=self.name, SDL_AUDIODRIVER="dummy")  # an audio device: music made
+        e.pop("WAYLAND_DISPLAY", None)
+        e.update(extra)
+        return e
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait()
 
 
 def median(values):
@@ -38,17 +75,18 @@ class Bench:
         self.peer = args.peer if args.peer and os.path.isfile(args.peer) else None
         self.godot = shutil.which("godot3-server")
         self.rows = []
+        # One data directory for the runs, made by a first run: a start is timed as a player's start is,
+        # with the settings and stores already there.
+        self.warm = tempfile.mkdtemp(prefix="ringguard-bench-")
+        run([self.game, "--headless", "--seconds", "0.05", "--data-dir", self.warm])
+        self.display = Display()
 
     def data_dir(self):
         return tempfile.mkdtemp(prefix="ringguard-bench-")
 
     # --- single measurements ---
     def startup(self):
-        d = self.data_dir()
-        try:
-            wall, rss, _ = run([self.game, "--headless", "--seconds", "0.05", "--data-dir", d])
-        finally:
-            shutil.rmtree(d, ignore_errors=True)
+        wall, rss, _ = run([self.game, "--headless", "--seconds", "0.05", "--data-dir", self.warm])
         return wall, rss
 
     def peer_run(self, seconds):
@@ -60,7 +98,7 @@ class Bench:
         return wall, rss, float(m.group(1)), float(m.group(2))
 
     def autoplay(self):
-        d = self.data_dir()
+        d = self.data_dir()  # a fresh directory each time: the same games, the same stores written
         try:
             wall, rss, _ = run([self.game, "--headless", "--autoplay", "--seed", "11", "--seconds", "120",
                                 "--data-dir", d])
@@ -75,42 +113,28 @@ class Bench:
         unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
         return b["real_time"] * unit, b.get("allocs_per_frame", float("nan"))
 
-    def play_memory(self, mode, size, renderer=None):
-        """Peak resident memory of 8 s of autoplay: offscreen, or in a window under Xvfb."""
-        d = self.data_dir()
+    def play(self, mode, renderer=None, seconds=8):
+        """8 s of autoplay at 1080×1920: (peak resident KiB, CPU ms per frame) offscreen or in a window."""
+        argv = [self.game, "--autoplay", "--seed", "11", "--seconds", str(seconds), "--size", "1080x1920",
+                "--data-dir", self.warm]
         env = dict(os.environ)
-        argv = [self.game, "--autoplay", "--seed", "11", "--seconds", "8", "--size", size, "--data-dir", d]
-        try:
-            if mode == "offscreen":
-                argv.insert(1, "--offscreen")
-            else:
-                xvfb = shutil.which("xvfb-run")
-                if not xvfb:
-                    return float("nan"), float("nan")
-                env["SDL_AUDIODRIVER"] = "dummy"  # an audio device: the music is made and played
-                if renderer:
-                    env["SDL_RENDER_DRIVER"] = renderer
-                argv = [xvfb, "-a", "-s", "-screen 0 1200x2000x24"] + argv
-            wall, rss, _ = run(argv, env=env)
-        finally:
-            shutil.rmtree(d, ignore_errors=True)
-        return rss, wall
+        if mode == "offscreen":
+            argv.insert(1, "--offscreen")
+        else:
+            if not self.display.name:
+                return float("nan"), float("nan")
+            env = self.display.env(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
+        usage = []
+        run(argv, env=env, usage_out=usage)
+        cpu = usage[0].ru_utime + usage[0].ru_stime
+        return usage[0].ru_maxrss, cpu * 1000 / (seconds * 60)
 
     def first_window_frame(self):
         """Wall time of a window run that stops after its first frame (start, first frame, quit)."""
-        xvfb = shutil.which("xvfb-run")
-        if not xvfb:
+        if not self.display.name:
             return float("nan")
-        d = self.data_dir()
-        env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-        # Xvfb's own start is timed apart and taken off.
-        try:
-            base, _, _ = run([xvfb, "-a", "-s", "-screen 0 1200x2000x24", "true"], env=env)
-            wall, _, _ = run([xvfb, "-a", "-s", "-screen 0 1200x2000x24", self.game, "--seconds", "0.001",
-                              "--data-dir", d], env=env)
-        finally:
-            shutil.rmtree(d, ignore_errors=True)
-        return max(0.0, wall - base)
+        wall, _, _ = run([self.game, "--seconds", "0.001", "--data-dir", self.warm], env=self.display.env())
+        return wall
 
     # --- the table ---
     def row(self, figure, now, goal, peer="", ratio=""):
@@ -180,7 +204,7 @@ class Bench:
         self.row("software drawing of the busiest frame", f"{median(big):.2f} ms at 1080×1920 ({median(small):.2f} ms at "
                  "540×960)", "≤ 4 ms")
 
-        print("first frame in a window (Xvfb)")
+        print("first frame in a window (Xvfb; the run stops after it)")
         firsts = [self.first_window_frame() for _ in range(n)]
         print("    " + ", ".join(f"{f * 1000:.0f} ms" for f in firsts))
         self.row("first frame in a window (start, first frame, quit)", f"{median(firsts) * 1000:.0f} ms", "≤ 150 ms")
@@ -191,13 +215,19 @@ class Bench:
         os.unlink(stripped)
         self.row("stripped binary", f"{size:.2f} MiB", "≤ 3 MiB")
 
-        print("memory in play (8 s of --autoplay at 1080×1920)")
-        gl, _ = self.play_memory("window", "1080x1920")
-        sw, _ = self.play_memory("window", "1080x1920", "software")
-        off, _ = self.play_memory("offscreen", "1080x1920")
-        self.row("memory in play", f"{gl / 1024:.1f} MiB in a window (renderer as chosen on a software GL driver); "
-                 f"{sw / 1024:.1f} MiB with SDL's software renderer; {off / 1024:.1f} MiB offscreen",
-                 "≤ 38 MiB in each", f"{median(peer_rss) / 1024:.1f} MiB" if peer_rss else "")
+        print("play at 1080×1920 (8 s of --autoplay): peak memory and CPU per frame")
+        chosen, chosen_cpu = self.play("window")
+        gl, gl_cpu = self.play("window", "opengl")
+        sw, sw_cpu = self.play("window", "software")
+        off, off_cpu = self.play("offscreen")
+        print(f"    window, as chosen: {chosen / 1024:.1f} MiB, {chosen_cpu:.2f} ms CPU a frame")
+        print(f"    window, GL on the software driver: {gl / 1024:.1f} MiB, {gl_cpu:.2f} ms CPU a frame")
+        print(f"    window, SDL's software renderer: {sw / 1024:.1f} MiB, {sw_cpu:.2f} ms CPU a frame")
+        print(f"    offscreen: {off / 1024:.1f} MiB, {off_cpu:.2f} ms CPU a frame")
+        self.row("memory in play", f"{chosen / 1024:.1f} MiB in a window on a software GL driver "
+                 f"(GL forced: {gl / 1024:.1f}); {sw / 1024:.1f} MiB with SDL's software renderer; "
+                 f"{off / 1024:.1f} MiB offscreen", "≤ 38 MiB in each",
+                 f"{median(peer_rss) / 1024:.1f} MiB" if peer_rss else "")
 
     def table(self):
         print()
@@ -222,8 +252,12 @@ def main():
     p.add_argument("--build", default="build")
     p.add_argument("--peer", default="")
     b = Bench(p.parse_args())
-    b.measure()
-    b.table()
+    try:
+        b.measure()
+        b.table()
+    finally:
+        b.display.close()
+        shutil.rmtree(b.warm, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "backends/sdl/PngFile.h"
 #include "backends/sdl/SdlAudioDevice.h"
@@ -154,23 +155,73 @@ bool SdlBackend::Init(std::string& error) {
   return true;
 }
 
+namespace {
+/// The name of the GL renderer behind `renderer` when it rasterises in software (Mesa's llvmpipe or
+/// softpipe, SwiftShader); empty for a hardware GL, another kind of renderer, or a renderer driver the
+/// user chose with SDL_RENDER_DRIVER.
+std::string SoftwareGlDriver(SDL_Renderer* renderer) {
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return {};
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return {};
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (!name) return {};
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "swrast"})
+    if (gl.find(soft) != std::string::npos) return gl;
+  return {};
+}
+}  // namespace
+
+/// True where no GPU can draw: a Linux desktop whose kernel offers no render node has only software GL.
+bool NoRenderNode() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return false;
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool SdlBackend::CreateRenderer(std::string& error) {
   const bool offscreen = config_.mode == SdlMode::Offscreen;
   SDL_Renderer* renderer = nullptr;
-  if (!offscreen) {
+  // Without a GPU, GL rasterises on the processor (Mesa's llvmpipe): SDL's software renderer draws the
+  // same frames with less work and a fifth of the memory, and keeps its layers (SdlRenderer.h). It is
+  // chosen before any GL is loaded, and the window's surface is then shown without GL too.
+  const bool software = !offscreen && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && NoRenderNode();
+  if (software) {
+    engine::Debug::Log("No GPU render node: drawing with SDL's software renderer");
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  }
+  if (!offscreen && !software) {
     renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer)
       engine::Debug::LogWarning(std::string("No accelerated renderer (") + SDL_GetError() +
                                 "); drawing in software");
+    if (const std::string gl = renderer ? SoftwareGlDriver(renderer) : std::string(); !gl.empty()) {
+      // A GL that rasterises on the processor (found only once it is loaded): as above.
+      engine::Debug::Log("The GL driver draws in software (" + gl +
+                         "); drawing with SDL's software renderer");
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    }
   }
   if (!renderer) {
     // Asked for by name: the offscreen driver would otherwise pick an OpenGL renderer.
-    const int software = RenderDriverIndex("software");
-    if (software < 0) {
+    const int softwareIndex = RenderDriverIndex("software");
+    if (softwareIndex < 0) {
       error = "SDL has no software renderer";
       return false;
     }
-    renderer = SDL_CreateRenderer(window_, software, SDL_RENDERER_SOFTWARE);
+    renderer = SDL_CreateRenderer(window_, softwareIndex, SDL_RENDERER_SOFTWARE);
   }
   if (!renderer) {
     error = std::string("SDL could not create a renderer: ") + SDL_GetError();
