@@ -130,10 +130,13 @@ class Bench:
         return usage[0].ru_maxrss, cpu * 1000 / (seconds * 60)
 
     def first_window_frame(self):
-        """Wall time of a window run that stops after its first frame (start, first frame, quit)."""
+        """Wall time of a window run that stops after its first frame (start, first frame, quit). Without
+        an audio device: with one, the music is made on a worker while the first frames are shown, and a
+        run that quits at once would wait for it at its exit, which is not the first frame's time."""
         if not self.display.name:
             return float("nan")
-        wall, _, _ = run([self.game, "--seconds", "0.001", "--data-dir", self.warm], env=self.display.env())
+        wall, _, _ = run([self.game, "--seconds", "0.001", "--data-dir", self.warm],
+                         env=self.display.env(SDL_AUDIODRIVER="none"))
         return wall
 
     # --- the table ---
