@@ -175,8 +175,11 @@ bool Session::Start(int& exitCode) {
 
   int first = options.scene.empty() ? 0 : rg::FindScene(rt, options.scene);
   if (first < 0) {
-    std::fprintf(stderr, "ringguard: unknown scene: %s\nTry 'ringguard --help' for the list of options.\n",
-                 options.scene.c_str());
+    std::string known;
+    for (std::size_t i = 0; i < rt.SceneList().size(); ++i)
+      known += (i ? ", " : "") + std::to_string(i) + " " + rt.SceneList()[i].name;
+    std::fprintf(stderr, "ringguard: unknown scene: %s (the scenes are %s)\n", options.scene.c_str(),
+                 known.c_str());
     exitCode = 2;
     return false;
   }

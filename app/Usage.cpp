@@ -48,6 +48,20 @@ std::vector<Section> Sections() {
   using engine::automation::kMaxScriptLineBytes;
   std::vector<Section> s;
   s.push_back(
+      {"Controls",
+       "Touch or click and drag around the centre to turn the guns. The whole game also plays from the "
+       "keyboard or a game controller, plugged in at any time (the keys, then after ';' the controller's "
+       "buttons):",
+       {{"Arrow keys, Tab, Shift+Tab; d-pad, left stick", "Move the focus on menus and panels."},
+        {"Return, Space; A", "Press the focused button; start a game, or resume a paused one."},
+        {"Left, Right, A, D; d-pad, a stick", "Turn the guns (a stick aims where it points)."},
+        {"P; Start", "Pause and resume."},
+        {"M; Y", "Sound and music off together, and on again."},
+        {"Escape; B",
+         "Back: to the menu from a game; closes an advert or a games-service screen; quits "
+         "from the menu."},
+        {"F11", "Fullscreen on and off."}}});
+  s.push_back(
       {"Scripts",
        "A script (--script) is text, one event a line: TIME VERB ARGUMENTS, TIME in seconds of game time; "
        "times never go back, and '#' starts a comment. Points are screen pixels from the lower-left "
