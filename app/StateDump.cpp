@@ -178,7 +178,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   s["interactable"] = interactable;
 
   // The keyboard and controller focus: the focused button's object, or null.
-  const engine::ui::Navigation* nav = runtime.GetModule<engine::ui::Navigation>();
+  engine::ui::Navigation* nav = runtime.GetModule<engine::ui::Navigation>();
   const std::string focus = nav ? nav->focusedName() : std::string();
   s["focus"] = focus.empty() ? nlohmann::json(nullptr) : nlohmann::json(focus);
   s["rects"] = rects;

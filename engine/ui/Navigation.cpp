@@ -92,12 +92,13 @@ void Navigation::Unregister(Button& button) {
                  buttons_.end());
 }
 
-Button* Navigation::focused() const {
+Button* Navigation::focused() {
+  Validate();
   return focus_.Get();
 }
 
-std::string Navigation::focusedName() const {
-  const Button* b = focus_.Get();
+std::string Navigation::focusedName() {
+  const Button* b = focused();
   return b ? b->gameObject().name() : std::string();
 }
 
@@ -128,7 +129,7 @@ void Navigation::Focus(Button& button) {
 }
 
 bool Navigation::Ring(FocusRing& out) {
-  Button* b = focus_.Get();
+  Button* b = focused();
   if (!b || !b->isActiveAndEnabled()) return false;
   // Sizes in canvas units, so the frame keeps its look on every screen.
   float scale = 1;

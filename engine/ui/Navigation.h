@@ -58,10 +58,11 @@ class Navigation : public Module {
 
   void OnInput() override;
 
-  /// The focused button, or nullptr.
-  Button* focused() const;
+  /// The focused button, or nullptr; brought up to date with the screen as it is now (a panel opened
+  /// since the input phase takes the focus at once), as the drawing and the state object see it.
+  Button* focused();
   /// The focused object's name; empty when nothing has the focus.
-  std::string focusedName() const;
+  std::string focusedName();
   /// Moves the focus there now (ignored when that button cannot take the focus).
   void Focus(Button& button);
   /// Whether the button can take the focus now (see above).
