@@ -16,8 +16,8 @@
 /// components; neither comes back at a later activation (start them again from OnEnable if wanted).
 /// One-shot delayed calls (Invoke) still fire after a deactivation and end only with destruction or
 /// CancelInvoke: an enemy that deactivates itself right after asking for a delayed call still gets
-/// it. An object asked to be destroyed gets no
-/// further Start, Update, routine step or contact, though its Ref stays valid until the frame's end.
+/// it. An object asked to be destroyed gets no further Start, Update, routine step or contact, though
+/// its Ref stays valid until the frame's end.
 /// Routines resume in the frame's routine phase, never in the frame in which they waited, except
 /// WaitForEndOfFrame, which resumes after this frame's drawing.
 #include <functional>

@@ -14,8 +14,8 @@ inline constexpr float kResumeStepSeconds = 1.0f;  ///< each of the resume count
 inline constexpr int kResumeSteps = 3;             ///< the countdown shows 3, 2, 1
 inline constexpr float kGameOverDelay = 0.5f;      ///< from an enemy at the end ring to the game-over panel
 inline constexpr float kMessageSeconds = 2.0f;     ///< a play message shows in place of the score
-inline constexpr float kEffectCheckSeconds =
-    0.5f;  ///< effect and pickup countdowns count running play in these steps
+/// Effect and pickup countdowns count running play in steps of this.
+inline constexpr float kEffectCheckSeconds = 0.5f;
 inline constexpr float kSlowEnemySeconds = 2.5f;   ///< running play that the slow-enemy effect lasts
 inline constexpr float kSlowBulletSeconds = 4.0f;  ///< running play that the slow-bullet effect lasts
 inline constexpr float kTripleSeconds = 4.0f;      ///< running play that the extra guns last
