@@ -195,10 +195,14 @@ bool SdlBackend::CreateRenderer(std::string& error) {
   // Without a GPU, GL rasterises on the processor (Mesa's llvmpipe): SDL's software renderer draws the
   // same frames with less work and a fifth of the memory, and keeps its layers (SdlRenderer.h). It is
   // chosen before any GL is loaded, and the window's surface is then shown without GL too.
-  const bool software = !offscreen && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && NoRenderNode();
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = !offscreen && !asked && NoRenderNode();
   if (software) {
     engine::Debug::Log("No GPU render node: drawing with SDL's software renderer");
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  } else if (!offscreen && asked && std::strcmp(asked, "software") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
+                "0");  // asked for by name: its frames shown without GL too
   }
   if (!offscreen && !software) {
     renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
