@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -209,11 +211,10 @@ TEST_F(DataDirectoryPlayTest, SecondGameOnTheDirectoryIsRefusedAndTheFirstPlaysO
 }
 
 TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
-  // Games killed with SIGKILL at random moments of play, each restart on the same directory. Bounded
-  // in count and in time; a slow (sanitized) build does fewer rounds, never fewer than kMinRounds.
-  constexpr int kRounds = 100;
-  constexpr int kMinRounds = 20;
-  const auto budget = std::chrono::seconds(45);
+  // Games killed with SIGKILL at random moments of play, each restart on the same directory: a
+  // hundred rounds, or RG_KILL_ROUNDS (scripts/fuzz runs many more).
+  const char* roundsFlag = std::getenv("RG_KILL_ROUNDS");
+  const int kRounds = roundsFlag ? std::max(1, std::atoi(roundsFlag)) : 100;
   rgtest::TempDirectory dir;
   const std::string data = dir.Path().string();
   std::mt19937 random(20261224);
@@ -225,9 +226,8 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
   const auto monotonic = [](const std::string& key) {
     return key.starts_with("HighScore") || key == "rateUsCount" || key == "ads";
   };
-  const auto start = Clock::now();
   int round = 0;
-  for (; round < kRounds && (round < kMinRounds || Clock::now() - start < budget); ++round) {
+  for (; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     GameProcess game(
         {"--headless", "--autoplay", "--seed", std::to_string(round), "--data-dir", data, "--script", "-"},
@@ -272,7 +272,7 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
     }
     if (HasFailure()) break;
   }
-  EXPECT_GE(round, kMinRounds);
+  EXPECT_EQ(round, kRounds);
   EXPECT_GT(floor["rateUsCount"], 0) << "the rounds never reached a game over";
   RecordProperty("rounds", round);
 }
