@@ -1,9 +1,11 @@
 #include "app/App.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/AutoPlayer.h"
 #include "app/Boot.h"
@@ -28,6 +30,11 @@ namespace app {
 namespace sdl = backends::sdl;
 
 namespace {
+
+std::uint64_t FreshSeed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
 
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
 // backend also draws, plays sound and takes screenshots for the script runner. A desktop window gets
@@ -142,7 +149,8 @@ bool Session::Start(int& exitCode) {
                           .ads = {.fill = options.adFill != "never",
                                   .loadSeconds = options.adLoadSeconds,
                                   .watchSeconds = options.adWatchSeconds}};
-  if (options.seedGiven) config.seed = options.seed;
+  // Without --seed every run draws its own seed, so that two games of a player never play alike.
+  config.seed = options.seedGiven ? options.seed : FreshSeed();
   if (hooks.linkLauncher) {
     config.linkLauncher = hooks.linkLauncher;
   } else if (options.mode == Mode::Headless) {

@@ -60,7 +60,7 @@ constexpr std::array kFlags = {
              "a decimal number from 0 to 604800 (a week)"},
     FlagInfo{"--seed", "", "N", FlagKind::Whole, 0, kMaxSeed, "", kPlay,
              "Seed of every random draw, so that a run can be played again exactly.",
-             "1, the same for every run", "a whole number from 0 to 18446744073709551615"},
+             "a fresh seed for every run", "a whole number from 0 to 18446744073709551615"},
     FlagInfo{"--scene", "", "NAME", FlagKind::Name, 0, 0, "", kPlay,
              "Start at that scene of the scene list, by name or by position, instead of the first.",
              "the first scene", "a scene's name or position, at most 64 bytes"},
