@@ -7,52 +7,12 @@
 
 #include "app/App.h"
 #include "app/Options.h"
+#include "app/QueryFlags.h"
 #include "platform/web/Page.h"
 
 namespace {
 
 namespace web = platform::web;
-
-// Flags that mean nothing in a page (no file system of the player's, no terminal, no other mode).
-const std::vector<std::string> kDesktopOnly = {"--headless", "--offscreen",  "--data-dir",   "--log-file",
-                                               "--script",   "--dump-state", "--fullscreen", "--windowed",
-                                               "--help",     "-h",           "--version",    "--size"};
-
-bool IsTrue(const std::string& v) {
-  return v.empty() || v == "1" || v == "true" || v == "yes" || v == "on";
-}
-bool IsFalse(const std::string& v) {
-  return v == "0" || v == "false" || v == "no" || v == "off";
-}
-
-// "seed=3&autoplay=1&scene=Sandbox" -> --seed 3 --autoplay --scene Sandbox. Whether a flag takes a
-// value is the parser's to say: a flag it accepts alone is a switch (=1 or empty turns it on, =0 off).
-bool QueryToArguments(const std::string& query, std::vector<std::string>& args, std::string& error) {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  if (!web::ParseQuery(query, pairs, error)) return false;
-  for (const auto& [name, value] : pairs) {
-    const std::string flag = "--" + name;
-    for (const std::string& d : kDesktopOnly)
-      if (flag == d) {
-        error = "option " + flag + " is not available in the browser";
-        return false;
-      }
-    app::Options probe;
-    std::string probeError;
-    if (app::ParseOptions({flag}, probe, probeError)) {
-      if (IsFalse(value)) continue;
-      if (!IsTrue(value)) {
-        error = "option " + flag + " takes no value (got '" + value + "'); use " + name + "=1";
-        return false;
-      }
-      args.push_back(flag);
-    } else {
-      args.push_back(flag);
-      args.push_back(value);
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,7 +20,7 @@ int main() {
   std::vector<std::string> args;
   std::string error;
   app::Options options;
-  if (!QueryToArguments(web::QueryString(), args, error) || !app::ParseOptions(args, options, error)) {
+  if (!app::QueryToArguments(web::QueryString(), args, error) || !app::ParseOptions(args, options, error)) {
     web::ShowMessage("This address asks for something the game does not understand", "ringguard: " + error);
     return 2;
   }

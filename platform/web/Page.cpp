@@ -13,35 +13,6 @@ std::function<std::string()>& StateProvider() {
   return provider;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool Decode(const std::string& in, std::string& out, std::string& error) {
-  out.clear();
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const char c = in[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%') {
-      const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
-      const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
-      if (hi < 0 || lo < 0) {
-        error = "malformed escape in the address: '" + in + "'";
-        return false;
-      }
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return true;
-}
-
 // clang-format off
 EM_JS(char*, rg_page_query, (), {
   const q = location.search;
@@ -76,26 +47,6 @@ std::string QueryString() {
   std::string out = text ? text : "";
   std::free(text);
   return out;
-}
-
-bool ParseQuery(const std::string& query, std::vector<std::pair<std::string, std::string>>& out,
-                std::string& error) {
-  out.clear();
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    std::size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string part = query.substr(start, end - start);
-    if (!part.empty()) {
-      const std::size_t eq = part.find('=');
-      std::string name, value;
-      if (!Decode(part.substr(0, eq), name, error)) return false;
-      if (eq != std::string::npos && !Decode(part.substr(eq + 1), value, error)) return false;
-      out.emplace_back(std::move(name), std::move(value));
-    }
-    start = end + 1;
-  }
-  return true;
 }
 
 void ShowMessage(const std::string& title, const std::string& text) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace platform::web {
 
@@ -17,11 +16,6 @@ inline constexpr const char* kStoreDirectory = "/data";
 
 /// The page address's query string without the "?" ("seed=3&autoplay=1").
 std::string QueryString();
-
-/// Splits a query string into decoded name/value pairs ("a=1&b&c=%20x" -> a:1, b:"", c:" x"); '+' is
-/// a space. False with a reason on a malformed escape.
-bool ParseQuery(const std::string& query, std::vector<std::pair<std::string, std::string>>& out,
-                std::string& error);
 
 /// Shows a message in the page instead of the game (the game does not start or has stopped) and
 /// gives up the store's tab lock.
