@@ -1,6 +1,8 @@
 // A small client of the DevTools protocol: starts headless Chromium, opens pages, evaluates script and
 // sends real input events. Node's own WebSocket (node --experimental-websocket); no package needed.
 import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { connect } from "node:net";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -35,10 +37,63 @@ export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}
 }
 
 function openSocket(url) {
+  if (typeof WebSocket === "undefined") return openPlainSocket(url);
   return new Promise((resolve, reject) => {
     const ws = new WebSocket(url);
     ws.onopen = () => resolve(ws);
     ws.onerror = e => reject(new Error("cannot connect to " + url + ": " + (e.message || e.type)));
+  });
+}
+
+// A WebSocket client for a node without one (before node 20.10): the HTTP upgrade, then text frames
+// (masked, as a client sends them) and the browser's unmasked replies; enough for the DevTools socket.
+function openPlainSocket(url) {
+  const { hostname, port, pathname } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const socket = connect(Number(port), hostname);
+    const ws = { onmessage: null, send: null };
+    let buffer = Buffer.alloc(0), upgraded = false, parts = [];
+    socket.on("error", reject);
+    socket.on("connect", () => {
+      socket.write(`GET ${pathname} HTTP/1.1\r\nHost: ${hostname}:${port}\r\nUpgrade: websocket\r\n` +
+                   `Connection: Upgrade\r\nSec-WebSocket-Key: ${randomBytes(16).toString("base64")}\r\n` +
+                   "Sec-WebSocket-Version: 13\r\n\r\n");
+    });
+    socket.on("data", data => {
+      buffer = Buffer.concat([buffer, data]);
+      if (!upgraded) {
+        const end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        if (!/^HTTP\/1.1 101/.test(buffer.toString("latin1", 0, end))) return reject(new Error("no WebSocket upgrade"));
+        buffer = buffer.subarray(end + 4);
+        upgraded = true;
+        resolve(ws);
+      }
+      for (;;) {
+        if (buffer.length < 2) return;
+        let length = buffer[1] & 127, at = 2;
+        if (length === 126) { if (buffer.length < 4) return; length = buffer.readUInt16BE(2); at = 4; }
+        else if (length === 127) { if (buffer.length < 10) return; length = Number(buffer.readBigUInt64BE(2)); at = 10; }
+        if (buffer.length < at + length) return;
+        const opcode = buffer[0] & 15, fin = (buffer[0] & 128) !== 0;
+        const payload = buffer.subarray(at, at + length);
+        buffer = buffer.subarray(at + length);
+        if (opcode === 0 || opcode === 1) {
+          parts.push(payload);
+          if (fin) { const text = Buffer.concat(parts).toString("utf8"); parts = []; if (ws.onmessage) ws.onmessage({ data: text }); }
+        }
+      }
+    });
+    ws.send = text => {
+      const payload = Buffer.from(text, "utf8");
+      const mask = randomBytes(4);
+      let header;
+      if (payload.length < 126) header = Buffer.from([0x81, 0x80 | payload.length]);
+      else if (payload.length < 65536) { header = Buffer.alloc(4); header[0] = 0x81; header[1] = 0x80 | 126; header.writeUInt16BE(payload.length, 2); }
+      else { header = Buffer.alloc(10); header[0] = 0x81; header[1] = 0x80 | 127; header.writeBigUInt64BE(BigInt(payload.length), 2); }
+      for (let i = 0; i < payload.length; i++) payload[i] ^= mask[i & 3];
+      socket.write(Buffer.concat([header, mask, payload]));
+    };
   });
 }
 
