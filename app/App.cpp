@@ -143,8 +143,12 @@ bool Session::Start(int& exitCode) {
 
   config = rg::BootConfig{.dataDir = dataDir,
                           .storesReadOnlyReason = dataLock->ReadOnlyReason(),
-                          .width = options.width > 0 ? options.width : 1080,
-                          .height = options.height > 0 ? options.height : 1920,
+                          .width = hooks.screenWidth > 0 ? hooks.screenWidth
+                                   : options.width > 0   ? options.width
+                                                         : 1080,
+                          .height = hooks.screenHeight > 0 ? hooks.screenHeight
+                                    : options.height > 0   ? options.height
+                                                           : 1920,
                           .gamesServiceOffline = options.gamesService == "offline",
                           .ads = {.fill = options.adFill != "never",
                                   .loadSeconds = options.adLoadSeconds,

@@ -21,6 +21,10 @@ struct AppHooks {
   std::function<void(int exitCode)> finished;
   /// The host calls each frame and paces them (the browser's animation frames): no waiting in the app.
   bool hostPacesFrames = false;
+  /// The screen's size in pixels where the window's size (options.width/height) is in points that
+  /// differ from pixels (a page at a device pixel ratio): what the platform reports, and what the safe
+  /// area is measured in. 0: the options' size.
+  int screenWidth = 0, screenHeight = 0;
   /// The desktop's window: a PNG for its icon (empty: none), and whether it opens where the last run
   /// left it (the placement is kept in the player's preference store).
   std::string windowIcon;

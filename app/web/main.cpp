@@ -43,6 +43,8 @@ int main() {
 
   app::AppHooks hooks;
   hooks.hostPacesFrames = true;
+  hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
+  hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
   hooks.linkLauncher = [](const std::vector<std::string>& argv) {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };

@@ -150,6 +150,22 @@ try {
   const bad = await page.eval("window.ringguard.message");
   check(bad && /--seed/.test(bad) && /abc/.test(bad), "a bad flag is explained in the page: " + JSON.stringify(bad));
   check((await page.eval("window.ringguard.state()")) === null, "with a bad flag the game does not start");
+
+  // A notch and a home bar: the browser's safe-area insets become the game's safe area.
+  let insets = true;
+  await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 40, bottom: 30, left: 0, right: 0 } })
+    .catch(() => { insets = false; });
+  if (insets) {
+    await page.navigate(base + "?scene=Game");
+    await page.eval("window.ringguard.ready", 30000);
+    await sleep(300);
+    s = await page.state();
+    const m = s.rects.panelMenu;
+    check(Math.abs(m[1] - 30 * DPR) < 1 && Math.abs(m[3] - (H - 70) * DPR) < 1 && Math.abs(m[2] - W * DPR) < 1,
+          "the menu fits the safe area of the browser's insets: " + JSON.stringify(m.map(Math.round)));
+  } else {
+    console.log("note: this Chromium cannot emulate safe-area insets; not checked");
+  }
   await page.close();
 } catch (e) {
   check(false, "the browser test ran: " + (e.stack || e));

@@ -29,12 +29,15 @@ try {
     await sleep(100);
     s = await page.state();
   }
+  const frameBefore = s.frame, clockBefore = Date.now();
   await sleep(2000);
   s = await page.state();
+  const fps = (s.frame - frameBefore) / ((Date.now() - clockBefore) / 1000);
   const times = (await page.eval("window.ringguard.frameTimes()")).slice(-120).sort((a, b) => a - b);
   const at = q => times[Math.min(times.length - 1, Math.floor(q * times.length))];
   console.log(`frame time over the last ${times.length} frames after ${seconds} s of autoplay: ` +
               `median ${at(0.5).toFixed(2)} ms, 95th percentile ${at(0.95).toFixed(2)} ms, worst ${times[times.length - 1].toFixed(2)} ms`);
+  console.log(`frames drawn per second during those two seconds: ${fps.toFixed(1)}`);
   console.log(`state: ${s.state}, score ${s.score}, ${s.activeBullets} bullets, ${s.activeEnemies} enemies, ${s.activeExtraGuns} extra guns`);
 } finally {
   await browser.close();
