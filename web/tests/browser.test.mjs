@@ -167,6 +167,22 @@ try {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }
   await page.close();
+  // A browser without WebGL or without WebAssembly gets a message, not a blank canvas.
+  for (const [flags, script, expected] of [[["--disable-webgl", "--disable-3d-apis"], "", /cannot draw/],
+                                           [[], "delete window.WebAssembly;", /no WebAssembly/]]) {
+    const lacking = await launchBrowser({ extraArgs: flags });
+    try {
+      const p = await lacking.newPage({ width: W, height: H, scale: DPR });
+      if (script) await p.send("Page.addScriptToEvaluateOnNewDocument", { source: script });
+      await p.navigate(base);
+      await sleep(500);
+      const message = await p.eval("window.ringguard && window.ringguard.message");
+      const lack = flags.length ? flags.join(" ") : "no WebAssembly";
+      check(expected.test(message || ""), `with ${lack} the page says so: ${JSON.stringify(message)}`);
+    } finally {
+      await lacking.close();
+    }
+  }
 } catch (e) {
   check(false, "the browser test ran: " + (e.stack || e));
 } finally {
