@@ -2,7 +2,7 @@
 // frames into the screen; frames are drawn smaller, in the screen's shape, and scaled up), VideoEnd
 // on the same object, and a canvas with the title and a full-screen tap target above it. The skip
 // answers a click (press and release on the target), so that the release is not left over for the
-// next scene's buttons.
+// next scene's buttons, or the keys' Submit.
 #include "scenes/IntroScene.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "engine/Screen.h"
-#include "engine/ui/EventTrigger.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneKit.h"
@@ -84,10 +84,12 @@ void BuildIntroScene(engine::Runtime& rt) {
   reveal.startTime = kTitleShowsAt;
   reveal.repeatTime = kTitleRepeat;
 
+  // The skip is a button over the whole screen: a click skips, and so does Return, Space or pad A, as
+  // it takes the keys' focus (its focus frame lies outside the screen).
   GameObject& skip = kit::Node("introSkip", &canvas.transform(), kit::Stretch());
   kit::AddImage(skip, {}, engine::Color::clear());
   engine::Ref<engine::VideoPlayer> playerRef(player);
-  skip.AddComponent<engine::ui::EventTrigger>().Add(engine::ui::EventTriggerType::PointerClick, [playerRef] {
+  skip.AddComponent<engine::ui::Button>().onClick().AddPersistentListener([playerRef] {
     if (playerRef) SkipToEnd(*playerRef);
   });
 }

@@ -46,8 +46,8 @@ Rect ScreenRectOf(const Button& button) {
   return rt ? rt->ScreenRect() : Rect{};
 }
 
-/// Reading order: rows from the top, each left to right. A button whose centre lies within half its
-/// height of the first centre of a row belongs to that row.
+/// Reading order: rows from the top, each left to right. A button belongs to a row when its centre lies
+/// within half a height (the taller of the two) below the centre of the row's first button.
 void SortInReadingOrder(std::vector<Button*>& buttons) {
   struct Entry {
     Button* button;

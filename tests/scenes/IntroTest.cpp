@@ -69,6 +69,23 @@ TEST(IntroSceneTest, ATapSkipsToTheGameAndPressesNothingThere) {
   EXPECT_EQ(StateName(h), "Menu");
 }
 
+TEST(IntroSceneTest, SubmitFromTheKeysOrAControllerSkipsToTheMenuWithPlayFocused) {
+  for (const bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "pad A" : "Return");
+    GameHarness h(FromIntro());
+    h.RunSeconds(0.5);
+    if (pad)
+      h.Pad(engine::GamepadButton::A);
+    else
+      h.Key(engine::KeyCode::Return);
+    EXPECT_EQ(h.rt().ActiveSceneName(), "Game");
+    EXPECT_LT(Now(h), 0.6);
+    h.RunFrames(2);
+    EXPECT_EQ(StateName(h), "Menu") << "the press that skipped does not also press PLAY";
+    EXPECT_EQ(h.State()["focus"], "btnStart");
+  }
+}
+
 TEST(IntroSceneTest, FramesArePaintedBottomRowFirstAtTheClipsSize) {
   const engine::VideoClip clip = rg::IntroClip(45, 80);
   ASSERT_TRUE(clip.valid());
