@@ -120,6 +120,25 @@ try {
         "the pause button is on the screen during play");
   check(s.active.panelMenu === false, "the menu is gone during play");
 
+  // Hidden (another tab in front, as a phone app sent to the background): no frames and no sound;
+  // shown again, play goes on.
+  const other = await browser.newPage({ width: W, height: H, scale: DPR });
+  await browser.send("Target.activateTarget", { targetId: other.targetId });
+  await sleep(300);
+  const hiddenAt = await page.state();
+  await sleep(1000);
+  const stillHidden = await page.state();
+  check((await page.eval("document.visibilityState")) === "hidden" && stillHidden.frame === hiddenAt.frame &&
+        stillHidden.time === hiddenAt.time, "a hidden page runs no frames (the game time stands still)");
+  check((await audioState()) !== "running", "a hidden page is silent (" + (await audioState()) + ")");
+  await browser.send("Target.activateTarget", { targetId: page.targetId });
+  await other.close();
+  await sleep(1000);
+  const shown = await page.state();
+  check(shown.frame > stillHidden.frame,
+        "shown again, the game goes on where it was (" + shown.state + ")");
+  check((await audioState()) === "running", "shown again, the sound plays");
+
   // The store outlives the page: what was written before the reload is read after it.
   // The store as it stands once no write has come for a second (and so has been written out).
   let before = (await page.state()).prefs;
@@ -134,6 +153,32 @@ try {
   s = await page.state();
   check(JSON.stringify(before) !== JSON.stringify(fresh), "playing changed the store: " + JSON.stringify(before));
   check(JSON.stringify(s.prefs) === JSON.stringify(before), "a reload keeps the store: " + JSON.stringify(s.prefs));
+
+  // A link opens in a new tab: the settings' About button.
+  await page.touch([[W / 2, H / 2]]);
+  s = await waitFor(s => s.state === "Menu", "the menu after the reload");
+  await sleep(700);
+  s = await page.state();
+  if (s.active.panelInstrution) {
+    await page.touch([await centreOf(s, "btnCloseInstruction")]);
+    s = await waitFor(s => !s.active.panelInstrution, "the instructions to close after the reload");
+  }
+  await page.touch([await centreOf(s, "btnSetting")]);
+  s = await waitFor(s => s.active.panelSetting, "the settings to open");
+  await sleep(500);
+  s = await page.state();
+  await page.touch([await centreOf(s, "btnAbout")]);
+  let opened = null;
+  for (let i = 0; i < 30 && !opened; i++) {
+    await sleep(100);
+    const { targetInfos } = await browser.send("Target.getTargets");
+    opened = targetInfos.find(t => t.type === "page" && t.url.startsWith("https://ringguard.example"));
+  }
+  check(!!opened, "the About button opens its address in a new tab" + (opened ? ": " + opened.url : ""));
+  if (opened) {
+    check(opened.canAccessOpener === false, "the new tab has no access back to the game (noopener)");
+    await browser.send("Target.closeTarget", { targetId: opened.targetId });
+  }
 
   // A second tab on the same store is refused and says why.
   const second = await browser.newPage({ width: W, height: H, scale: DPR });
