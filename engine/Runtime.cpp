@@ -114,9 +114,14 @@ void Runtime::EndConstruction() {
   }
 }
 
+void Runtime::SyncLive(const Component& c) {
+  if (c.slot_ < live_.size() && components_[c.slot_] == &c) live_[c.slot_] = c.started_ && c.enabledCalled_;
+}
+
 void Runtime::OnComponentAdded(Component& c) {
   c.slot_ = components_.size();
   components_.push_back(&c);
+  live_.push_back(0);
   if (constructionDepth_ > 0 || c.gameObject_->constructing_) {
     constructionQueue_.push_back(&c);
     return;
@@ -138,6 +143,7 @@ void Runtime::EnableComponent(Component& c) {
   GameObject& go = *c.gameObject_;
   if (c.enabledCalled_ || !go.activeInHierarchy_ || go.destroyPending_) return;
   c.enabledCalled_ = true;
+  SyncLive(c);
   c.OnEnable();
   if (!c.started_ && !c.startQueued_) {
     c.startQueued_ = true;
@@ -148,6 +154,7 @@ void Runtime::EnableComponent(Component& c) {
 void Runtime::DisableComponent(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  SyncLive(c);
   c.OnDisable();
 }
 
@@ -257,7 +264,11 @@ void Runtime::ProcessDestroys() {
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->Alive(); }),
                  objects_.end());
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  live_.resize(components_.size());
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    components_[i]->slot_ = i;
+    live_[i] = components_[i]->started_ && components_[i]->enabledCalled_;
+  }
 }
 
 void Runtime::DestroyNow(GameObject& go) {
@@ -283,7 +294,10 @@ void Runtime::DestroyNow(GameObject& go) {
     for (auto& c : g->components_) {
       if (c->startQueued_)
         startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()), startQueue_.end());
-      if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) components_[c->slot_] = nullptr;
+      if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) {
+        components_[c->slot_] = nullptr;
+        live_[c->slot_] = 0;
+      }
       c->MarkDead();
     }
     g->MarkDead();
@@ -357,8 +371,11 @@ void Runtime::RequestQuit(int exitCode) {
 // Frame
 
 void Runtime::ForEachLive(void (Component::*hook)()) {
+  // live_ says which slots are started and enabled, so the pooled objects that wait inactive are passed
+  // over without touching them.
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
+    if (!live_[i]) continue;
     Component* c = components_[i];
     if (c && c->started_ && c->enabledCalled_ && !c->gameObject_->destroyPending_) (c->*hook)();
   }
@@ -373,6 +390,7 @@ void Runtime::RunStarts() {
       c->startQueued_ = false;
       if (c->started_ || !c->enabledCalled_ || c->gameObject_->destroyPending_) continue;
       c->started_ = true;
+      SyncLive(*c);
       c->Start();
     }
     startWork_.clear();

@@ -214,6 +214,7 @@ class Runtime {
   void ProcessSceneLoad();
   void BuildScene(int index);
   void ForEachLive(void (Component::*hook)());
+  void SyncLive(const Component& c);
 
   /// Borrowed lists for one tree walk (see ActivateTree).
   struct Scratch {
@@ -226,6 +227,7 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
+  std::vector<std::uint8_t> live_;      // per slot of components_: started and enabled
   std::vector<Component*> startQueue_, startWork_;
   std::vector<Component*> constructionQueue_;
   std::vector<GameObject*> destroyQueue_;
