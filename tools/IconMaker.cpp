@@ -51,6 +51,7 @@ struct Shape {
   Color glow{};      ///< halo colour
   float glowRadius = 0;
   float glowIntensity = 0;
+  int minSize = 0;  ///< left out of smaller PNGs, where it would blur into its neighbours
 };
 
 std::vector<Shape> IconShapes() {
@@ -91,7 +92,8 @@ std::vector<Shape> IconShapes() {
        .radius = 0.045f,
        .fill = steel,
        .edge = palette::kCyan,
-       .rim = 0.02f},
+       .rim = 0.02f,
+       .minSize = 64},
       {.kind = Kind::Disc,
        .a = {0, -0.55f},
        .radius = 0.1f,
@@ -100,7 +102,8 @@ std::vector<Shape> IconShapes() {
        .rim = 0.025f,
        .glow = palette::kCyan,
        .glowRadius = 0.04f,
-       .glowIntensity = 0.4f},
+       .glowIntensity = 0.4f,
+       .minSize = 64},
       {.kind = Kind::Disc,
        .a = {0, -0.24f},
        .radius = 0.035f,
@@ -108,7 +111,8 @@ std::vector<Shape> IconShapes() {
        .edge = palette::kYellow,
        .glow = palette::kYellow,
        .glowRadius = 0.035f,
-       .glowIntensity = 0.6f},
+       .glowIntensity = 0.6f,
+       .minSize = 64},
       // The core every enemy comes from.
       {.kind = Kind::Disc,
        .radius = 0.15f,
@@ -141,6 +145,7 @@ engine::Image PaintIcon(int size) {
   // Lines thinner than a pixel and a half vanish in the small icons: widen them there.
   const float minLine = 1.5f / r.unitPixels();
   for (Shape s : IconShapes()) {
+    if (size < s.minSize) continue;
     s.line = std::max(s.line, minLine);
     s.rim = s.rim > 0 ? std::max(s.rim, minLine * 0.7f) : 0;
     const art::Field field = FieldOf(s);
