@@ -37,7 +37,7 @@ std::string Description() {
 }
 
 std::string Mib(std::size_t bytes) {
-  return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  return std::to_string(bytes / (std::size_t{1024} * 1024)) + " MiB";
 }
 std::string Kib(std::size_t bytes) {
   return std::to_string(bytes / 1024) + " KiB";

@@ -55,7 +55,9 @@ using engine::Vector3;
 using namespace field;
 
 constexpr int kGuns = 11;
-constexpr int kVolleysPerSecond = static_cast<int>(1 / rules::kFiringBeat + 0.5f);
+// The beat rounded to whole volleys a second (0.2 s in float is a hair off, and the value is positive).
+constexpr int kVolleysPerSecond =
+    static_cast<int>(1 / rules::kFiringBeat + 0.5f);  // NOLINT(bugprone-incorrect-roundings)
 constexpr float kFlight = (kGunRadius - kMuzzleInset) - (kCenterRadius + kBulletRadius);
 constexpr float kEnemyTravel = kEndRadius - kEnemyRadius * rules::kEnemyFullScale;
 

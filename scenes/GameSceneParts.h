@@ -35,6 +35,6 @@ void BuildField(GameManager& gm);
 
 /// The canvases: the main one (play field panel, play and game-over panels, then the menu side) and
 /// the rotary control's. Fills the controller's UI wiring and makes the panel registry last.
-void BuildCanvases(engine::Ref<GameManager> gm);
+void BuildCanvases(const engine::Ref<GameManager>& gm);
 
 }  // namespace rg

@@ -55,7 +55,7 @@ ui::Button& PlayButton(const std::string& name, engine::Transform& parent, const
 
 }  // namespace
 
-void BuildCanvases(engine::Ref<GameManager> gmRef) {
+void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   GameManager& gm = *gmRef;
   GameObject& canvasObject = kit::RootCanvas("Canvas");
   engine::Transform& canvas = canvasObject.transform();

@@ -125,7 +125,7 @@ GameObject& BuildMap(SandboxControls& controls) {
 }
 
 /// The pixel arena, the player and the follow camera (hidden); returns the camera's object.
-GameObject& BuildArena(engine::Ref<VJHandler> stick) {
+GameObject& BuildArena(const engine::Ref<VJHandler>& stick) {
   const float width = static_cast<float>(engine::Screen::width());
   const float height = static_cast<float>(engine::Screen::height());
   const float size = width / kArenaColumns;

@@ -131,8 +131,8 @@ void BuildServiceOverlays() {
 }
 
 // The menu: title, level selector, start, theme buttons with a themed preview, settings button.
-GameObject& BuildMenu(Transform* parent, Ref<GameManager> gm, Ref<engine::ui::Text> txtLevelGamePlay,
-                      ScreensParts& parts) {
+GameObject& BuildMenu(Transform* parent, const Ref<GameManager>& gm,
+                      const Ref<engine::ui::Text>& txtLevelGamePlay, ScreensParts& parts) {
   GameObject& menu = Node("panelMenu", parent, Stretch());
   MenuPanel& menuPanel = menu.AddComponent<MenuPanel>();
   Label("txtTitle", &menu.transform(),
@@ -283,7 +283,7 @@ void BuildSurvivingManagers(engine::Runtime& rt) {
   BuildServiceOverlays();
 }
 
-ScreensParts BuildScreens(const ScreensContext& ctx, Ref<engine::ui::Text> txtLevelGamePlay) {
+ScreensParts BuildScreens(const ScreensContext& ctx, const Ref<engine::ui::Text>& txtLevelGamePlay) {
   ScreensParts parts;
   GameObject& menu = BuildMenu(ctx.canvas, ctx.gameManager, txtLevelGamePlay, parts);
   Ref<SettingPanel> setting = BuildSettings(ctx.canvas);

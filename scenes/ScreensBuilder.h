@@ -38,6 +38,6 @@ struct ScreensParts {
 /// Builds the menu (title, level selector btnNext/btnPrev/txtLevel, btnStart, btnTheme0/1, btnSetting),
 /// the settings panel, the instructions (panelInstrution with ImageSlide) and the two rate popups under
 /// `canvas`. `txtLevelGamePlay` is the play screen's level label.
-ScreensParts BuildScreens(const ScreensContext& ctx, engine::Ref<engine::ui::Text> txtLevelGamePlay);
+ScreensParts BuildScreens(const ScreensContext& ctx, const engine::Ref<engine::ui::Text>& txtLevelGamePlay);
 
 }  // namespace rg
