@@ -12,6 +12,21 @@
 
 namespace engine {
 
+void Component::Update() {
+  defaultHooks_ |= Runtime::kNoUpdate;
+  gameObject_->runtime().SyncLive(*this);
+}
+
+void Component::LateUpdate() {
+  defaultHooks_ |= Runtime::kNoLateUpdate;
+  gameObject_->runtime().SyncLive(*this);
+}
+
+void Component::FixedUpdate() {
+  defaultHooks_ |= Runtime::kNoFixedUpdate;
+  gameObject_->runtime().SyncLive(*this);
+}
+
 Component::~Component() = default;
 
 Transform& Component::transform() const {

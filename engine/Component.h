@@ -20,6 +20,7 @@
 /// its Ref stays valid until the frame's end.
 /// Routines resume in the frame's routine phase, never in the frame in which they waited, except
 /// WaitForEndOfFrame, which resumes after this frame's drawing.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,13 +60,14 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
-  // Hooks; the defaults do nothing.
+  // Hooks; the defaults do nothing. The per-frame defaults also tell the runtime that this component
+  // has no such hook, so later frames pass it over (an override must not call them).
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void FixedUpdate() {}
+  virtual void Update();
+  virtual void LateUpdate();
+  virtual void FixedUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
@@ -118,7 +120,8 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  std::uint8_t defaultHooks_ = 0;  // Runtime::kNoUpdate… bits of the per-frame hooks it does not override
+  bool enabledCalled_ = false;     // OnEnable ran and OnDisable has not yet
   bool startQueued_ = false;
   std::size_t slot_ = 0;  // position in the runtime's component list
   std::vector<std::pair<std::string, std::function<Routine()>>> routines_;

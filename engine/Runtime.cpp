@@ -115,7 +115,9 @@ void Runtime::EndConstruction() {
 }
 
 void Runtime::SyncLive(const Component& c) {
-  if (c.slot_ < live_.size() && components_[c.slot_] == &c) live_[c.slot_] = c.started_ && c.enabledCalled_;
+  if (c.slot_ < live_.size() && components_[c.slot_] == &c)
+    live_[c.slot_] =
+        static_cast<std::uint8_t>((c.started_ && c.enabledCalled_ ? kLive : 0) | c.defaultHooks_);
 }
 
 void Runtime::OnComponentAdded(Component& c) {
@@ -267,7 +269,7 @@ void Runtime::ProcessDestroys() {
   live_.resize(components_.size());
   for (std::size_t i = 0; i < components_.size(); ++i) {
     components_[i]->slot_ = i;
-    live_[i] = components_[i]->started_ && components_[i]->enabledCalled_;
+    SyncLive(*components_[i]);
   }
 }
 
@@ -370,12 +372,13 @@ void Runtime::RequestQuit(int exitCode) {
 // ---------------------------------------------------------------------------------------------
 // Frame
 
-void Runtime::ForEachLive(void (Component::*hook)()) {
-  // live_ says which slots are started and enabled, so the pooled objects that wait inactive are passed
-  // over without touching them.
+void Runtime::ForEachLive(void (Component::*hook)(), std::uint8_t skip) {
+  // live_ says which slots are started and enabled and which hooks they leave to the default, so the
+  // pooled objects that wait inactive and the many components without the hook are passed over without
+  // touching them.
   const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-    if (!live_[i]) continue;
+    if ((live_[i] & (kLive | skip)) != kLive) continue;
     Component* c = components_[i];
     if (c && c->started_ && c->enabledCalled_ && !c->gameObject_->destroyPending_) (c->*hook)();
   }
@@ -401,7 +404,7 @@ void Runtime::FixedStep() {
   float frameDelta = time_.deltaTime;
   time_.deltaTime = time_.fixedDeltaTime;
   time_.inFixedStep = true;
-  ForEachLive(&Component::FixedUpdate);
+  ForEachLive(&Component::FixedUpdate, kNoFixedUpdate);
   for (auto& m : modules_) m->OnPhysicsStep(time_.fixedDeltaTime);
   time_.inFixedStep = false;
   time_.deltaTime = frameDelta;
@@ -425,8 +428,8 @@ void Runtime::Frame(float dt) {
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
 
   RunStarts();
-  ForEachLive(&Component::Update);
-  ForEachLive(&Component::LateUpdate);
+  ForEachLive(&Component::Update, kNoUpdate);
+  ForEachLive(&Component::LateUpdate, kNoLateUpdate);
 
   RunDueRoutines();
   RunDueCalls();

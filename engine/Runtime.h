@@ -174,6 +174,10 @@ class Runtime {
   void NoteHierarchyChange() { ++hierarchyVersion_; }
 
   // Lifecycle, used by GameObject and Component.
+  /// Bits of a component's slot: started and enabled, and the per-frame hooks it leaves to the default.
+  static constexpr std::uint8_t kLive = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoFixedUpdate = 8;
+  /// Brings the component's slot bits up to date (after a change of its state).
+  void SyncLive(const Component& c);
   void OnComponentAdded(Component& c);
   void OnActiveChanged(GameObject& root);
   void OnComponentEnabledChanged(Component& c);
@@ -213,8 +217,7 @@ class Runtime {
   void DestroyNow(GameObject& go);
   void ProcessSceneLoad();
   void BuildScene(int index);
-  void ForEachLive(void (Component::*hook)());
-  void SyncLive(const Component& c);
+  void ForEachLive(void (Component::*hook)(), std::uint8_t skip);
 
   /// Borrowed lists for one tree walk (see ActivateTree).
   struct Scratch {
@@ -227,7 +230,7 @@ class Runtime {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
-  std::vector<std::uint8_t> live_;      // per slot of components_: started and enabled
+  std::vector<std::uint8_t> live_;      // per slot of components_: the kLive… bits
   std::vector<Component*> startQueue_, startWork_;
   std::vector<Component*> constructionQueue_;
   std::vector<GameObject*> destroyQueue_;
