@@ -3,6 +3,11 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "platform/Services.h"
+#include "platform/net/Downloader.h"
 
 namespace platform::web {
 
@@ -34,6 +39,9 @@ EM_JS(void, rg_page_ready, (), {
 });
 EM_JS(void, rg_page_sync, (const char* dir), {
   RingGuardPage.syncStoreIfChanged(UTF8ToString(dir));
+});
+EM_JS(void, rg_page_download_done, (int token, const char* error, int status, int bytes), {
+  RingGuardPage.downloadDone(token, UTF8ToString(error), status, bytes);
 });
 EM_JS(void, rg_page_ended, (int code), {
   RingGuardPage.ended(code);
@@ -95,4 +103,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringguard_state() {
   const auto& provider = platform::web::StateProvider();
   text = provider ? provider() : std::string("null");
   return text.c_str();
+}
+
+// window.ringguard.download(url): the run's own downloader fetches the address with the game's limits;
+// the page hears the outcome (the failure's message, the status, the body's size) once the game's
+// main loop has delivered it, as a download of the game is delivered.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringguard_download(int token, const char* url) {
+  static std::map<int, std::unique_ptr<platform::DownloadRequest>> requests;
+  platform::Downloader* downloader = platform::CurrentServices().downloader;
+  if (!downloader) {
+    platform::web::rg_page_download_done(token, "no downloader is running", 0, 0);
+    return;
+  }
+  requests[token] = downloader->Get(url ? url : "", [token](platform::Download d) {
+    platform::web::rg_page_download_done(token, d.message.c_str(), static_cast<int>(d.status),
+                                         static_cast<int>(d.body.size()));
+    requests.erase(token);
+  });
 }

@@ -11,7 +11,20 @@ import { decodePng } from "./png.mjs";
 const site = process.argv[2] || "build-web/site";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 const server = createServer((req, res) => {
-  const path = join(site, new URL(req.url, "http://x").pathname.replace(/\/$/, "/index.html"));
+  // Downloads for the game's downloader: a small body, a declared and an undeclared oversized one.
+  const route = new URL(req.url, "http://x").pathname;
+  if (route === "/files/small") { res.writeHead(200, { "Content-Length": 10 }); res.end("0123456789"); return; }
+  if (route === "/files/declared-huge") { res.writeHead(200, { "Content-Length": 17 << 20 }); res.end(); return; }
+  if (route === "/files/streamed-huge") {
+    res.writeHead(200, { "Content-Type": "application/octet-stream" });  // chunked: no length given
+    const chunk = Buffer.alloc(1 << 20);
+    let sent = 0;
+    const more = () => { while (sent < 17 && res.write(chunk)) sent++; if (sent >= 17) res.end(); else res.once("drain", () => { sent++; more(); }); };
+    res.on("error", () => {});
+    more();
+    return;
+  }
+  const path = join(site, route.replace(/\/$/, "/index.html"));
   if (!existsSync(path)) { res.writeHead(404); res.end(); return; }
   const body = readFileSync(path);
   res.writeHead(200, { "Content-Type": types[extname(path)] || "application/octet-stream", "Content-Length": body.length });
@@ -119,6 +132,20 @@ try {
   check(s.active.btnPause && pause && pause[0] >= 0 && pause[1] >= 0 && pause[0] + pause[2] <= W * DPR && pause[1] + pause[3] <= H * DPR,
         "the pause button is on the screen during play");
   check(s.active.panelMenu === false, "the menu is gone during play");
+
+  // Downloads go through the browser's fetch with the game's limits and messages.
+  const download = url => page.eval(`window.ringguard.download(${JSON.stringify(url)})`, 60000);
+  let d = await download(base + "files/small");
+  check(d.error === null && d.status === 200 && d.bytes === 10, "a download arrives whole: " + JSON.stringify(d));
+  d = await download(base + "files/missing");
+  check(/the server answered HTTP 404/.test(d.error || ""), "a missing file is an HTTP error: " + d.error);
+  d = await download(base + "files/declared-huge");
+  check(/the body is larger than 16777216 bytes/.test(d.error || ""), "a declared oversized body is refused: " + d.error);
+  d = await download(base + "files/streamed-huge");
+  check(/the body is larger than 16777216 bytes/.test(d.error || "") && d.bytes === 0,
+        "an oversized body without a length is cut off: " + d.error);
+  d = await download("ftp://127.0.0.1/file");
+  check(/only http and https addresses are downloaded/.test(d.error || ""), "only http and https: " + d.error);
 
   // Hidden (another tab in front, as a phone app sent to the background): no frames and no sound;
   // shown again, play goes on.
