@@ -208,9 +208,26 @@ try {
   }
 
   // A second tab on the same store is refused and says why.
-  const second = await browser.newPage({ width: W, height: H, scale: DPR });
-  await second.navigate(base);
-  await sleep(1500);
+  // It is a wide screen on a slow network: the loading bar counts up, and the canvas is a portrait
+  // column in the middle.
+  const second = await browser.newPage({ width: 1280, height: 720, scale: 1, mobile: false });
+  await second.send("Network.enable");
+  await second.send("Network.emulateNetworkConditions",
+                    { offline: false, latency: 20, downloadThroughput: 2 << 20, uploadThroughput: 1 << 20 });
+  await second.send("Page.navigate", { url: base });
+  const seen = new Set();
+  for (let i = 0; i < 100; i++) {
+    const text = await second.eval("(document.getElementById('percent') || {}).textContent || ''").catch(() => "");
+    const m = /Loading (\d+)%/.exec(text);
+    if (m) seen.add(Number(m[1]));
+    if (await second.eval("!!(window.ringguard && window.ringguard.message)").catch(() => false)) break;
+    await sleep(50);
+  }
+  const between = [...seen].filter(p => p > 0 && p < 100);
+  check(between.length > 0, "the loading bar shows its percentage while the page loads: " + [...seen].sort((a, b) => a - b).join(" "));
+  const column = await second.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.width, r.height]; })()");
+  check(Math.abs(column[1] - 720 * 9 / 16) < 1 && Math.abs(column[0] - (1280 - column[1]) / 2) < 1 && column[2] === 720,
+        "on a wide screen the canvas is a portrait column in the middle: " + column.map(Math.round));
   const refused = await second.eval("window.ringguard.message");
   check(refused && /open in another tab/.test(refused), "a second tab says the game is open in another tab");
   check((await second.eval("window.ringguard.state()")) === null, "the second tab plays nothing");
