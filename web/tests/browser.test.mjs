@@ -81,7 +81,7 @@ try {
   check(size[0] === W * DPR && size[1] === H * DPR, "the canvas fills the viewport at the device pixel ratio (" + size + ")");
 
   const audioState = () => page.eval("Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
-  console.log("sound before the first touch: " + (await audioState()));
+  check((await audioState()) === "suspended", "no sound before the first touch (the browser's rule)");
   await page.touch([[W / 2, H / 2]]);
   await sleep(200);
   check((await audioState()) === "running", "the first touch starts the sound");

@@ -11,7 +11,7 @@ export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}
   const profile = mkdtempSync(join(tmpdir(), "rg-chromium-"));
   const args = ["--headless=new", "--remote-debugging-port=0", "--user-data-dir=" + profile, "--no-first-run",
                 "--no-default-browser-check", "--disable-extensions", "--disable-background-networking",
-                "--disable-sync", "--mute-audio", "--autoplay-policy=user-gesture-required",
+                "--disable-sync", "--mute-audio", "--autoplay-policy=document-user-activation-required",
                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
                 "--disable-renderer-backgrounding", "--disable-background-timer-throttling",
                 "--disable-backgrounding-occluded-windows", ...extraArgs];
