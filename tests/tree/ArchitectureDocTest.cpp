@@ -16,7 +16,8 @@ TEST(ArchitectureDoc, EveryFileItNamesExists) {
   std::stringstream text;
   text << in.rdbuf();
   const std::string doc = text.str();
-  static const std::regex path(R"(\b((?:[A-Za-z0-9_]+/)+[A-Za-z0-9_]+\.(?:cpp|h|md|sh)))");
+  static const std::regex path(
+      R"(\b((?:[A-Za-z0-9_]+/)+[A-Za-z0-9_.]+\.(?:cpp|h|md|sh|html|js|mjs|txt))(?![A-Za-z0-9_]))");
   int named = 0;
   for (std::sregex_iterator it(doc.begin(), doc.end(), path), end; it != end; ++it, ++named)
     EXPECT_TRUE(std::filesystem::exists(root / (*it)[1].str())) << (*it)[1].str() << " is named but missing";
