@@ -98,7 +98,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
                        .lastUsed = frameCount_});
     return false;
   } else if (!layer->made) {
-    const bool again = layer->lastUsed == frameCount_ - 1;
+    const bool again = layer->lastUsed == frameCount_ - 1 && SameColor(layer->tint, tint);
     layer->lastUsed = frameCount_;
     layer->tint = tint;
     if (!again) return false;
@@ -112,12 +112,13 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
     if (!layer->grey.empty()) {
       TintLayer(*layer);
     } else {
+      // Drawn again by SDL only once the new colour holds for two frames: a fading picture is drawn
+      // directly while it fades.
       if (layer->texture) SDL_DestroyTexture(layer->texture);
       layer->texture = nullptr;
-      if (!MakeLayer(*layer, false)) {
-        DropLayers(texture);
-        return false;
-      }
+      layer->made = false;
+      layer->lastUsed = frameCount_;
+      return false;
     }
   }
   layer->lastUsed = frameCount_;
