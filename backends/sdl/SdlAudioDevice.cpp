@@ -152,14 +152,22 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
   try {
     workers_.emplace_back(make);
   } catch (const std::system_error&) {
-    // No threads here (a browser page without shared memory): the music is made now, on this thread.
-    mutex_.unlock();
-    make();
-    mutex_.lock();
+    // No threads here (a browser page without shared memory): made at the start of the next frame.
+    deferred_.push_back(std::move(make));
   }
 }
 
+void SdlAudioDevice::RunDeferredWork() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    work.swap(deferred_);
+  }
+  for (auto& job : work) job();
+}
+
 void SdlAudioDevice::WaitForMusic() {
+  RunDeferredWork();
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);

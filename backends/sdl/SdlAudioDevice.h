@@ -16,6 +16,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,6 +54,10 @@ class SdlAudioDevice final : public engine::AudioDevice {
   std::size_t convertedClips() const;
   /// Waits until music being made on the worker is ready (and started, if still wanted).
   void WaitForMusic();
+  /// Where no thread can start (a browser page without shared memory) music is made here instead, on
+  /// the calling thread: the backend calls this at the start of each frame, so a first frame is never
+  /// held up by it. Does nothing when nothing waits.
+  void RunDeferredWork();
   /// The device's output format.
   int frequency() const { return frequency_; }
   int channels() const { return channels_; }
@@ -92,6 +97,7 @@ class SdlAudioDevice final : public engine::AudioDevice {
   MusicWish music_;
   std::set<const void*> converting_;
   std::vector<std::thread> workers_;
+  std::vector<std::function<void()>> deferred_;  // work for RunDeferredWork (guarded by mutex_)
 };
 
 }  // namespace backends::sdl

@@ -265,6 +265,8 @@ void SdlBackend::SyncSize() {
 // Events
 
 bool SdlBackend::PumpEvents() {
+  if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
+    if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->RunDeferredWork();
   SDL_Event event;
   // Suspended: sleep until something happens instead of spinning; the loop runs no frames meanwhile.
   if (suspended_ && !config_.hostPacesFrames && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
