@@ -1,7 +1,9 @@
 #pragma once
 /// RingLog: the last N entries of a record that a long run keeps in memory (what was played, what was
 /// asked), so that a run of any length holds at most N of them. Pushing past N drops the oldest entry and
-/// reuses its slot (a slot's strings keep their buffers), so a full log allocates nothing more.
+/// reuses its slot (a slot's strings keep their buffers), so a full log allocates nothing more. With
+/// `reserve`, the room for all N is made at the first entry, so the log never allocates after it; without,
+/// it grows as a vector does until it is full (for large N that a short run never fills).
 /// Indexing and iteration go oldest first.
 #include <cstddef>
 #include <iterator>
@@ -12,11 +14,12 @@ namespace engine {
 template <class T>
 class RingLog {
  public:
-  explicit RingLog(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+  explicit RingLog(std::size_t capacity, bool reserve = true)
+      : capacity_(capacity > 0 ? capacity : 1), reserve_(reserve) {}
 
   void push_back(T value) {
     if (items_.size() < capacity_) {
-      if (items_.empty()) items_.reserve(capacity_);  // once, on the first entry
+      if (items_.empty() && reserve_) items_.reserve(capacity_);  // once, on the first entry
       items_.push_back(std::move(value));
       return;
     }
@@ -62,6 +65,7 @@ class RingLog {
 
  private:
   std::size_t capacity_;
+  bool reserve_;
   std::vector<T> items_;
   std::size_t head_ = 0;  // the oldest entry once the log is full
   std::size_t dropped_ = 0;

@@ -139,7 +139,7 @@ void CaptureSink::Write(engine::LogLevel level, std::string_view message, const 
 
 std::vector<CaptureSink::Entry> CaptureSink::Entries() const {
   std::lock_guard lock(mutex_);
-  return entries_;
+  return {entries_.begin(), entries_.end()};
 }
 
 std::vector<std::string> CaptureSink::Lines() const {

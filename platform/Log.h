@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/Debug.h"
+#include "engine/RingLog.h"
 
 namespace platform {
 
@@ -81,9 +82,11 @@ class FileSink final : public engine::LogSink {
   mutable std::mutex mutex_;
 };
 
-/// Keeps every line for tests to read.
+/// Keeps the latest kCapacity lines for tests to read (a run of any length holds a bounded log).
 class CaptureSink final : public engine::LogSink {
  public:
+  static constexpr std::size_t kCapacity = 65536;
+
   struct Entry {
     engine::LogLevel level;
     std::string text;               ///< the message with markup stripped, no prefix, no context
@@ -102,7 +105,7 @@ class CaptureSink final : public engine::LogSink {
   void Clear();
 
  private:
-  std::vector<Entry> entries_;
+  engine::RingLog<Entry> entries_{kCapacity, false};
   mutable std::mutex mutex_;
 };
 

@@ -240,3 +240,19 @@ TEST(DebugFallbackTest, WithoutASinkLinesGoToStandardErrorAsGiven) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+TEST(CaptureSinkTest, KeepsTheLatestLinesOnlySoALongRunStaysBounded) {
+  platform::CaptureSink sink;
+  const std::size_t n = platform::CaptureSink::kCapacity;
+  for (std::size_t i = 0; i < n + 5; ++i)
+    sink.Write(engine::LogLevel::Info, "line " + std::to_string(i), nullptr);
+  const std::vector<std::string> lines = sink.Lines();
+  ASSERT_EQ(lines.size(), n);
+  EXPECT_EQ(lines.front(), "line 5");
+  EXPECT_EQ(lines.back(), "line " + std::to_string(n + 4));
+  EXPECT_TRUE(sink.Contains("line 5"));
+}
+
+}  // namespace
