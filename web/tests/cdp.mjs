@@ -17,6 +17,11 @@ export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}
                 "--disable-backgrounding-occluded-windows", ...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const child = spawn(binary, args, { stdio: ["ignore", "ignore", "pipe"] });
+  // However this process ends, its browser ends with it.
+  const killChild = () => { if (child.exitCode === null) child.kill("SIGKILL"); };
+  process.once("exit", killChild);
+  for (const signal of ["SIGINT", "SIGTERM"])
+    process.once(signal, () => { killChild(); rmSync(profile, { recursive: true, force: true }); process.exit(1); });
   let log = "";
   const url = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("chromium did not start: " + log.slice(-500))), 30000);
@@ -29,7 +34,8 @@ export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}
   });
   const browser = new Connection(await openSocket(url));
   browser.close = async () => {
-    try { await browser.send("Browser.close"); } catch (e) { /* already gone */ }
+    // The browser may close its socket before it answers: wait a little, not for ever.
+    await Promise.race([browser.send("Browser.close").catch(() => {}), sleep(3000)]);
     await new Promise(r => { if (child.exitCode !== null) r(); else { child.on("exit", r); setTimeout(() => { child.kill("SIGKILL"); r(); }, 5000); } });
     rmSync(profile, { recursive: true, force: true });
   };
