@@ -170,7 +170,7 @@ std::string SoftwareGlDriver(SDL_Renderer* renderer) {
   constexpr unsigned int kGlRenderer = 0x1F01;
   const unsigned char* name = getString(kGlRenderer);
   if (!name) return {};
-  const std::string gl(reinterpret_cast<const char*>(name));
+  std::string gl(reinterpret_cast<const char*>(name));
   for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "swrast"})
     if (gl.find(soft) != std::string::npos) return gl;
   return {};

@@ -188,14 +188,14 @@ SDL_Texture* SdlRenderer::White() {
 SDL_Texture* SdlRenderer::Dot() {
   if (!dot_) {
     // A round particle: full in its inner half, fading to nothing at its edge.
-    std::vector<Uint8> px(kDotSize * kDotSize * 4);
+    std::vector<Uint8> px(std::size_t{kDotSize} * kDotSize * 4);
     for (int y = 0; y < kDotSize; ++y) {
       for (int x = 0; x < kDotSize; ++x) {
         const float dx = (static_cast<float>(x) + 0.5f) / kDotSize * 2 - 1;
         const float dy = (static_cast<float>(y) + 0.5f) / kDotSize * 2 - 1;
         const float r = std::sqrt(dx * dx + dy * dy);
         const float a = std::clamp((1 - r) * 2, 0.0f, 1.0f);
-        Uint8* p = &px[static_cast<std::size_t>((y * kDotSize + x) * 4)];
+        Uint8* p = &px[(static_cast<std::size_t>(y) * kDotSize + static_cast<std::size_t>(x)) * 4];
         p[0] = p[1] = p[2] = 255;
         p[3] = Channel(a);
       }

@@ -35,14 +35,14 @@ float Envelope(double t, double length, double attack, double decayRate, double 
 /// Adds a voice of `seconds` starting at `start` whose pitch is `hz(t)` and level `level(t)`.
 void AddVoice(std::vector<float>& out, double start, double seconds, const Wavetable& wave,
               const std::function<double(double)>& hz, const std::function<float(double)>& level) {
-  const int first = synth::Frames(start);
+  const std::size_t first = static_cast<std::size_t>(synth::Frames(start));
   const int count = synth::Frames(seconds);
-  if (out.size() < static_cast<std::size_t>(first + count))
-    out.resize(static_cast<std::size_t>(first + count), 0.0f);
+  const std::size_t end = first + static_cast<std::size_t>(count > 0 ? count : 0);
+  if (out.size() < end) out.resize(end, 0.0f);
   double phase = 0;
   for (int i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / kRate;
-    out[static_cast<std::size_t>(first + i)] += level(t) * wave.At(phase);
+    out[first + static_cast<std::size_t>(i)] += level(t) * wave.At(phase);
     phase += hz(t) / kRate;
   }
 }
