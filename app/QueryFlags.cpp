@@ -87,7 +87,13 @@ bool QueryToArguments(std::string_view query, std::vector<std::string>& args, st
     if (ParseOptions({flag}, probe, probeError)) {
       if (IsOff(value)) continue;
       if (!IsOn(value)) {
-        error = "option " + flag + " takes no value (got '" + value + "'); use " + name + "=1";
+        error = "option ";
+        error += flag;
+        error += " takes no value (got '";
+        error += value;
+        error += "'); use ";
+        error += name;
+        error += "=1";
         return false;
       }
       args.push_back(flag);

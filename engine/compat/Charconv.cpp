@@ -100,16 +100,19 @@ std::to_chars_result Write(char* first, char* last, F value) {
         std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(std::fabs(value)));
         fixed = whole;
       } else {
-        fixed = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                digits.substr(static_cast<std::size_t>(exponent + 1));
+        const std::size_t point = static_cast<std::size_t>(exponent) + 1;  // exponent >= 0 here
+        fixed = digits.substr(0, point);
+        fixed += '.';
+        fixed += digits.substr(point);
       }
     } else {
-      fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+      fixed = "0." + std::string(static_cast<std::size_t>(-exponent) - 1, '0') + digits;  // exponent < 0
     }
     out += fixed.size() <= scientific.size() ? fixed : scientific;
   }
   if (static_cast<std::size_t>(last - first) < out.size()) return {last, std::errc::value_too_large};
-  std::memcpy(first, out.data(), out.size());
+  // to_chars writes no terminating zero: the returned end marks the text.
+  std::memcpy(first, out.data(), out.size());  // NOLINT(bugprone-not-null-terminated-result)
   return {first + out.size(), std::errc()};
 }
 

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-void DriveFrames(std::function<bool()> frame, std::function<void()> finished) {
+// By value as in the interface: the web's driver keeps both past the call.
+void DriveFrames(std::function<bool()> frame,       // NOLINT(performance-unnecessary-value-param)
+                 std::function<void()> finished) {  // NOLINT(performance-unnecessary-value-param)
   while (frame()) {
   }
   if (finished) finished();
