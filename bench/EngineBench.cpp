@@ -2,8 +2,8 @@
 // heap allocations made in steady state (after a warm-up frame).
 #include <benchmark/benchmark.h>
 
-#include "AllocCounter.h"
 #include "engine/Runtime.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -33,13 +33,13 @@ void RunFrames(benchmark::State& state, bool routines) {
     if (routines) c.StartCoroutine("Beat");
   }
   rt.Frame(kFrame);  // warm-up: Start calls, first steps
-  std::uint64_t before = benchsupport::Allocations();
+  std::uint64_t before = allocsupport::Allocations();
   std::int64_t frames = 0;
   for (auto _ : state) {
     rt.Frame(kFrame);
     ++frames;
   }
-  std::uint64_t allocs = benchsupport::Allocations() - before;
+  std::uint64_t allocs = allocsupport::Allocations() - before;
   state.SetItemsProcessed(state.iterations() * kObjects);
   state.counters["ns_per_object"] =
       benchmark::Counter(static_cast<double>(kObjects),

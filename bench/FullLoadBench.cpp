@@ -2,21 +2,21 @@
 // measures, with the heap allocations each frame makes.
 #include <benchmark/benchmark.h>
 
-#include "AllocCounter.h"
 #include "FullLoad.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
 void BM_FullLoadFrame(benchmark::State& state) {
   benchsupport::FullLoad game;
   const int scoreBefore = game.Score();
-  const std::uint64_t before = benchsupport::Allocations();
+  const std::uint64_t before = allocsupport::Allocations();
   std::int64_t frames = 0;
   for (auto _ : state) {
     game.Frame();
     ++frames;
   }
-  const std::uint64_t allocs = benchsupport::Allocations() - before;
+  const std::uint64_t allocs = allocsupport::Allocations() - before;
   state.counters["allocs_per_frame"] =
       frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
   state.counters["score_per_second"] =
@@ -35,13 +35,13 @@ namespace {
 // game logic plus the software drawing of the busiest frames the game has.
 void DrawnFrames(benchmark::State& state, int width, int height) {
   benchsupport::FullLoad game(true, width, height);
-  const std::uint64_t before = benchsupport::Allocations();
+  const std::uint64_t before = allocsupport::Allocations();
   std::int64_t frames = 0;
   for (auto _ : state) {
     game.Frame();
     ++frames;
   }
-  const std::uint64_t allocs = benchsupport::Allocations() - before;
+  const std::uint64_t allocs = allocsupport::Allocations() - before;
   state.counters["allocs_per_frame"] =
       frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
 }

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocCounter.h"
+#include "support/AllocCounter.h"
 
 #include <atomic>
 #include <cmath>
@@ -82,9 +82,9 @@ void BM_ContactStep(benchmark::State& state) {
   begins = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
-    const uint64_t before = benchsupport::Allocations();  // the step only, not the loop
+    const uint64_t before = allocsupport::Allocations();  // the step only, not the loop
     runStep();
-    allocations += benchsupport::Allocations() - before;
+    allocations += allocsupport::Allocations() - before;
     benchmark::DoNotOptimize(world.Begins().data());
   }
   const auto iterations = static_cast<double>(state.iterations());

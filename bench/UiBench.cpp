@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "AllocCounter.h"
 #include "engine/Input.h"
 #include "engine/Runtime.h"
 #include "engine/Screen.h"
 #include "engine/ui/UI.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ void BM_UiTapRaycast(benchmark::State& state) {
   std::uint64_t allocations = 0;
   std::int64_t events = 0;
   for (auto _ : state) {
-    const std::uint64_t before = benchsupport::Allocations();
+    const std::uint64_t before = allocsupport::Allocations();
     tap();
-    allocations += benchsupport::Allocations() - before;
+    allocations += allocsupport::Allocations() - before;
     events += 2;
   }
   if (s.clicks < 10) state.SkipWithError("the taps did not click the button");
@@ -84,9 +84,9 @@ void BM_UiRaycastOnly(benchmark::State& state) {
   ui::EventSystem& events = *s.rt.GetModule<ui::EventSystem>();
   const Vector2 at{60, 96};
   benchmark::DoNotOptimize(events.Raycast(at));
-  const std::uint64_t before = benchsupport::Allocations();
+  const std::uint64_t before = allocsupport::Allocations();
   for (auto _ : state) benchmark::DoNotOptimize(events.Raycast(at));
-  state.counters["allocs_total"] = static_cast<double>(benchsupport::Allocations() - before);
+  state.counters["allocs_total"] = static_cast<double>(allocsupport::Allocations() - before);
 }
 BENCHMARK(BM_UiRaycastOnly);
 

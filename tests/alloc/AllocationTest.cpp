@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "alloc/CountingNew.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
 #include "game/GameManager.h"
 #include "platform/MainLoop.h"
+#include "support/AllocCounter.h"
 #include "support/GameHarness.h"
 
 namespace {

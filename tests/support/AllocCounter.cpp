@@ -1,7 +1,6 @@
-// The test binary's operator new (every form) counts each allocation, so a test can tell whether a
-// stretch of play allocated. Allocations that bypass operator new (malloc in SDL, Box2D's allocator) are
-// not counted.
-#include "alloc/CountingNew.h"
+// The process's operator new (every form) counts each allocation, so that a test or a benchmark can
+// tell whether a stretch of play allocated. Linked into the allocation test and the bench executable.
+#include "support/AllocCounter.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,9 +1,0 @@
-#pragma once
-#include <cstdint>
-
-namespace allocsupport {
-
-/// Every operator new of the process so far.
-std::uint64_t Allocations();
-
-}  // namespace allocsupport
