@@ -7,9 +7,8 @@
 
 namespace {
 
-void BM_FullLoadFrame(benchmark::State& state) {
-  benchsupport::FullLoad game;
-  const int scoreBefore = game.Score();
+/// Runs one frame of `game` per iteration and reports the heap allocations per frame; the frames run.
+std::int64_t RunFrames(benchmark::State& state, benchsupport::FullLoad& game) {
   const std::uint64_t before = allocsupport::Allocations();
   std::int64_t frames = 0;
   for (auto _ : state) {
@@ -19,6 +18,13 @@ void BM_FullLoadFrame(benchmark::State& state) {
   const std::uint64_t allocs = allocsupport::Allocations() - before;
   state.counters["allocs_per_frame"] =
       frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  return frames;
+}
+
+void BM_FullLoadFrame(benchmark::State& state) {
+  benchsupport::FullLoad game;
+  const int scoreBefore = game.Score();
+  const std::int64_t frames = RunFrames(state, game);
   state.counters["score_per_second"] =
       frames ? static_cast<double>(game.Score() - scoreBefore) * 60.0 / static_cast<double>(frames) : 0.0;
   state.counters["bullets"] = game.ActiveBullets();
@@ -35,15 +41,7 @@ namespace {
 // game logic plus the software drawing of the busiest frames the game has.
 void DrawnFrames(benchmark::State& state, int width, int height) {
   benchsupport::FullLoad game(true, width, height);
-  const std::uint64_t before = allocsupport::Allocations();
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    game.Frame();
-    ++frames;
-  }
-  const std::uint64_t allocs = allocsupport::Allocations() - before;
-  state.counters["allocs_per_frame"] =
-      frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;
+  RunFrames(state, game);
 }
 
 void BM_FullLoadFrameOffscreen(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include "GamePlay.h"
 #include "engine/Input.h"
+#include "support/ScenarioSteps.h"
 
 namespace gameplay {
 namespace {
@@ -17,11 +18,7 @@ namespace {
 using engine::GamepadAxis;
 using engine::GamepadButton;
 using engine::KeyCode;
-
-std::string Focus(GameHarness& h) {
-  const auto f = h.State()["focus"];
-  return f.is_null() ? "" : f.get<std::string>();
-}
+using testsupport::Focus;
 
 /// The signed turn from `from` to `to`, degrees in (-180, 180].
 float Turn(float from, float to) {

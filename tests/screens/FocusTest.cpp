@@ -16,6 +16,7 @@ namespace {
 
 using engine::GamepadButton;
 using engine::KeyCode;
+using testsupport::Focus;
 using testsupport::GameHarness;
 using testsupport::HarnessOptions;
 using testsupport::IsActive;
@@ -23,11 +24,6 @@ using testsupport::IsInteractable;
 using testsupport::PlayToGameOver;
 using testsupport::RunUntil;
 using testsupport::StateName;
-
-std::string Focus(GameHarness& h) {
-  const auto f = h.State()["focus"];
-  return f.is_null() ? "" : f.get<std::string>();
-}
 
 HarnessOptions Returning(HarnessOptions o = {}) {
   o.prefs.emplace("Instrution", 1);

@@ -30,6 +30,11 @@ inline bool IsActive(GameHarness& h, const std::string& name) {
 inline bool IsInteractable(GameHarness& h, const std::string& name) {
   return h.State()["interactable"].value(name, false);
 }
+/// The name of the object with the keyboard and controller focus, or "" when none has it.
+inline std::string Focus(GameHarness& h) {
+  const auto f = h.State()["focus"];
+  return f.is_null() ? "" : f.get<std::string>();
+}
 inline std::string TextOf(GameHarness& h, const std::string& name) {
   return h.State()["texts"].value(name, std::string("<none>"));
 }
