@@ -8,11 +8,11 @@
 #include <random>
 
 #include "app/AutoPlayer.h"
+#include "app/BackendModule.h"
 #include "app/Boot.h"
 #include "app/DesktopWindow.h"
 #include "app/ScreenSaverGuard.h"
 #include "app/StateDump.h"
-#include "backends/sdl/SdlBackend.h"
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
 #include "engine/Runtime.h"
@@ -37,15 +37,16 @@ std::uint64_t FreshSeed() {
 }
 
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
-// backend also draws, plays sound and takes screenshots for the script runner. A desktop window gets
-// the game's icon and the placement of the last run; `window` is set to any window.
+// backend (the SDL module, opened only then) also draws, plays sound and takes screenshots for the
+// script runner. A desktop window gets the game's icon and the placement of the last run; `window` is
+// set to any window.
 std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHooks& hooks,
-                                             engine::Runtime& runtime,
-                                             engine::automation::ScriptRunner* runner,
-                                             rg::RunServices& services, sdl::SdlBackend*& window,
-                                             std::string& error) {
+                                             engine::Runtime& runtime, rg::RunServices& services,
+                                             sdl::DisplayBackend*& window, std::string& error) {
   window = nullptr;
   if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
+  const sdl::SdlModuleInterface* module = OpenSdlModule(error);
+  if (!module) return nullptr;
   const bool windowed = options.mode == Mode::Window;
   sdl::SdlBackendConfig config{.mode = windowed ? sdl::SdlMode::Window : sdl::SdlMode::Offscreen,
                                .width = options.width,
@@ -57,11 +58,11 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHo
     config.iconFile = hooks.windowIcon;
     if (hooks.rememberWindowPlacement) config.placement = LoadWindowPlacement();
   }
-  std::unique_ptr<sdl::SdlBackend> backend = sdl::CreateSdlBackend(runtime, config, error);
+  // The backend gives the script runner its screenshot hook itself.
+  std::unique_ptr<sdl::DisplayBackend> backend = module->create(runtime, config, error);
   if (!backend) return nullptr;
   if (windowed) window = backend.get();
   backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });
-  if (runner) runner->SetScreenshotHook(backend->ScreenshotHook());
   return backend;
 }
 
@@ -91,7 +92,7 @@ struct Session {
   std::unique_ptr<engine::Runtime> runtime;
   engine::automation::ScriptRunner* runner = nullptr;
   std::unique_ptr<engine::Backend> backend;
-  sdl::SdlBackend* window = nullptr;  // the backend, when it is a window
+  sdl::DisplayBackend* window = nullptr;  // the backend, when it is a window
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
 };
@@ -195,7 +196,7 @@ bool Session::Start(int& exitCode) {
     exitCode = 2;
     return false;
   }
-  backend = MakeBackend(options, hooks, rt, runner, *services, window, error);
+  backend = MakeBackend(options, hooks, rt, *services, window, error);
   if (!backend) {
     engine::Debug::LogError("Cannot start the display: " + error);
     exitCode = 1;

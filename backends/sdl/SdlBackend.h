@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/DisplayBackend.h"
 #include "backends/sdl/WindowPlacement.h"
 #include "engine/Input.h"
 #include "engine/MainLoop.h"
@@ -70,7 +71,7 @@ struct SdlBackendConfig {
   std::optional<WindowPlacement> placement;
 };
 
-class SdlBackend final : public engine::Backend {
+class SdlBackend final : public DisplayBackend {
  public:
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
@@ -96,10 +97,10 @@ class SdlBackend final : public engine::Backend {
   /// Window mode: where the window is, or where it last was while neither full screen, maximised nor
   /// minimised (what the app remembers for the next start), after the window system's pending events.
   /// Nothing in offscreen mode.
-  std::optional<WindowPlacement> placement();
+  std::optional<WindowPlacement> placement() override;
   /// Holds the desktop's screen saver off while `awake` (SDL_DisableScreenSaver); false lets it start
   /// again. A suspended app never holds it off, whatever was asked.
-  void KeepDisplayAwake(bool awake);
+  void KeepDisplayAwake(bool awake) override;
   /// Whether the screen saver is held off now.
   bool screenSaverHeld() const { return screenSaverHeld_; }
 
@@ -113,7 +114,7 @@ class SdlBackend final : public engine::Backend {
   std::function<void(const std::string& file)> ScreenshotHook();
   /// Called with the drawable size at once and after each resize (engine::Screen is already updated):
   /// the app keeps the platform's screen size in step with it.
-  void OnResize(std::function<void(int width, int height)> listener);
+  void OnResize(std::function<void(int width, int height)> listener) override;
   /// Whether SDL sees a touch screen (the app may then give the engine touch input).
   static bool HasTouchScreen();
 

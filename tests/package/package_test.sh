@@ -7,8 +7,9 @@
 # Then checks what a desktop needs (menu entry, icons of every size, AppStream metainfo, copyright,
 # changelog, manual page), that the versions told in each agree with the game's --version, and runs the
 # game from the root, headless and offscreen: it must find its data relative to its own executable,
-# where nothing outside the root has any. A copy of the executable alone, with no data beside it, must
-# say so: that is what shows the lookup is relative.
+# where nothing outside the root has any, and its SDL module in the private library folder. A copy of
+# the executable alone, with no data and no module beside it, must say so: that is what shows the
+# lookups are relative.
 # Exit status: 0 passed, 1 failed.
 set -u
 
@@ -102,6 +103,13 @@ gzip -t "$MAN" || fail "the manual page is not a sound gzip file"
 gzip -dc "$MAN" | grep -q '^\.TH RINGGUARD 6' || fail "the manual page has no .TH header for section 6"
 echo "manual page: section 6"
 
+# The SDL backend: one module in the game's private library folder, not on the loader's path.
+MODULES=$(find "$U/lib" -path '*/ringguard/ringguard-sdl.so' 2>/dev/null)
+[ "$(printf '%s\n' "$MODULES" | grep -c .)" = 1 ] || fail "not one ringguard-sdl.so under usr/lib/*/ringguard: '$MODULES'"
+case "$MODULES" in "$U"/lib/ringguard/* | "$U"/lib/*-*-*/ringguard/*) ;; *) fail "the module is at $MODULES" ;; esac
+[ -x "$MODULES" ] && fail "the module $MODULES is executable"
+echo "module: ${MODULES#"$ROOT"}"
+
 # Played from the root: the data next to the executable is found, headless and offscreen. (The
 # lookup happens before the log is set up, so its warning goes to standard error.)
 "$GAME" --headless --seconds 1 --data-dir "$TMP/data" --dump-state >"$TMP/state" 2>"$TMP/log" ||
@@ -123,4 +131,12 @@ cp "$GAME" "$TMP/lone/ringguard"
 grep -q "data is not installed beside $TMP/lone/ringguard" "$TMP/log" ||
   fail "the executable alone did not say that its data is missing"
 echo "the executable alone says its data is missing"
+# ... and, with no module beside it, a run that shows frames stops at once with one line that names
+# where it looked; a headless run needs no module.
+"$TMP/lone/ringguard" --offscreen --seconds 0.5 --data-dir "$TMP/data" >/dev/null 2>"$TMP/log"
+code=$?
+[ "$code" -ne 0 ] || fail "the executable alone played offscreen without its module"
+grep -q "module is missing: no ringguard-sdl.so in $TMP/lone or " "$TMP/log" ||
+  fail "the executable alone did not say that its module is missing"
+echo "the executable alone says its module is missing (exit $code)"
 echo "PASS"

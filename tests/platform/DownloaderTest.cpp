@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -125,6 +126,64 @@ TEST_F(DownloaderTest, ACancelledRequestNeverAnswersEvenWhenItsAnswerWasQueued) 
   finished.reset();
   loop.Pump(0);
   EXPECT_FALSE(answered);
+}
+
+}  // namespace
+
+namespace {
+
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+// libcurl is loaded by the first transfer, not before it, and not for an address that is refused
+// before any transfer. (ctest runs each test in a process of its own; where an earlier test of the same
+// process downloaded, there is nothing to see.)
+const bool gLibcurlMappedAtStart = Mapped("libcurl");
+
+TEST_F(DownloaderTest, LibcurlIsLoadedByTheFirstTransferAndNotBefore) {
+  ASSERT_FALSE(gLibcurlMappedAtStart) << "libcurl is linked: mapped before any test ran";
+  if (Mapped("libcurl")) GTEST_SKIP() << "an earlier test of this process loaded libcurl";
+  const auto refused = Fetch("file:///etc/hostname");
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(Mapped("libcurl")) << "loaded for an address that is refused";
+  const auto d = Fetch(server.Url("/ok"));
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->ok()) << d->message;
+  EXPECT_TRUE(Mapped("libcurl"));
+}
+
+// Without the library every download fails as the unreachable server's would, with the loader's reason
+// in its one line, again and again, and answers through the main loop as always.
+TEST(DownloaderWithoutLibcurl, EachDownloadFailsWithTheLoadersReasonAndTheLoopGoesOn) {
+  TestHttpServer server;
+  server.Add("/ok", TestHttpServer::Respond("200 OK", "hello"));
+  platform::MainLoop loop;
+  platform::CurlDownloader downloader(loop, {}, "libcurl-nowhere.so.4");
+  for (int i = 0; i < 3; ++i) {
+    std::optional<platform::Download> answer;
+    auto request = downloader.Get(server.Url("/ok"), [&](platform::Download d) { answer = std::move(d); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answer && std::chrono::steady_clock::now() < deadline) {
+      loop.Pump(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->error, platform::DownloadError::Unreachable);
+    EXPECT_EQ(
+        answer->message.rfind("Cannot download '" + server.Url("/ok") +
+                                  "': the web client is not available: cannot load libcurl-nowhere.so.4: ",
+                              0),
+        0u)
+        << answer->message;
+    EXPECT_NE(answer->message.find("No such file"), std::string::npos) << answer->message;
+    EXPECT_EQ(answer->message.find('\n'), std::string::npos);
+    EXPECT_TRUE(answer->body.empty());
+  }
 }
 
 }  // namespace

@@ -2,25 +2,116 @@
 // curl_multi_poll rather than a wait for the next progress callback. The only state shared with the
 // main thread is `Shared`: the cancel flag and the multi handle (guarded by its mutex, so a wake-up
 // never meets a handle being freed). The response travels to the main loop inside the posted closure.
+//
+// libcurl is not linked: it and its TLS, Kerberos and LDAP libraries are loaded by the first transfer
+// that gets past the address check (CurlLibrary), on its worker, and stay for the run. A game that
+// downloads nothing never maps them. Where libcurl cannot be loaded, each download fails with the
+// loader's reason, as an unreachable server would, and the game goes on.
 #include "platform/net/desktop/CurlDownloader.h"
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "platform/MainLoop.h"
+#include "platform/Module.h"
 
 namespace platform {
 
 namespace {
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The oldest libcurl with every call and option used here (CURLOPT_PROTOCOLS_STR came in 7.85.0).
+constexpr unsigned kOldestCurl = 0x075500;
+constexpr const char* kOldestCurlText = "7.85.0";
+
+// The functions of libcurl the downloader calls, looked up by name; their types are the header's.
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_version_info) version_info;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_multi_init) multi_init;
+  decltype(&curl_multi_add_handle) multi_add_handle;
+  decltype(&curl_multi_remove_handle) multi_remove_handle;
+  decltype(&curl_multi_perform) multi_perform;
+  decltype(&curl_multi_info_read) multi_info_read;
+  decltype(&curl_multi_poll) multi_poll;
+  decltype(&curl_multi_wakeup) multi_wakeup;
+  decltype(&curl_multi_cleanup) multi_cleanup;
+};
+
+// One load per library name for the whole process, whichever worker asks first (the others wait for
+// it); a failure is kept too, so every download says the same reason without trying again.
+class CurlLibrary {
+ public:
+  static const CurlApi* Load(const std::string& soname, std::string& error) {
+    static std::mutex mutex;
+    static std::map<std::string, CurlLibrary> loaded;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = loaded.find(soname);
+    if (it == loaded.end()) it = loaded.emplace(soname, Open(soname)).first;
+    error = it->second.error_;
+    return it->second.api_ ? &*it->second.api_ : nullptr;
+  }
+
+ private:
+  static CurlLibrary Open(const std::string& soname) {
+    CurlLibrary library;
+    std::optional<Module> module = Module::Open(soname, library.error_);
+    if (!module) return library;
+    CurlApi api{};
+    bool complete = true;
+    auto find = [&](auto& function, const char* name) {
+      if (!complete) return;
+      function = module->Function<std::remove_pointer_t<std::remove_reference_t<decltype(function)>>>(
+          name, library.error_);
+      complete = function != nullptr;
+    };
+    find(api.global_init, "curl_global_init");
+    find(api.version_info, "curl_version_info");
+    find(api.easy_init, "curl_easy_init");
+    find(api.easy_setopt, "curl_easy_setopt");
+    find(api.easy_getinfo, "curl_easy_getinfo");
+    find(api.easy_cleanup, "curl_easy_cleanup");
+    find(api.easy_strerror, "curl_easy_strerror");
+    find(api.multi_init, "curl_multi_init");
+    find(api.multi_add_handle, "curl_multi_add_handle");
+    find(api.multi_remove_handle, "curl_multi_remove_handle");
+    find(api.multi_perform, "curl_multi_perform");
+    find(api.multi_info_read, "curl_multi_info_read");
+    find(api.multi_poll, "curl_multi_poll");
+    find(api.multi_wakeup, "curl_multi_wakeup");
+    find(api.multi_cleanup, "curl_multi_cleanup");
+    if (!complete) return library;
+    const curl_version_info_data* version = api.version_info(CURLVERSION_NOW);
+    if (!version || version->version_num < kOldestCurl) {
+      library.error_ = soname + " is libcurl " + (version && version->version ? version->version : "?") +
+                       "; downloads need " + kOldestCurlText + " or later";
+      return library;
+    }
+    // Once per process, before any handle, under the lock above: curl_global_init is not thread-safe
+    // in every version.
+    if (const CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+      library.error_ = soname + " could not start (" + api.easy_strerror(code) + ")";
+      return library;
+    }
+    library.api_ = api;
+    library.error_.clear();
+    return library;
+  }
+
+  std::optional<CurlApi> api_;
+  std::string error_;
+};
 
 struct Transfer {
   std::vector<std::uint8_t>* body;
@@ -42,7 +133,8 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* con
 struct Shared {
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
-  CURLM* multi = nullptr;  // set while the worker's transfer runs
+  const CurlApi* curl = nullptr;  // set once the library is loaded
+  CURLM* multi = nullptr;         // set while the worker's transfer runs
 };
 
 Download Fail(const std::string& url, DownloadError error, const DownloadLimits& limits,
@@ -53,33 +145,40 @@ Download Fail(const std::string& url, DownloadError error, const DownloadLimits&
   return d;
 }
 
-Download RunTransfer(const std::string& url, const DownloadLimits& limits, Shared& shared) {
+Download RunTransfer(const std::string& url, const DownloadLimits& limits, const std::string& library,
+                     Shared& shared) {
   if (!CheckDownloadUrl(url).empty()) return Fail(url, DownloadError::BadAddress, limits);
-  InitCurlOnce();
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  std::string why;
+  const CurlApi* curl = CurlLibrary::Load(library, why);
+  if (!curl) return Fail(url, DownloadError::Unreachable, limits, "the web client is not available: " + why);
+  {
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    shared.curl = curl;
+  }
+  CURL* easy = curl->easy_init();
+  CURLM* multi = curl->multi_init();
   if (!easy || !multi) {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl->easy_cleanup(easy);
+    if (multi) curl->multi_cleanup(multi);
     return Fail(url, DownloadError::Unreachable, limits, "the web client could not start");
   }
   Download response;
   Transfer transfer{&response.body, limits.maxBytes};
   char errorText[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "RingGuard/1.0");
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  curl_multi_add_handle(multi, easy);
+  curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl->easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+  curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl->easy_setopt(easy, CURLOPT_USERAGENT, "RingGuard/1.0");
+  curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  curl->multi_add_handle(multi, easy);
   {
     std::lock_guard<std::mutex> guard(shared.mutex);
     shared.multi = multi;
@@ -89,20 +188,20 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, Share
   bool finished = false;
   while (!shared.cancelled.load()) {
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl->multi_perform(multi, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       finished = true;
       break;
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* msg = curl->multi_info_read(multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) {
         result = msg->data.result;
         finished = true;
       }
     }
     if (finished || running == 0) break;
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    curl->multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 
   {
@@ -110,12 +209,12 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, Share
     shared.multi = nullptr;
   }
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
+  curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl->multi_remove_handle(multi, easy);
+  curl->easy_cleanup(easy);
+  curl->multi_cleanup(multi);
 
-  const std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
+  const std::string detail = errorText[0] ? errorText : curl->easy_strerror(result);
   Download failure;
   if (shared.cancelled.load()) return {};  // never delivered
   if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
@@ -141,11 +240,11 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, Share
 class CurlRequest final : public DownloadRequest {
  public:
   CurlRequest(std::string url, MainLoop& loop, Downloader::Done done, Downloader::AfterTransfer afterTransfer,
-              DownloadLimits limits)
+              DownloadLimits limits, const std::string& library)
       : shared_(std::make_shared<Shared>()) {
     worker_ = std::thread([shared = shared_, url = std::move(url), &loop, done = std::move(done),
-                           afterTransfer = std::move(afterTransfer), limits]() mutable {
-      Download response = RunTransfer(url, limits, *shared);
+                           afterTransfer = std::move(afterTransfer), limits, library]() mutable {
+      Download response = RunTransfer(url, limits, library, *shared);
       if (shared->cancelled.load()) return;
       if (afterTransfer) {
         try {
@@ -168,7 +267,7 @@ class CurlRequest final : public DownloadRequest {
     shared_->cancelled.store(true);
     {
       std::lock_guard<std::mutex> guard(shared_->mutex);
-      if (shared_->multi) curl_multi_wakeup(shared_->multi);
+      if (shared_->multi) shared_->curl->multi_wakeup(shared_->multi);
     }
     if (worker_.joinable()) worker_.join();
   }
@@ -180,12 +279,13 @@ class CurlRequest final : public DownloadRequest {
 
 }  // namespace
 
-CurlDownloader::CurlDownloader(MainLoop& loop, DownloadLimits limits) : loop_(loop), limits_(limits) {}
+CurlDownloader::CurlDownloader(MainLoop& loop, DownloadLimits limits, std::string library)
+    : loop_(loop), limits_(limits), library_(std::move(library)) {}
 
 std::unique_ptr<DownloadRequest> CurlDownloader::Get(std::string url, Done done,
                                                      AfterTransfer afterTransfer) {
   return std::make_unique<CurlRequest>(std::move(url), loop_, std::move(done), std::move(afterTransfer),
-                                       limits_);
+                                       limits_, library_);
 }
 
 std::unique_ptr<Downloader> MakePlatformDownloader(MainLoop& loop, DownloadLimits limits) {
