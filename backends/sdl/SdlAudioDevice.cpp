@@ -10,9 +10,21 @@
 namespace backends::sdl {
 
 namespace {
-constexpr int kMusicChannel = 0;
-constexpr int kOneShotGroup = 1;
-bool gOpen = false;  // SDL_mixer has one output per process
+constexpr int kMusicChannel = 0;  // the one-shots take the channels after it
+constexpr int kFrequency = 44100, kOutputChannels = 2, kBufferFrames = 1024;
+bool gOpen = false;  // the game has one sound: one device at a time
+
+// Reads the audio lock for the span of a scope: the mixer changes only between two buffers.
+class AudioLock {
+ public:
+  explicit AudioLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+  ~AudioLock() { SDL_UnlockAudioDevice(device_); }
+  AudioLock(const AudioLock&) = delete;
+  AudioLock& operator=(const AudioLock&) = delete;
+
+ private:
+  SDL_AudioDeviceID device_;
+};
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int oneShotChannels) {
@@ -25,24 +37,37 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int one
     error = std::string("SDL audio could not start: ") + SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    error = std::string("no audio output: ") + Mix_GetError();
+  auto mixer = std::make_unique<ChannelMixer>(oneShotChannels + 1);
+  SDL_AudioSpec wanted{};
+  wanted.freq = kFrequency;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = kOutputChannels;
+  wanted.samples = kBufferFrames;
+  wanted.callback = &SdlAudioDevice::MixCallback;
+  wanted.userdata = mixer.get();
+  SDL_AudioSpec got{};
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(
+      nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device == 0) {
+    error = std::string("no audio output: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  int frequency = 0, channels = 0;
-  Uint16 format = 0;
-  Mix_QuerySpec(&frequency, &format, &channels);
   gOpen = true;
-  return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(frequency, format, channels, oneShotChannels));
+  std::unique_ptr<SdlAudioDevice> opened(
+      new SdlAudioDevice(device, std::move(mixer), got.freq, got.format, got.channels, oneShotChannels));
+  SDL_PauseAudioDevice(device, 0);  // buffers are asked for from now on
+  return opened;
 }
 
-SdlAudioDevice::SdlAudioDevice(int frequency, Uint16 format, int channels, int oneShotChannels)
-    : frequency_(frequency), format_(format), channels_(channels), oneShotChannels_(oneShotChannels) {
-  Mix_AllocateChannels(oneShotChannels + 1);
-  Mix_ReserveChannels(1);  // the music channel never takes a one-shot
-  Mix_GroupChannels(1, oneShotChannels, kOneShotGroup);
-}
+SdlAudioDevice::SdlAudioDevice(SDL_AudioDeviceID device, std::unique_ptr<ChannelMixer> mixer, int frequency,
+                               Uint16 format, int channels, int oneShotChannels)
+    : device_(device),
+      mixer_(std::move(mixer)),
+      frequency_(frequency),
+      format_(format),
+      channels_(channels),
+      oneShotChannels_(oneShotChannels) {}
 
 SdlAudioDevice::~SdlAudioDevice() {
   {
@@ -50,18 +75,20 @@ SdlAudioDevice::~SdlAudioDevice() {
     music_ = {};
   }
   for (std::thread& w : workers_) w.join();
-  Mix_HaltChannel(-1);
-  for (auto& [key, c] : chunks_) Mix_FreeChunk(c->chunk);
+  SDL_CloseAudioDevice(device_);  // no buffer is mixed after this: the chunks may go
   chunks_.clear();
-  Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // the last user of SDL
   gOpen = false;
 }
 
+void SDLCALL SdlAudioDevice::MixCallback(void* mixer, Uint8* stream, int bytes) {
+  static_cast<ChannelMixer*>(mixer)->Mix(stream, static_cast<std::size_t>(std::max(bytes, 0)));
+}
+
 int SdlAudioDevice::Volume(float volume) {
   if (!(volume > 0)) return 0;
-  return static_cast<int>(std::lround(std::min(volume, 1.0f) * MIX_MAX_VOLUME));
+  return static_cast<int>(std::lround(std::min(volume, 1.0f) * ChannelMixer::kMaxVolume));
 }
 
 std::size_t SdlAudioDevice::convertedClips() const {
@@ -92,7 +119,10 @@ std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine:
   converted->pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
   const int got = SDL_AudioStreamGet(stream, converted->pcm.data(), static_cast<int>(converted->pcm.size()));
   SDL_FreeAudioStream(stream);
-  converted->pcm.resize(static_cast<std::size_t>(std::max(got, 0)));
+  // Whole frames only: a chunk never ends inside a frame (which would swap the channels of the next).
+  const std::size_t frame = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format_) / 8 * channels_);
+  const std::size_t bytes = static_cast<std::size_t>(std::max(got, 0));
+  converted->pcm.resize(frame > 0 ? bytes - bytes % frame : bytes);
   if (converted->pcm.empty()) {
     error = "converts to nothing";
     return nullptr;
@@ -100,44 +130,52 @@ std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine:
   return converted;
 }
 
-Mix_Chunk* SdlAudioDevice::Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
-                                 const std::string& error) {
-  if (converted)
-    converted->chunk = Mix_QuickLoad_RAW(converted->pcm.data(), static_cast<Uint32>(converted->pcm.size()));
-  if (!converted || !converted->chunk) {
+const SdlAudioDevice::Converted* SdlAudioDevice::Adopt(const engine::AudioClip& clip,
+                                                       std::unique_ptr<Converted> converted,
+                                                       const std::string& error) {
+  if (!converted) {
     if (warned_.insert(clip.name()).second)
       engine::Debug::LogWarning("Audio clip \"" + clip.name() + "\" " +
                                 (error.empty() ? std::string("cannot be played") : error) +
                                 "; it stays silent");
     return nullptr;
   }
-  Mix_Chunk* chunk = converted->chunk;
+  const Converted* chunk = converted.get();
   chunks_.emplace(clip.id(), std::move(converted));
   return chunk;
 }
 
-Mix_Chunk* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
+const SdlAudioDevice::Converted* SdlAudioDevice::ChunkFor(const engine::AudioClip& clip) {
   if (!clip.valid()) return nullptr;
-  if (auto it = chunks_.find(clip.id()); it != chunks_.end()) return it->second->chunk;
+  if (auto it = chunks_.find(clip.id()); it != chunks_.end()) return it->second.get();
   std::string error;
   std::unique_ptr<Converted> converted = Convert(clip, error);
   return Adopt(clip, std::move(converted), error);
 }
 
-void SdlAudioDevice::PlayMusicNow(Mix_Chunk* chunk, bool loop, float volume) {
-  Mix_Volume(kMusicChannel, Volume(volume));
-  Mix_PlayChannel(kMusicChannel, chunk, loop ? -1 : 0);
-  if (paused_) Mix_Pause(kMusicChannel);
+void SdlAudioDevice::PlayOn(int channel, const Converted& chunk, bool loop, float volume) {
+  AudioLock audio(device_);
+  // The volume is set with the start, so no part of the sound plays at the channel's old volume.
+  mixer_->SetVolume(channel, Volume(volume));
+  mixer_->Play(channel, chunk.pcm, loop, SDL_GetTicks());
+  if (paused_) mixer_->Pause(channel);
+}
+
+void SdlAudioDevice::PlayMusicNow(const Converted& chunk, bool loop, float volume) {
+  PlayOn(kMusicChannel, chunk, loop, volume);
 }
 
 void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float volume) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Mix_HaltChannel(kMusicChannel);
+  {
+    AudioLock audio(device_);
+    mixer_->Halt(kMusicChannel);
+  }
   music_ = {clip, loop, volume};
   if (!clip.valid()) return;
   const bool converted = chunks_.count(clip.id()) != 0;
   if (converted || clip.samplesReady()) {
-    if (Mix_Chunk* chunk = ChunkFor(clip)) PlayMusicNow(chunk, loop, volume);
+    if (const Converted* chunk = ChunkFor(clip)) PlayMusicNow(*chunk, loop, volume);
     return;
   }
   if (!converting_.insert(clip.id()).second) return;  // on its way; it plays what is wished then
@@ -146,8 +184,8 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
     std::unique_ptr<Converted> made = Convert(clip, error);
     std::lock_guard<std::mutex> done(mutex_);
     converting_.erase(clip.id());
-    Mix_Chunk* chunk = Adopt(clip, std::move(made), error);
-    if (chunk && music_.clip == clip) PlayMusicNow(chunk, music_.loop, music_.volume);
+    const Converted* chunk = Adopt(clip, std::move(made), error);
+    if (chunk && music_.clip == clip) PlayMusicNow(*chunk, music_.loop, music_.volume);
   };
   try {
     workers_.emplace_back(make);
@@ -179,42 +217,44 @@ void SdlAudioDevice::WaitForMusic() {
 void SdlAudioDevice::StopMusic() {
   std::lock_guard<std::mutex> lock(mutex_);
   music_ = {};
-  Mix_HaltChannel(kMusicChannel);
+  AudioLock audio(device_);
+  mixer_->Halt(kMusicChannel);
 }
 
 void SdlAudioDevice::PlayOneShot(const engine::AudioClip& clip, engine::Vector3 /*position*/, float volume) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Mix_Chunk* chunk = ChunkFor(clip);
+  const Converted* chunk = ChunkFor(clip);
   if (!chunk) return;
-  int channel = Mix_GroupAvailable(kOneShotGroup);
-  if (channel < 0) {
-    channel = Mix_GroupOldest(kOneShotGroup);
-    if (channel < 0) return;
-    Mix_HaltChannel(channel);
+  int channel = -1;
+  {
+    // Any free one-shot channel; with none, the one that started first gives way.
+    AudioLock audio(device_);
+    channel = mixer_->FirstFree(kMusicChannel + 1, oneShotChannels_);
+    if (channel < 0) channel = mixer_->Oldest(kMusicChannel + 1, oneShotChannels_);
   }
-  // The volume is set before the sound starts, so no part of it plays at another channel's volume.
-  Mix_Volume(channel, Volume(volume));
-  Mix_PlayChannel(channel, chunk, 0);
-  if (paused_) Mix_Pause(channel);
+  if (channel >= 0) PlayOn(channel, *chunk, false, volume);
 }
 
 void SdlAudioDevice::SetPaused(bool paused) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (paused == paused_) return;
   paused_ = paused;
+  AudioLock audio(device_);
   if (paused)
-    Mix_Pause(-1);
+    mixer_->Pause(-1);
   else
-    Mix_Resume(-1);
+    mixer_->Resume(-1);
 }
 
 bool SdlAudioDevice::musicPlaying() const {
-  return Mix_Playing(kMusicChannel) != 0;
+  AudioLock audio(device_);
+  return mixer_->Playing(kMusicChannel);
 }
 
 int SdlAudioDevice::oneShotsPlaying() const {
+  AudioLock audio(device_);
   int n = 0;
-  for (int c = 1; c <= oneShotChannels_; ++c) n += Mix_Playing(c) != 0 ? 1 : 0;
+  for (int c = kMusicChannel + 1; c <= oneShotChannels_; ++c) n += mixer_->Playing(c) ? 1 : 0;
   return n;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-/// SdlAudioDevice: the engine's audio device on SDL_mixer.
+/// SdlAudioDevice: the engine's audio device on an SDL audio device, mixed by ChannelMixer.
 ///
 /// Channel 0 is reserved for the music player: a music clip is a PCM chunk played there, looping
 /// or once. One-shots take any free channel of the rest (32 by default), so they overlap each other
@@ -10,10 +10,11 @@
 /// worker thread and starts when it is ready, unless it was stopped or replaced in the meantime; the
 /// frame that asked for it never waits. Effects are short and are made on their first play.
 ///
-/// SDL_mixer is process-wide: at most one device is open at a time. The device opens and closes
-/// SDL's audio subsystem itself, so it may outlive the backend that created it.
+/// The output is SDL's default device at 44100 Hz, signed 16-bit stereo, 1024 frames a buffer (rate
+/// and channel count as the device prefers), the format SDL_mixer opened, so clips convert and mix to
+/// the same samples. At most one device is open at a time: the game has one sound. The device opens and
+/// closes SDL's audio subsystem itself, so it may outlive the backend that created it.
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/sdl/ChannelMixer.h"
 #include "engine/audio/AudioDevice.h"
 
 namespace backends::sdl {
@@ -65,8 +67,7 @@ class SdlAudioDevice final : public engine::AudioDevice {
  private:
   struct Converted {
     engine::AudioClip clip;  // keeps the samples (and so the cache key) alive
-    std::vector<Uint8> pcm;
-    Mix_Chunk* chunk = nullptr;
+    std::vector<Uint8> pcm;  // the device's format; what the mixer plays
   };
 
   struct MusicWish {
@@ -75,23 +76,33 @@ class SdlAudioDevice final : public engine::AudioDevice {
     float volume = 1;
   };
 
-  SdlAudioDevice(int frequency, Uint16 format, int channels, int oneShotChannels);
-  /// The converted chunk of the clip, made now when needed. Call with mutex_ held.
-  Mix_Chunk* ChunkFor(const engine::AudioClip& clip);
+  SdlAudioDevice(SDL_AudioDeviceID device, std::unique_ptr<ChannelMixer> mixer, int frequency, Uint16 format,
+                 int channels, int oneShotChannels);
+  /// The converted chunk of the clip, made now when needed; nullptr when it cannot be. Call with
+  /// mutex_ held.
+  const Converted* ChunkFor(const engine::AudioClip& clip);
   /// Converts the clip's samples to the device's format (no lock needed; may take long).
   std::unique_ptr<Converted> Convert(const engine::AudioClip& clip, std::string& error) const;
-  /// Keeps a conversion and returns its chunk. Call with mutex_ held.
-  Mix_Chunk* Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
-                   const std::string& error);
-  void PlayMusicNow(Mix_Chunk* chunk, bool loop, float volume);
+  /// Keeps a conversion and returns it. Call with mutex_ held.
+  const Converted* Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
+                         const std::string& error);
+  void PlayMusicNow(const Converted& chunk, bool loop, float volume);
+  /// Plays on the mixer's channel at the volume, paused at once while the device is (audio locked).
+  void PlayOn(int channel, const Converted& chunk, bool loop, float volume);
   static int Volume(float volume);
+  static void SDLCALL MixCallback(void* mixer, Uint8* stream, int bytes);
+
+  SDL_AudioDeviceID device_;
+  std::unique_ptr<ChannelMixer> mixer_;  // read by SDL's audio thread under the device's lock
 
   int frequency_;
   Uint16 format_;
   int channels_;
   int oneShotChannels_;
   bool paused_ = false;
-  mutable std::mutex mutex_;  // guards chunks_, warned_, music_, converting_ (the worker uses them too)
+  // Guards chunks_, warned_, music_, converting_ (the worker uses them too); taken before the audio
+  // lock, never inside it.
+  mutable std::mutex mutex_;
   std::unordered_map<const void*, std::unique_ptr<Converted>> chunks_;
   std::set<std::string> warned_;
   MusicWish music_;

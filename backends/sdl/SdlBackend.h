@@ -6,7 +6,7 @@
 /// remembered placement), of window class "ringguard" (the menu entry's StartupWMClass) with the
 /// game's icon, fullscreen on request and toggled with F11; an accelerated renderer
 /// with vsync, the software renderer when there is none (then frames are paced to `fps`); the real
-/// clock with frame times capped at `maxFrameTime`; the SDL_mixer audio device. Losing focus or
+/// clock with frame times capped at `maxFrameTime`; the audio device (SdlAudioDevice). Losing focus or
 /// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
 /// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop. The
 /// desktop's screen saver may start unless the app asks to keep the display awake (during play), and
@@ -61,7 +61,7 @@ struct SdlBackendConfig {
   bool fullscreen = false;
   int fps = 60;               ///< offscreen: the fixed frame rate; window: the pace without vsync
   float maxFrameTime = 0.1f;  ///< window: the longest frame the real clock reports, seconds
-  bool audio = true;          ///< window: open the SDL_mixer device
+  bool audio = true;          ///< window: open the audio device
   /// The host calls every frame and paces them (a browser's animation frames): the backend never waits
   /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus;
   /// frames are drawn straight into the canvas (SdlRenderer::DrawStraightToWindow).
@@ -159,7 +159,7 @@ class SdlBackend final : public DisplayBackend {
 };
 
 /// Creates the backend: SDL video, the window (or the offscreen one) and its renderer; installs the
-/// draw module (SdlDrawModule) and, in window mode, the SDL_mixer audio device into `runtime`, sets
+/// draw module (SdlDrawModule) and, in window mode, the audio device (SdlAudioDevice) into `runtime`, sets
 /// engine::Screen to the drawable size, and gives a ScriptRunner already in the runtime the
 /// screenshot hook. nullptr, with a one-line reason in `error`, when SDL cannot open a window.
 /// A missing audio output is not an error: the runtime keeps its device and a warning is logged.

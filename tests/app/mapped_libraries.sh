@@ -1,7 +1,7 @@
 #!/bin/sh
 # What a run maps, read from /proc/PID/maps while it waits for its next script line: a headless run
 # maps neither SDL (nor its module) nor libcurl; an offscreen run maps the SDL module and SDL, and still
-# no libcurl, which only a download loads.
+# no libcurl, which only a download loads, and no SDL_mixer with its codecs (the device mixes itself).
 #   mapped_libraries.sh GAME
 game=$1
 dir=$(mktemp -d)
@@ -45,6 +45,7 @@ maps offscreen
 check offscreen yes 'ringguard-sdl.so' "the SDL module"
 check offscreen yes 'libSDL2-2.0' "SDL"
 check offscreen no 'libcurl' "libcurl"
+check offscreen no 'libSDL2_mixer' "SDL_mixer"
 [ $ok -eq 0 ] && echo "headless: $(awk '$6 ~ /\.so/ {print $6}' "$dir/maps.headless" | sort -u | wc -l) libraries," \
   "offscreen: $(awk '$6 ~ /\.so/ {print $6}' "$dir/maps.offscreen" | sort -u | wc -l)"
 exit $ok

@@ -1,4 +1,4 @@
-// The SDL_mixer device on SDL's dummy audio driver: real mixing channels without a sound card.
+// The audio device on SDL's dummy audio driver: real mixing channels without a sound card.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -81,7 +81,7 @@ TEST(SdlAudioDevice, ClipsWithoutSamplesStaySilentWithOneWarning) {
   EXPECT_FALSE(device->musicPlaying());
   EXPECT_EQ(log.Lines().size(), 1u);
   EXPECT_TRUE(log.Contains("\"fall\""));
-  // Only one device at a time: SDL_mixer has one output per process.
+  // Only one device at a time: the game has one sound.
   std::string error;
   EXPECT_FALSE(SdlAudioDevice::Open(error));
   EXPECT_NE(error.find("open already"), std::string::npos);

@@ -1,0 +1,92 @@
+#include "backends/sdl/ChannelMixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace backends::sdl {
+
+ChannelMixer::ChannelMixer(int channels) : channels_(static_cast<std::size_t>(std::max(channels, 0))) {}
+
+void ChannelMixer::Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now) {
+  if (!Valid(channel)) return;
+  Channel& c = channels_[static_cast<std::size_t>(channel)];
+  c.playing = !pcm.empty();
+  c.pcm = pcm;
+  c.position = 0;
+  c.loop = loop;
+  c.paused = false;
+  c.started = now;
+}
+
+std::span<ChannelMixer::Channel> ChannelMixer::Select(int channel) {
+  if (channel == -1) return channels_;
+  if (!Valid(channel)) return {};
+  return std::span<Channel>(channels_).subspan(static_cast<std::size_t>(channel), 1);
+}
+
+void ChannelMixer::Halt(int channel) {
+  for (Channel& c : Select(channel)) c.playing = false;
+}
+
+void ChannelMixer::SetVolume(int channel, int volume) {
+  for (Channel& c : Select(channel)) c.volume = std::clamp(volume, 0, kMaxVolume);
+}
+
+void ChannelMixer::Pause(int channel) {
+  for (Channel& c : Select(channel))
+    if (c.playing) c.paused = true;
+}
+
+void ChannelMixer::Resume(int channel) {
+  for (Channel& c : Select(channel)) c.paused = false;
+}
+
+bool ChannelMixer::Playing(int channel) const {
+  return Valid(channel) && channels_[static_cast<std::size_t>(channel)].playing;
+}
+
+bool ChannelMixer::Paused(int channel) const {
+  return Playing(channel) && channels_[static_cast<std::size_t>(channel)].paused;
+}
+
+int ChannelMixer::FirstFree(int first, int last) const {
+  for (int i = std::max(first, 0); i <= last && i < channels(); ++i)
+    if (!channels_[static_cast<std::size_t>(i)].playing) return i;
+  return -1;
+}
+
+int ChannelMixer::Oldest(int first, int last) const {
+  int oldest = -1;
+  std::uint32_t earliest = 0;
+  for (int i = std::max(first, 0); i <= last && i < channels(); ++i) {
+    const Channel& c = channels_[static_cast<std::size_t>(i)];
+    if (c.playing && (oldest < 0 || c.started <= earliest)) {
+      oldest = i;
+      earliest = c.started;
+    }
+  }
+  return oldest;
+}
+
+void ChannelMixer::Mix(std::uint8_t* out, std::size_t bytes) {
+  std::memset(out, 0, bytes);  // silence of signed samples
+  for (Channel& c : channels_) {
+    if (!c.playing || c.paused) continue;
+    std::size_t done = 0;
+    while (c.playing && done < bytes) {
+      const std::size_t n = std::min(c.pcm.size() - c.position, bytes - done);
+      SDL_MixAudioFormat(out + done, c.pcm.data() + c.position, AUDIO_S16SYS, static_cast<Uint32>(n),
+                         c.volume);
+      c.position += n;
+      done += n;
+      if (c.position == c.pcm.size()) {
+        c.position = 0;
+        c.playing = c.loop;
+      }
+    }
+  }
+}
+
+}  // namespace backends::sdl

@@ -1,0 +1,69 @@
+#pragma once
+/// ChannelMixer: the audio device's mixing. PCM chunks in the device's format (signed 16-bit samples
+/// of the machine's byte order, channels interleaved) play on numbered channels and are added into
+/// every buffer the device asks for.
+///
+/// A buffer starts silent. Then each channel that plays and is not paused, in the order of its number,
+/// adds its next samples scaled by its volume (sample × volume / 128, rounded toward zero), and the sum
+/// is clamped to the 16-bit range after each channel. A chunk that ends inside a buffer stops there, or
+/// goes on from its beginning when it loops. A paused channel keeps its place, adds nothing and still
+/// counts as playing. Each channel's addition is SDL_MixAudioFormat, the one SDL_mixer made, so the
+/// game sounds sample for sample as it did on SDL_mixer, without that library and its codecs.
+///
+/// Not thread-safe: the device runs Mix on SDL's audio thread inside SDL's device lock, and makes
+/// every other call holding the same lock (SDL_LockAudioDevice).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace backends::sdl {
+
+class ChannelMixer {
+ public:
+  static constexpr int kMaxVolume = 128;
+
+  explicit ChannelMixer(int channels);
+
+  int channels() const { return static_cast<int>(channels_.size()); }
+  /// Plays `pcm` on the channel from its beginning, once or looping, and unpauses the channel. The
+  /// bytes are the caller's and must outlive the play. `now`: the time of the start in milliseconds
+  /// (Oldest compares them). An empty chunk halts the channel.
+  void Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now);
+  /// Stops the channel; -1 stops every channel.
+  void Halt(int channel);
+  /// 0 (silent) to kMaxVolume (as the chunk is); clamped.
+  void SetVolume(int channel, int volume);
+  /// Pauses the channel when it plays; -1 pauses every channel that plays.
+  void Pause(int channel);
+  /// Resumes a paused channel; -1 resumes every channel.
+  void Resume(int channel);
+  /// Whether a chunk is on the channel (paused or not).
+  bool Playing(int channel) const;
+  bool Paused(int channel) const;
+  /// The first channel of [first, last] with nothing on it; -1 when every one plays.
+  int FirstFree(int first, int last) const;
+  /// The channel of [first, last] whose chunk started first (of those started in the same
+  /// millisecond, the one numbered last); -1 when none plays.
+  int Oldest(int first, int last) const;
+
+  /// Fills `out`, `bytes` long, with the next part of every playing channel.
+  void Mix(std::uint8_t* out, std::size_t bytes);
+
+ private:
+  struct Channel {
+    std::span<const std::uint8_t> pcm;
+    std::size_t position = 0;  // bytes of pcm already played
+    bool playing = false, loop = false, paused = false;
+    int volume = kMaxVolume;
+    std::uint32_t started = 0;
+  };
+
+  bool Valid(int channel) const { return channel >= 0 && channel < channels(); }
+  /// The channel, every channel for -1, none for another number out of range.
+  std::span<Channel> Select(int channel);
+
+  std::vector<Channel> channels_;
+};
+
+}  // namespace backends::sdl
