@@ -1,12 +1,23 @@
-// Layers: large upright pictures drawn once per size and colour, then copied 1:1.
+// Layers: large upright pictures scaled once, then copied 1:1.
 //
 // A software renderer pays for every pixel of a scaled, tinted, blended picture on every frame; a
-// full-screen background alone costs more than the rest of a frame. A layer is made by drawing the
-// picture exactly as an uncached frame would (same call, same destination, into a target of the frame's
-// size), reading the result back and keeping only the region it covers. Later frames copy that region,
-// so they show the same pixels. The tint is part of the key: an opaque, grey picture (the background,
-// which the cycling colour tints) keeps its untinted levels, and a new tint is then made with the same
-// integer arithmetic SDL's blitter uses ((level × tint) / 255), without drawing anything again.
+// full-screen picture alone costs more than the rest of a frame. SDL draws such a picture in two steps:
+// it scales the untinted picture into a surface of the draw's size, then blends that surface into the
+// frame with the tint and blend mode. A layer keeps the first step: the picture is scaled by the same
+// call into a transparent target of the same pixel format and read back, so a later frame only does
+// the second step, which is the same blit over the same pixels. Its tint and blend mode are the draw's
+// own, so a picture that fades or changes colour uses the same layer.
+//
+// Only the 64×64 tiles that change the frame are kept (for plain blending, any pixel not fully
+// transparent; for glow, any pixel with colour and alpha), packed in rows into one texture: a ring
+// keeps its band, an edge effect its edges. SDL lands a draw on whole pixels (it truncates the
+// rectangle), and a draw wholly inside the output is the same pixels wherever it lands, so a picture
+// under a shaking camera is the same layer copied at another place. A draw past the output's edges is
+// scaled by SDL from a clipped part of the picture and is kept for its one position.
+//
+// An opaque grey picture (the background, which the cycling colour tints) is drawn into the frame and
+// keeps its untinted levels; a new tint is then made with the integer arithmetic SDL's blitter uses
+// ((level × tint) / 255) and copied over the frame as it is.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,16 +31,21 @@ namespace {
 constexpr int kMinLayerShare = 8;  // a layer covers at least 1/8 of the output
 constexpr std::int64_t kLayerIdleFrames = 120;
 constexpr std::size_t kMaxLayers = 4;
-constexpr double kLayerBudget = 1.6;  // frames' worth of pixels all layers together may hold
+constexpr double kLayerBudget = 2.3;  // frames' worth of 4-byte pixels all layers together may hold
+constexpr int kTile = 64;
+// The format SDL scales a picture texture into before blending it: the layer's tiles are blended from
+// the same format, so the blit is the same.
+constexpr Uint32 kLayerFormat = SDL_PIXELFORMAT_RGBA32;
 
 bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
-bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-bool SameColor(SDL_Color a, SDL_Color b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+
+/// Whether a pixel (RGBA bytes) leaves the frame as it is when blended in `mode` with any tint.
+bool Inert(const Uint8* p, SDL_BlendMode mode) {
+  if (mode == SDL_BLENDMODE_BLEND) return p[3] == 0;
+  if (mode == SDL_BLENDMODE_ADD) return p[3] == 0 || (p[0] | p[1] | p[2]) == 0;
+  return false;
 }
 }  // namespace
 
@@ -49,17 +65,26 @@ void SdlRenderer::DropLayers(SDL_Texture* picture) {
   }
 }
 
-bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& where, int flip,
                             SDL_Color tint, SDL_BlendMode mode) {
-  if (!layerCache_ || !frame_ || SDL_RenderIsClipEnabled(renderer_)) return false;
-  const float covered =
-      std::min(dst.w, static_cast<float>(width_)) * std::min(dst.h, static_cast<float>(height_));
-  if (covered * kMinLayerShare < static_cast<float>(width_) * static_cast<float>(height_)) return false;
+  if (!layerCache_ || !frame_ || flip != SDL_FLIP_NONE || SDL_RenderIsClipEnabled(renderer_)) return false;
+  // Where SDL lands the draw.
+  const SDL_Rect dst{static_cast<int>(where.x), static_cast<int>(where.y), static_cast<int>(where.w),
+                     static_cast<int>(where.h)};
+  if (dst.w < 1 || dst.h < 1) return false;
+  const SDL_Rect output{0, 0, width_, height_};
+  SDL_Rect shown;
+  if (!SDL_IntersectRect(&dst, &output, &shown)) return false;
+  if (static_cast<double>(shown.w) * shown.h * kMinLayerShare < static_cast<double>(width_) * height_)
+    return false;
+  const bool inside = SameRect(shown, dst);
+  const bool greyCandidate = mode == SDL_BLENDMODE_BLEND && tint.a == 255 && PictureOpaque(texture);
 
   Layer* layer = nullptr;
   for (Layer& l : layers_)
-    if (l.picture == texture && SameRect(l.src, src) && SameFRect(l.dst, dst) && l.flip == flip &&
-        l.mode == mode) {
+    if (l.picture == texture && SameRect(l.src, src) && l.dst.w == dst.w && l.dst.h == dst.h &&
+        l.mode == mode && (l.grey.empty() || greyCandidate) &&
+        ((inside && l.movable) || (l.dst.x == dst.x && l.dst.y == dst.y))) {
       layer = &l;
       break;
     }
@@ -82,51 +107,71 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       if (oldest->texture) SDL_DestroyTexture(oldest->texture);
       layers_.erase(oldest);
     }
-    // A draw becomes a layer the second frame in a row it is the same: a picture that moves every
-    // frame (under a shaking camera) is drawn directly rather than made again and again. Layers hold at
-    // most kLayerBudget frames of pixels: a draw that does not fit is drawn directly.
-    double held = 0;
-    for (const Layer& l : layers_)
-      if (l.made) held += static_cast<double>(l.region.w) * l.region.h;
-    if (held + static_cast<double>(covered) > kLayerBudget * width_ * height_) return false;
+    // A draw becomes a layer the second frame in a row it is seen: a picture that changes size every
+    // frame is drawn directly rather than made again and again.
     layers_.push_back({.picture = texture,
                        .src = src,
                        .dst = dst,
-                       .flip = flip,
                        .mode = mode,
+                       .movable = inside,
                        .tint = tint,
                        .lastUsed = frameCount_});
     return false;
-  } else if (!layer->made) {
-    const bool again = layer->lastUsed == frameCount_ - 1 && SameColor(layer->tint, tint);
+  }
+  if (!layer->made) {
+    const bool again = layer->lastUsed == frameCount_ - 1 && frameCount_ >= layer->retryAt;
     layer->lastUsed = frameCount_;
+    layer->dst = dst;
     layer->tint = tint;
     if (!again) return false;
-    if (!MakeLayer(*layer, true)) {
+    // Layers hold at most kLayerBudget frames of pixels: a draw that does not fit is drawn directly
+    // (its size is known once it is made).
+    if (!MakeLayer(*layer, greyCandidate)) {
       DropLayers(texture);
       return false;
     }
-    layer->made = true;
-  } else if (!SameColor(layer->tint, tint)) {
-    layer->tint = tint;
-    if (!layer->grey.empty()) {
-      TintLayer(*layer);
-    } else {
-      // Drawn again by SDL only once the new colour holds for two frames: a fading picture is drawn
-      // directly while it fades.
+    double held = 0;
+    for (const Layer& l : layers_) held += static_cast<double>(l.bytes);
+    if (held > kLayerBudget * 4.0 * width_ * height_) {
+      layer->made = false;
       if (layer->texture) SDL_DestroyTexture(layer->texture);
       layer->texture = nullptr;
-      layer->made = false;
-      layer->lastUsed = frameCount_;
+      layer->runs.clear();
+      layer->runs.shrink_to_fit();
+      layer->grey.clear();
+      layer->grey.shrink_to_fit();
+      layer->bytes = 0;
+      layer->retryAt = frameCount_ + kLayerIdleFrames;  // not tried again at once
       return false;
     }
+    layer->made = true;
   }
   layer->lastUsed = frameCount_;
-  if (layer->region.w < 1 || layer->region.h < 1) return true;  // nothing of it shows
-  SDL_SetTextureBlendMode(layer->texture, layer->drawMode);
-  SDL_SetTextureColorMod(layer->texture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(layer->texture, 255);
-  SDL_RenderCopy(renderer_, layer->texture, nullptr, &layer->region);
+  layer->dst = dst;
+  if (!layer->grey.empty()) {
+    if (!(layer->tint.r == tint.r && layer->tint.g == tint.g && layer->tint.b == tint.b)) {
+      layer->tint = tint;
+      TintLayer(*layer);
+    }
+    if (layer->region.w < 1 || !layer->texture) return true;
+    SDL_Rect at = layer->region;
+    if (layer->movable) at.x = dst.x, at.y = dst.y;
+    SDL_SetTextureBlendMode(layer->texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(layer->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(layer->texture, 255);
+    SDL_RenderCopy(renderer_, layer->texture, nullptr, &at);
+    return true;
+  }
+  if (!layer->texture) return true;  // nothing of it shows
+  SDL_SetTextureBlendMode(layer->texture, mode);
+  SDL_SetTextureColorMod(layer->texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(layer->texture, tint.a);
+  const int ox = layer->movable ? dst.x : layer->region.x, oy = layer->movable ? dst.y : layer->region.y;
+  for (const LayerRun& run : layer->runs) {
+    const SDL_Rect from{run.from.x, run.from.y, run.at.w, run.at.h};
+    const SDL_Rect to{ox + run.at.x, oy + run.at.y, run.at.w, run.at.h};
+    SDL_RenderCopy(renderer_, layer->texture, &from, &to);
+  }
   return true;
 }
 
@@ -148,89 +193,145 @@ bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
 }
 
 bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
-  // The output pixels the draw can touch: its rectangle, rounded out, inside the output.
-  const int x0 = std::max(0, static_cast<int>(std::floor(layer.dst.x)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(layer.dst.y)));
-  const int x1 = std::min(width_, static_cast<int>(std::ceil(layer.dst.x + layer.dst.w)));
-  const int y1 = std::min(height_, static_cast<int>(std::ceil(layer.dst.y + layer.dst.h)));
-  layer.region = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
-  if (layer.region.w < 1) return true;
-
-  // The picture is drawn with the frame's own call, copied rather than blended, so what it leaves is
-  // exactly what a blend would put over the frame. An opaque picture covers whatever is under it, so it
-  // is drawn straight into the frame (the layer then covers it); any other goes into a target of its
-  // own: of the region's size when the draw lies inside the output (moved by whole pixels, which SDL
-  // draws the same), else of the output's size, as SDL takes another path for a draw past the edges.
-  // An opaque picture is drawn untinted first: if it is grey, its levels make every tint.
-  const bool opaquePicture = PictureOpaque(layer.picture);
-  tryGrey = tryGrey && opaquePicture && layer.mode == SDL_BLENDMODE_BLEND && layer.tint.a == 255;
-  const bool inside = layer.dst.x >= 0 && layer.dst.y >= 0 &&
-                      layer.dst.x + layer.dst.w <= static_cast<float>(width_) &&
-                      layer.dst.y + layer.dst.h <= static_cast<float>(height_);
-  SDL_Texture* own = nullptr;
-  SDL_FRect at = layer.dst;
-  SDL_Rect read = layer.region;
-  if (!opaquePicture) {
-    own = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                            inside ? layer.region.w : width_, inside ? layer.region.h : height_);
-    if (!own) return false;
-    if (inside) {
-      at.x -= static_cast<float>(layer.region.x);
-      at.y -= static_cast<float>(layer.region.y);
-      read.x = read.y = 0;
-    }
-    SDL_SetRenderTarget(renderer_, own);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
-  }
-  const SDL_Color drawTint = tryGrey ? SDL_Color{255, 255, 255, 255} : layer.tint;
-  SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(layer.picture, drawTint.r, drawTint.g, drawTint.b);
-  SDL_SetTextureAlphaMod(layer.picture, drawTint.a);
-  SDL_RenderCopyExF(renderer_, layer.picture, &layer.src, &at, 0, nullptr,
-                    static_cast<SDL_RendererFlip>(layer.flip));
-
-  // Read back in strips, so that making a layer never holds a second copy of it.
-  const std::size_t w = static_cast<std::size_t>(layer.region.w),
-                    h = static_cast<std::size_t>(layer.region.h);
+  const SDL_Rect output{0, 0, width_, height_};
+  if (!SDL_IntersectRect(&layer.dst, &output, &layer.region)) layer.region = {0, 0, 0, 0};
+  layer.movable = SameRect(layer.region, layer.dst);
+  layer.runs.clear();
+  layer.grey.clear();
   if (layer.texture) SDL_DestroyTexture(layer.texture);
-  layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    tryGrey ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                                    layer.region.w, layer.region.h);
-  bool ok = layer.texture != nullptr, grey = true;
+  layer.texture = nullptr;
+  layer.bytes = 0;
+  if (layer.region.w < 1) return true;
+  bool ok = tryGrey && MakeGreyLayer(layer);
+  if (!ok) ok = MakeTiledLayer(layer);
+  if (ok) ++layersMade_;
+  return ok;
+}
+
+bool SdlRenderer::MakeGreyLayer(Layer& layer) {
+  // Opaque, so it covers whatever is under it: drawn untinted straight into the frame, which the tinted
+  // copy then covers.
+  SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(layer.picture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(layer.picture, 255);
+  const SDL_FRect at{static_cast<float>(layer.dst.x), static_cast<float>(layer.dst.y),
+                     static_cast<float>(layer.dst.w), static_cast<float>(layer.dst.h)};
+  SDL_RenderCopyF(renderer_, layer.picture, &layer.src, &at);
+  const std::size_t w = static_cast<std::size_t>(layer.region.w);
+  const std::size_t h = static_cast<std::size_t>(layer.region.h);
   constexpr int kStrip = 64;
   std::vector<Uint32> strip(w * kStrip);
-  layer.grey.assign(tryGrey ? w * h : 0, 0);
-  for (int y = 0; ok && y < layer.region.h; y += kStrip) {
+  layer.grey.assign(w * h, 0);
+  bool grey = true;
+  for (int y = 0; grey && y < layer.region.h; y += kStrip) {
     const int rows = std::min(kStrip, layer.region.h - y);
-    const SDL_Rect part{read.x, read.y + y, read.w, rows};
-    ok = SDL_RenderReadPixels(renderer_, &part, SDL_PIXELFORMAT_ARGB8888, strip.data(), layer.region.w * 4) ==
-         0;
-    if (!ok) break;
-    if (tryGrey) {
-      Uint8* levels = &layer.grey[static_cast<std::size_t>(y) * w];
-      for (std::size_t i = 0; i < w * static_cast<std::size_t>(rows); ++i) {
-        const Uint32 p = strip[i];
-        grey = grey && ((p >> 16) & 255) == ((p >> 8) & 255) && ((p >> 8) & 255) == (p & 255);
-        levels[i] = static_cast<Uint8>(p & 255);
-      }
-      if (!grey) break;
-    } else {
-      const SDL_Rect into{0, y, layer.region.w, rows};
-      SDL_UpdateTexture(layer.texture, &into, strip.data(), layer.region.w * 4);
+    const SDL_Rect part{layer.region.x, layer.region.y + y, layer.region.w, rows};
+    if (SDL_RenderReadPixels(renderer_, &part, SDL_PIXELFORMAT_ARGB8888, strip.data(), layer.region.w * 4) !=
+        0)
+      grey = false;
+    Uint8* levels = &layer.grey[static_cast<std::size_t>(y) * w];
+    for (std::size_t i = 0; grey && i < w * static_cast<std::size_t>(rows); ++i) {
+      const Uint32 p = strip[i];
+      grey = ((p >> 16) & 255) == ((p >> 8) & 255) && ((p >> 8) & 255) == (p & 255);
+      levels[i] = static_cast<Uint8>(p & 255);
     }
   }
-  if (own) {
-    SDL_SetRenderTarget(renderer_, frame_);
-    SDL_DestroyTexture(own);
+  if (grey)
+    layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      layer.region.w, layer.region.h);
+  if (!grey || !layer.texture) {
+    layer.grey.clear();
+    layer.grey.shrink_to_fit();
+    return false;
   }
-  if (!ok) return false;
-  ++layersMade_;
-  layer.drawMode = opaquePicture ? SDL_BLENDMODE_NONE : layer.mode;
-  if (tryGrey && !grey) return MakeLayer(layer, false);  // not grey after all: drawn again with its tint
-  if (tryGrey) TintLayer(layer);
+  layer.bytes = w * h * 5;
+  TintLayer(layer);
   return true;
+}
+
+bool SdlRenderer::MakeTiledLayer(Layer& layer) {
+  // The picture scaled as SDL scales it, into a transparent target: of the draw's size when the draw
+  // lies inside the output, else of the output's size with the draw where it is (SDL then scales a
+  // clipped part of the picture).
+  const bool inside = layer.movable;
+  SDL_Texture* own = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_TARGET,
+                                       inside ? layer.dst.w : width_, inside ? layer.dst.h : height_);
+  if (!own) return false;
+  SDL_SetRenderTarget(renderer_, own);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(layer.picture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(layer.picture, 255);
+  const SDL_FRect at{inside ? 0.0f : static_cast<float>(layer.dst.x),
+                     inside ? 0.0f : static_cast<float>(layer.dst.y), static_cast<float>(layer.dst.w),
+                     static_cast<float>(layer.dst.h)};
+  SDL_RenderCopyF(renderer_, layer.picture, &layer.src, &at);
+
+  // Two passes over the scaled picture, a band of tiles at a time, so that no second copy of it is held:
+  // the first finds the runs of tiles that change the frame and packs them in rows of a texture, the
+  // second fills that texture.
+  const SDL_Rect read{inside ? 0 : layer.region.x, inside ? 0 : layer.region.y, layer.region.w,
+                      layer.region.h};
+  const std::size_t w = static_cast<std::size_t>(read.w);
+  std::vector<Uint8> band(w * kTile * 4);
+  auto readBand = [&](int y, int rows) {
+    const SDL_Rect part{read.x, read.y + y, read.w, rows};
+    return SDL_RenderReadPixels(renderer_, &part, kLayerFormat, band.data(), read.w * 4) == 0;
+  };
+  bool ok = true;
+  int shelfY = 0, shelfX = 0;
+  for (int y = 0; ok && y < read.h; y += kTile) {
+    const int rows = std::min(kTile, read.h - y);
+    ok = readBand(y, rows);
+    const int tiles = (read.w + kTile - 1) / kTile;
+    int runStart = -1;
+    for (int t = 0; ok && t <= tiles; ++t) {
+      const int tx = t * kTile;
+      bool live = false;
+      for (int r = 0; t < tiles && !live && r < rows; ++r) {
+        const Uint8* p = &band[(static_cast<std::size_t>(r) * w + static_cast<std::size_t>(tx)) * 4];
+        for (int c = std::min(kTile, read.w - tx); c > 0; --c, p += 4)
+          if (!Inert(p, layer.mode)) {
+            live = true;
+            break;
+          }
+      }
+      if (live && runStart < 0) runStart = tx;
+      if (!live && runStart >= 0) {
+        const int runW = std::min(tx, read.w) - runStart;
+        if (shelfX + runW > read.w) shelfX = 0, shelfY += kTile;
+        layer.runs.push_back({{runStart, y, runW, rows}, {shelfX, shelfY}});
+        shelfX += runW;
+        runStart = -1;
+      }
+    }
+  }
+  if (ok && !layer.runs.empty()) {
+    const int atlasH = shelfY + kTile;
+    layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
+    ok = layer.texture != nullptr;
+    layer.bytes = w * static_cast<std::size_t>(atlasH) * 4 + layer.runs.size() * sizeof(LayerRun);
+  }
+  for (std::size_t i = 0; ok && i < layer.runs.size();) {
+    const int y = layer.runs[i].at.y;
+    ok = readBand(y, layer.runs[i].at.h);
+    for (; ok && i < layer.runs.size() && layer.runs[i].at.y == y; ++i) {
+      const LayerRun& run = layer.runs[i];
+      const SDL_Rect into{run.from.x, run.from.y, run.at.w, run.at.h};
+      SDL_UpdateTexture(layer.texture, &into, &band[static_cast<std::size_t>(run.at.x) * 4], read.w * 4);
+    }
+  }
+  SDL_SetRenderTarget(renderer_, frame_);
+  SDL_DestroyTexture(own);
+  if (!ok) {
+    if (layer.texture) SDL_DestroyTexture(layer.texture);
+    layer.texture = nullptr;
+    layer.runs.clear();
+    layer.bytes = 0;
+  }
+  return ok;
 }
 
 void SdlRenderer::TintLayer(Layer& layer) {

@@ -155,25 +155,37 @@ class SdlRenderer {
   /// Frees the textures of transient pictures that are gone from the library.
   void DropGonePictures();
 
-  // One large upright picture draw as it lands in the frame: the output region it covers, drawn with
-  // `drawMode`. An opaque grey picture keeps its scaled, untinted levels, so a new tint is a table look-up
-  // per pixel; any other is drawn again by SDL when its tint changes.
+  // One large upright picture draw as SDL lands it in the frame (its rectangle truncated to whole pixels),
+  // kept as the picture scaled once, untinted. A translucent or glowing picture keeps only the parts
+  // that change the frame (empty tiles left out) and is copied with the draw's tint and blend mode, so a
+  // fading picture needs nothing new; a draw wholly inside the output can be copied at any other
+  // position inside it (a shaking camera). An opaque grey picture keeps its scaled levels and is
+  // tinted by a table look-up per pixel when its colour changes.
+  struct LayerRun {
+    SDL_Rect at{};  // in the region, relative to its origin
+    SDL_Point from{};
+  };
   struct Layer {
     SDL_Texture* picture = nullptr;
     SDL_Rect src{};
-    SDL_FRect dst{};
+    SDL_Rect dst{};  // where it was drawn last
     int flip = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_Color tint{};
-    SDL_Rect region{};
-    SDL_Texture* texture = nullptr;
-    SDL_BlendMode drawMode = SDL_BLENDMODE_BLEND;
-    std::vector<Uint8> grey;  // region pixels, row by row; empty unless opaque and grey
+    bool movable = false;            // drawn wholly inside the output: valid at any position inside it
+    SDL_Color tint{};                // grey layers: the tint of `texture`
+    SDL_Rect region{};               // output pixels it covers where it was made
+    SDL_Texture* texture = nullptr;  // the tiles (or the tinted grey levels)
+    std::vector<LayerRun> runs;      // the non-empty parts; empty for a grey layer
+    std::vector<Uint8> grey;         // region pixels, row by row; empty unless opaque and grey
+    std::size_t bytes = 0;           // memory held
     std::int64_t lastUsed = 0;
-    bool made = false;  // false: seen once, not made yet
+    std::int64_t retryAt = 0;  // did not fit: not made again before this frame
+    bool made = false;         // false: seen once, not made yet
   };
-  /// Draws the layer's picture into its region; tryGrey: untinted first, to keep grey levels if it has them.
+  /// Makes the layer: the grey levels of an opaque picture when it has them, else its scaled tiles.
   bool MakeLayer(Layer& layer, bool tryGrey);
+  bool MakeGreyLayer(Layer& layer);
+  bool MakeTiledLayer(Layer& layer);
   void TintLayer(Layer& layer);
   bool PictureOpaque(SDL_Texture* texture);
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
@@ -66,7 +68,7 @@ TEST_F(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEve
   EXPECT_EQ(Renderer().cachedLayers(), 1u);
 }
 
-TEST_F(LayerCacheTest, ATranslucentPictureOverTheWorldMatchesWithinTwoLevels) {
+TEST_F(LayerCacheTest, ATranslucentTintedPictureOverTheWorldDrawsTheSamePixels) {
   engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
   MakeSprite("dot", "test/red", {1, 1, 0}, 0);  // something under it to blend with
@@ -75,10 +77,64 @@ TEST_F(LayerCacheTest, ATranslucentPictureOverTheWorldMatchesWithinTwoLevels) {
   ring.sprite.height = 40;
   ring.color = {1, 0.8f, 0.6f, 0.9f};
   ring.transform().localScale({1.6f, 1.6f, 1});
-  // Blending the kept layer 1:1 rounds a partly transparent pixel differently from the scaled draw.
+  // The kept layer is blended with the tint just as SDL blends the picture it scales.
   const int made = Renderer().layersMade();
-  EXPECT_EQ(DifferingChannels(2), 0);
+  EXPECT_EQ(DifferingChannels(0), 0);
   EXPECT_GT(Renderer().layersMade(), made) << "the ring was a layer";
+}
+
+TEST_F(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncachedAndAreMadeOnce) {
+  // A translucent ring and a full-screen glow over a textured world, as the field's end ring and the
+  // slow-motion frost are: fading (alpha changing every frame) and shaken (moved by whole and part
+  // pixels), each frame the same pixels as the uncached draw.
+  engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
+  engine::PictureLibrary::RegisterImage("test/frost", GreyPicture(30, 45, false));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  for (int i = 0; i < 4; ++i)
+    MakeSprite("under", "test/red", {-2.0f + 1.3f * static_cast<float>(i), 1, 0}, 0);
+  engine::SpriteRenderer& ring = MakeSprite("ring", "test/ring", {0, 0, 0}, 1);
+  ring.sprite.width = 40;
+  ring.sprite.height = 40;
+  ring.transform().localScale({1.6f, 1.6f, 1});
+  engine::SpriteRenderer& frost = MakeSprite("frost", "test/frost", {0, 0, 0}, 2);
+  frost.sprite.width = 30;
+  frost.sprite.height = 45;
+  frost.additive = true;
+  frost.transform().localScale({2.2f, 2.2f, 1});  // just larger than the screen
+  struct Step {
+    engine::Vector3 shake;
+    float ringAlpha, frostAlpha;
+  };
+  const Step steps[] = {{{0, 0, 0}, 1, 0.8f},          {{0, 0, 0}, 1, 0.8f},
+                        {{0.1f, -0.2f, 0}, 1, 0.8f},   {{-0.33f, 0.05f, 0}, 0.9f, 0.8f},
+                        {{0.5f, 0.5f, 0}, 0.6f, 0.5f}, {{0, 0, 0}, 0.3f, 0.2f},
+                        {{0, 0, 0}, 0.3f, 0.2f}};
+  // The steps played with layers, then again without; each frame compared with its twin.
+  auto play = [&](bool layers, std::vector<engine::Image>& frames) {
+    Renderer().SetLayerCache(layers);
+    for (const Step& step : steps) {
+      ring.transform().position(step.shake);
+      frost.transform().position(step.shake);
+      ring.color = {1, 0.8f, 0.6f, step.ringAlpha};
+      frost.color = {0.6f, 0.8f, 1, step.frostAlpha};
+      Draw(1);
+      frames.push_back(frame);
+    }
+  };
+  std::vector<engine::Image> cached, direct;
+  const int madeBefore = Renderer().layersMade();
+  play(true, cached);
+  const int made = Renderer().layersMade() - madeBefore;
+  play(false, direct);
+  for (std::size_t s = 0; s < std::size(steps); ++s) {
+    int differ = 0;
+    for (std::size_t i = 0; i < direct[s].rgba.size(); ++i) differ += direct[s].rgba[i] != cached[s].rgba[i];
+    EXPECT_EQ(differ, 0) << "step " << s << ": shaken by " << steps[s].shake.x << ", " << steps[s].shake.y
+                         << "; alpha " << steps[s].ringAlpha << ", " << steps[s].frostAlpha;
+  }
+  // The ring (wherever it is moved, in any alpha) and the frost at rest are made once each; the frost
+  // moved past the screen's edges is drawn directly.
+  EXPECT_EQ(made, 2);
 }
 
 TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
