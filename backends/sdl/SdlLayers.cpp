@@ -67,7 +67,8 @@ void SdlRenderer::DropLayers(SDL_Texture* picture) {
 
 bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& where, int flip,
                             SDL_Color tint, SDL_BlendMode mode) {
-  if (!layerCache_ || !frame_ || flip != SDL_FLIP_NONE || SDL_RenderIsClipEnabled(renderer_)) return false;
+  if (!layerCache_ || !FramesReadable() || flip != SDL_FLIP_NONE || SDL_RenderIsClipEnabled(renderer_))
+    return false;
   // Where SDL lands the draw.
   const SDL_Rect dst{static_cast<int>(where.x), static_cast<int>(where.y), static_cast<int>(where.w),
                      static_cast<int>(where.h)};
@@ -153,9 +154,26 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       layer->tint = tint;
       TintLayer(*layer);
     }
-    if (layer->region.w < 1 || !layer->texture) return true;
     SDL_Rect at = layer->region;
     if (layer->movable) at.x = dst.x, at.y = dst.y;
+    if (layer->region.w < 1) return true;
+    if (!layer->texture) {
+      // Written straight into the frame, row by row.
+      SDL_Surface* frame = FrameSurface();
+      if (!frame) return false;
+      SDL_RenderFlush(renderer_);
+      if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) != 0) return false;
+      const std::size_t w = static_cast<std::size_t>(at.w);
+      for (int y = 0; y < at.h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) +
+                                              static_cast<std::ptrdiff_t>(at.y + y) * frame->pitch) +
+                    at.x;
+        const Uint8* levels = &layer->grey[static_cast<std::size_t>(y) * w];
+        for (std::size_t x = 0; x < w; ++x) row[x] = layer->greyLut[levels[x]];
+      }
+      if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+      return true;
+    }
     SDL_SetTextureBlendMode(layer->texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(layer->texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(layer->texture, 255);
@@ -236,15 +254,17 @@ bool SdlRenderer::MakeGreyLayer(Layer& layer) {
       levels[i] = static_cast<Uint8>(p & 255);
     }
   }
-  if (grey)
+  // Where the frame's pixels can be written, the levels are all it keeps; else a texture of the tint.
+  const bool direct = FrameSurface() != nullptr;
+  if (grey && !direct)
     layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       layer.region.w, layer.region.h);
-  if (!grey || !layer.texture) {
+  if (!grey || (!direct && !layer.texture)) {
     layer.grey.clear();
     layer.grey.shrink_to_fit();
     return false;
   }
-  layer.bytes = w * h * 5;
+  layer.bytes = w * h * (direct ? 1 : 5);
   TintLayer(layer);
   return true;
 }
@@ -336,10 +356,15 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
 
 void SdlRenderer::TintLayer(Layer& layer) {
   // SDL's blitter tints a channel as (value × tint) / 255 and, over an opaque pixel, blends nothing in.
-  std::array<Uint32, 256> lut;
-  for (Uint32 v = 0; v < 256; ++v)
-    lut[v] = 0xFF000000u | ((v * layer.tint.r / 255) << 16) | ((v * layer.tint.g / 255) << 8) |
-             (v * layer.tint.b / 255);
+  std::array<Uint32, 256>& lut = layer.greyLut;
+  SDL_Surface* frame = layer.texture ? nullptr : FrameSurface();
+  for (Uint32 v = 0; v < 256; ++v) {
+    const Uint32 r = v * layer.tint.r / 255, g = v * layer.tint.g / 255, b = v * layer.tint.b / 255;
+    lut[v] =
+        frame ? SDL_MapRGB(frame->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b))
+              : 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+  ++layersMade_;
   void* memory = nullptr;
   int pitch = 0;
   if (!layer.texture || SDL_LockTexture(layer.texture, nullptr, &memory, &pitch) != 0) return;
@@ -350,7 +375,14 @@ void SdlRenderer::TintLayer(Layer& layer) {
     for (std::size_t x = 0; x < w; ++x) row[x] = lut[levels[x]];
   }
   SDL_UnlockTexture(layer.texture);
-  ++layersMade_;
+}
+
+SDL_Surface* SdlRenderer::FrameSurface() const {
+  if (!software_ || frame_) return nullptr;
+  SDL_Surface* surface = SDL_GetWindowSurface(SDL_RenderGetWindow(renderer_));
+  if (!surface || surface->format->BytesPerPixel != 4 || surface->w != width_ || surface->h != height_)
+    return nullptr;
+  return surface;
 }
 
 }  // namespace backends::sdl

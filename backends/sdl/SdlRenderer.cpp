@@ -39,7 +39,11 @@ constexpr engine::Rect kWhole{0, 0, 1, 1};
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {}
+    : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {
+  SDL_RendererInfo info;
+  software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+              std::string_view(info.name) == "software" && SDL_RenderGetWindow(renderer) != nullptr;
+}
 
 SdlRenderer::~SdlRenderer() {
   Shutdown();
@@ -74,13 +78,14 @@ void SdlRenderer::SyncOutputSize() {
   SDL_SetRenderTarget(renderer_, nullptr);  // the output size of a target is the target's size
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w < 1 || h < 1) return;
-  if (w == width_ && h == height_ && (frame_ || frameTextureFailed_ || straightToWindow_)) return;
+  const bool noTexture = frameTextureFailed_ || straightToWindow_ || software_;
+  if (w == width_ && h == height_ && (frame_ || noTexture)) return;
   width_ = w;
   height_ = h;
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
   DropLayers();  // made for the old size
-  if (frameTextureFailed_ || straightToWindow_) return;
+  if (noTexture) return;
   frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!frame_) {
     frameTextureFailed_ = true;

@@ -14,15 +14,18 @@
 /// A sprite or image whose picture name is unknown is drawn as a plain rectangle of its tint colour,
 /// with one warning per name.
 ///
-/// The frame is drawn into a target texture of the output's size when the renderer supports it, so
-/// a screenshot reads exactly the last frame drawn whenever it is asked for; Present copies it to the
-/// window. Engine screen pixels (lower-left origin) are mapped onto the output (top-left origin),
-/// scaled when engine::Screen and the output differ in size.
+/// SDL's software renderer draws straight into the window's surface, which keeps the last frame drawn
+/// until the next one (one frame buffer, not two), and the layers write into it directly. Any other
+/// renderer draws into a target texture of the output's size when it supports it, so a screenshot
+/// reads exactly the last frame drawn whenever it is asked for; Present copies it to the window. Engine
+/// screen pixels (lower-left origin) are mapped onto the output (top-left origin), scaled when engine::Screen
+/// and the output differ in size.
 ///
 /// Lifetime: the backend owns the SDL_Renderer and calls Shutdown before destroying its window;
 /// afterwards every call is a no-op, so a module left in the runtime stays harmless.
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,7 +70,7 @@ class SdlRenderer {
   void SyncOutputSize();
   int outputWidth() const { return width_; }
   int outputHeight() const { return height_; }
-  /// Whether frames go through a target texture (false: straight into the back buffer).
+  /// Whether frames go through a target texture (false: straight into the window's surface or back buffer).
   bool usesFrameTexture() const { return frame_ != nullptr; }
   /// Draws every frame straight into the back buffer, without the frame texture (call before the first
   /// SyncOutputSize). Where switching the render target costs a wait for the GPU every frame (a
@@ -171,13 +174,14 @@ class SdlRenderer {
     SDL_Rect dst{};  // where it was drawn last
     int flip = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    bool movable = false;            // drawn wholly inside the output: valid at any position inside it
-    SDL_Color tint{};                // grey layers: the tint of `texture`
-    SDL_Rect region{};               // output pixels it covers where it was made
-    SDL_Texture* texture = nullptr;  // the tiles (or the tinted grey levels)
-    std::vector<LayerRun> runs;      // the non-empty parts; empty for a grey layer
-    std::vector<Uint8> grey;         // region pixels, row by row; empty unless opaque and grey
-    std::size_t bytes = 0;           // memory held
+    bool movable = false;               // drawn wholly inside the output: valid at any position inside it
+    SDL_Color tint{};                   // grey layers: the tint of `texture`
+    SDL_Rect region{};                  // output pixels it covers where it was made
+    SDL_Texture* texture = nullptr;     // the tiles (or the tinted grey levels)
+    std::vector<LayerRun> runs;         // the non-empty parts; empty for a grey layer
+    std::vector<Uint8> grey;            // region pixels, row by row; empty unless opaque and grey
+    std::array<Uint32, 256> greyLut{};  // grey level to the frame surface's pixel, for the tint
+    std::size_t bytes = 0;              // memory held
     std::int64_t lastUsed = 0;
     std::int64_t retryAt = 0;  // did not fit: not made again before this frame
     bool made = false;         // false: seen once, not made yet
@@ -187,6 +191,11 @@ class SdlRenderer {
   bool MakeGreyLayer(Layer& layer);
   bool MakeTiledLayer(Layer& layer);
   void TintLayer(Layer& layer);
+  /// The surface frames are drawn into when its pixels can be written directly (the software renderer's
+  /// window surface, 32 bits a pixel); else nullptr.
+  SDL_Surface* FrameSurface() const;
+  /// Frames can be read back (a frame texture, or the software renderer's window surface).
+  bool FramesReadable() const { return frame_ != nullptr || software_; }
   bool PictureOpaque(SDL_Texture* texture);
 
   SDL_Renderer* renderer_;
@@ -197,6 +206,7 @@ class SdlRenderer {
   std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;
   bool straightToWindow_ = false;
+  bool software_ = false;  // SDL's software renderer
   int width_ = 0, height_ = 0;
   float screenToOutputX_ = 1, screenToOutputY_ = 1;
   int screenHeight_ = 1;
