@@ -1,8 +1,11 @@
 #include "engine/physics/ContactWorld.h"
 
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_collision.h>
 #include <box2d/b2_distance.h>
+#include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_time_of_impact.h>
-#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cassert>
@@ -10,18 +13,25 @@
 #include <numbers>
 
 // Design note.
-// Every body is a dynamic Box2D body with one sensor fixture (Box2D makes sensor contacts only when one side
-// is dynamic). The world is stepped with dt = 0: that runs the broad-phase and the sensor overlap tests but
-// never the solver, so nothing integrates, sleeps or drifts; poses come only from SetTransform.
+// The world uses Box2D's collision library (its shapes, b2TestOverlap, b2TimeOfImpact) without a b2World:
+// every body is a trigger whose pose its owner sets, so there is nothing to simulate, and a b2World's
+// broad-phase tree re-inserts each moving proxy and queries it again at every step. What Box2D's world
+// reports as touching sensors is exactly the pairs of shape children for which b2TestOverlap holds at the
+// current transforms (its fat AABBs only choose which children it tests); this world tests the same
+// children, in the order Box2D's contact registers give them (a loop or box before a circle), so it finds
+// the same pairs.
 //
-// A step has three passes:
-// 1. Overlap now: every touching Box2D contact, folded to a body pair (a loop yields one contact per edge).
-// 2. Sweeps: each body moved by SetPose gets an AABB around its path; every other body keeps the AABBs of
-//    its shape's children (a loop has one per edge). One sort-and-sweep along x over these spans yields the
-//    candidate pairs with a mover in them, each once. Candidates not overlapping before or now get
-//    b2TimeOfImpact on the two sweeps; a hit means the shapes crossed inside the step. (The broad-phase tree
-//    would answer the same with one query per mover, several times slower for a field of movers.)
-// 3. Begins = (overlap now + crossed) - overlap at the last step, turned into key pairs and sorted.
+// Each body keeps its Box2D shape, its transform (b2Rot from the angle, as b2Body::SetTransform makes it)
+// and the AABB of each shape child. A step has three passes over one list of proxies, one per shape child:
+// 1. Sort-and-sweep along x. A proxy's box is its child's AABB with a small margin, grown to the body's
+//    path when the body was moved by SetPose. The list keeps its order from step to step and is re-sorted
+//    by insertion, which is near linear for bodies that move little between steps.
+// 2. Overlap now: every pair of children whose boxes meet gets b2TestOverlap; a hit is folded to its body
+//    pair (a loop touching with two edges is one pair). Pairs with a mover whose path box meets the other's
+//    child AABB (or both paths) are kept as sweep candidates.
+// 3. Sweeps: candidates not overlapping before or now get b2TimeOfImpact on the two sweeps; a hit means the
+//    shapes crossed inside the step. Begins = (overlap now + crossed) - overlap at the last step, turned
+//    into key pairs and sorted.
 // The sorted pair list of the last step is the only contact state between steps. Handles carry a generation,
 // so a removed body's entries there never match a body added later in its slot; the next Step drops them.
 
@@ -31,6 +41,9 @@ namespace {
 constexpr uint32_t kSlotBits = 16;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr size_t kMaxBodies = kSlotMask;  // slot + 1 must fit the low bits
+// Proxy boxes are this much larger than the children's AABBs, so that shapes closer than b2TestOverlap's
+// tolerance (a few millionths) are always tested.
+constexpr float kProxyMargin = b2_linearSlop;
 
 // A body pair as one sortable number: the smaller handle in the high half.
 uint64_t PairKey(BodyId a, BodyId b) {
@@ -60,15 +73,32 @@ Vec2f Scaled(Vec2f v, Vec2f scale) {
 float Length(Vec2f v) {
   return std::hypot(v.x, v.y);
 }
+// Inclusive: boxes that only touch meet.
+bool Meet(const b2AABB& a, const b2AABB& b) {
+  return a.lowerBound.x <= b.upperBound.x && b.lowerBound.x <= a.upperBound.x &&
+         a.lowerBound.y <= b.upperBound.y && b.lowerBound.y <= a.upperBound.y;
+}
+b2AABB Grown(const b2AABB& box, float margin) {
+  b2AABB out;
+  out.lowerBound = {box.lowerBound.x - margin, box.lowerBound.y - margin};
+  out.upperBound = {box.upperBound.x + margin, box.upperBound.y + margin};
+  return out;
+}
 
 }  // namespace
 
 struct ContactWorld::Impl {
   struct Body {
-    b2Body* body = nullptr;
-    b2Fixture* fixture = nullptr;  // null while the scaled shape is too small to exist
     uint64_t key = 0;
     ShapeDef shape;
+    b2CircleShape circle;
+    b2PolygonShape box;
+    std::unique_ptr<b2ChainShape> loop;  // kept with the slot once made
+    bool exists = false;                 // false while the scaled shape is too small to exist
+    int32 children = 0;                  // of the Box2D shape while it exists
+    int32 proxies = 0;                   // proxies listed for children 0..proxies-1
+    b2Transform xf;
+    std::vector<b2AABB> boxes;  // per child, at xf
     Vec2f position;
     float angle = 0;
     Vec2f scale{1, 1};
@@ -79,29 +109,46 @@ struct ContactWorld::Impl {
     bool live = false;
     bool swept = false;       // moved by SetPose since the last Step
     bool listed = false;      // in `moved` this step
-    int32_t sweepIndex = -1;  // index in `sweepers` during a Step
+    int32_t sweepIndex = -1;  // index in `sweepBounds` during a Step
+
+    const b2Shape* Geometry() const {
+      if (!exists) return nullptr;
+      switch (shape.kind) {
+        case ShapeKind::Circle:
+          return &circle;
+        case ShapeKind::Box:
+          return &box;
+        case ShapeKind::Loop:
+          return loop.get();
+      }
+      return nullptr;
+    }
+  };
+  struct Proxy {  // one shape child in the sort-and-sweep
+    b2AABB box;
+    BodyId id;
+    uint32_t slot;
+    int32 child;
+  };
+  struct Candidate {  // a sweep to test: child of b, or every child when child < 0
+    uint32_t a;
+    uint32_t b;
+    int32 child;
   };
 
-  b2World world{b2Vec2(0.0f, 0.0f)};
   std::vector<Body> bodies;
   std::vector<uint32_t> freeSlots;
   std::vector<BodyId> moved;        // handles moved by SetPose since the last Step (some may be stale)
-  std::vector<uint32_t> sweepers;   // slots swept in this step
-  std::vector<b2AABB> sweepBounds;  // path bounds, parallel to sweepers
-  struct Span {                     // a mover's path or a resting child's AABB, for the sort-and-sweep
-    b2AABB box;
-    uint32_t slot;
-    int32 child;  // -1 for a mover's whole path
-  };
-  std::vector<Span> spans;
-  std::vector<uint32_t> active;       // spans whose x range is still open during the sweep
+  std::vector<b2AABB> sweepBounds;  // path bounds of this step's movers
+  std::vector<Proxy> proxies;       // sorted by box.lowerBound.x as of the last Step
+  bool staleProxies = false;        // some proxies name removed bodies or children that are gone
+  std::vector<uint32_t> active;     // proxies whose x range is still open during the sweep
+  std::vector<Candidate> candidates;
   std::vector<uint64_t> overlapping;  // pairs overlapping at the end of the last Step, sorted
   std::vector<uint64_t> overlapNow;   // pairs overlapping at the end of this Step, sorted
   std::vector<uint64_t> crossed;      // pairs whose paths crossed in this Step
   std::vector<b2Vec2> loopScratch;
   size_t childCount = 0;  // shape children of the live bodies: one, or one per loop edge
-
-  Impl() { world.SetAllowSleeping(false); }
 
   static BodyId MakeId(uint32_t slot, uint16_t generation) {
     return (BodyId{generation} << kSlotBits) | (slot + 1);
@@ -123,49 +170,41 @@ struct ContactWorld::Impl {
       if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
     };
     grow(moved, 2 * liveBodies);  // a pooled body may be moved, removed and re-added within a step
-    grow(sweepers, liveBodies);
     grow(sweepBounds, liveBodies);
-    grow(spans, children);
-    grow(active, children);
+    grow(proxies, 2 * children);  // removed bodies' proxies stay until the next Step
+    grow(active, 2 * children);
+    grow(candidates, kPairsPerChild * children);
     grow(overlapping, kPairsPerChild * children);
     grow(overlapNow, kPairsPerChild * children);
     grow(crossed, kPairsPerChild * children);
     grow(begins, kPairsPerChild * children);
   }
 
-  static uint32_t SlotOf(b2Body* body) { return static_cast<uint32_t>(body->GetUserData().pointer - 1); }
-
-  void BuildFixture(Body& b) {
-    if (b.fixture != nullptr) {
-      b.body->DestroyFixture(b.fixture);
-      b.fixture = nullptr;
-    }
+  // Makes the Box2D shape for the body's scale and lists proxies for new children.
+  void BuildShape(Body& b, uint32_t slot) {
+    b.exists = false;
     b.reach = 0;
+    const int32 listed = b.proxies;
+    b.children = 0;
     const ShapeDef& shape = b.shape;
     const Vec2f offset = Scaled(shape.offset, b.scale);
-    b2FixtureDef def;
-    def.isSensor = true;
-    def.density = 0.0f;
-    b2CircleShape circle;
-    b2PolygonShape box;
-    b2ChainShape loop;
     switch (shape.kind) {
       case ShapeKind::Circle: {
         const float r = shape.radius * std::max(std::fabs(b.scale.x), std::fabs(b.scale.y));
-        if (2.0f * r < b2_linearSlop) return;
-        circle.m_radius = r;
-        circle.m_p = ToB2(offset);
-        def.shape = &circle;
+        if (2.0f * r < b2_linearSlop) break;
+        b.circle.m_radius = r;
+        b.circle.m_p = ToB2(offset);
         b.reach = Length(offset) + r;
+        b.exists = true;
         break;
       }
       case ShapeKind::Box: {
         const float hx = 0.5f * shape.size.x * std::fabs(b.scale.x);
         const float hy = 0.5f * shape.size.y * std::fabs(b.scale.y);
-        if (2.0f * std::min(hx, hy) < b2_linearSlop) return;
-        box.SetAsBox(hx, hy, ToB2(offset), 0.0f);
-        def.shape = &box;
+        if (2.0f * std::min(hx, hy) < b2_linearSlop) break;
+        b.box.SetAsBox(hx, hy, ToB2(offset), 0.0f);
         b.reach = Length(offset) + std::hypot(hx, hy) + b2_polygonRadius;
+        b.exists = true;
         break;
       }
       case ShapeKind::Loop: {
@@ -177,31 +216,47 @@ struct ContactWorld::Impl {
           farthest = std::max(farthest, Length(s));
         }
         const size_t n = loopScratch.size();
-        if (n < 3) return;
-        for (size_t i = 0; i < n; ++i) {
-          if (b2DistanceSquared(loopScratch[i], loopScratch[(i + 1) % n]) <= b2_linearSlop * b2_linearSlop) {
-            return;  // shrunk below what an edge can be
-          }
-        }
-        loop.CreateLoop(loopScratch.data(), static_cast<int32>(n));
-        def.shape = &loop;
+        if (n < 3) break;
+        bool edgesExist = true;
+        for (size_t i = 0; i < n && edgesExist; ++i)  // shrunk below what an edge can be?
+          edgesExist =
+              b2DistanceSquared(loopScratch[i], loopScratch[(i + 1) % n]) > b2_linearSlop * b2_linearSlop;
+        if (!edgesExist) break;
+        if (!b.loop) b.loop = std::make_unique<b2ChainShape>();
+        b.loop->Clear();
+        b.loop->CreateLoop(loopScratch.data(), static_cast<int32>(n));
         b.reach = farthest + b2_polygonRadius;
+        b.exists = true;
         break;
       }
     }
-    b.fixture = b.body->CreateFixture(&def);
+    if (b.exists) b.children = b.Geometry()->GetChildCount();
+    if (b.boxes.size() < static_cast<size_t>(b.children)) b.boxes.resize(static_cast<size_t>(b.children));
+    for (int32 child = listed; child < b.children; ++child)
+      proxies.push_back({b2AABB{}, IdOf(slot), slot, child});
+    if (b.children < listed) staleProxies = true;
+    b.proxies = std::max(listed, b.children);
+    UpdateBoxes(b);
   }
 
-  // Moves the Box2D body to a pose; a new scale rebuilds the fixture.
-  void Place(Body& b, Vec2f position, float angle, Vec2f scale) {
-    if (!Same(scale, b.scale)) {
-      b.scale = scale;
-      BuildFixture(b);
-    }
-    if (!Same(position, b.position) || angle != b.angle) {
+  static void UpdateBoxes(Body& b) {
+    const b2Shape* shape = b.Geometry();
+    for (int32 child = 0; child < b.children; ++child) shape->ComputeAABB(&b.boxes[child], b.xf, child);
+  }
+
+  // Moves the body to a pose; a new scale rebuilds the shape.
+  void Place(Body& b, uint32_t slot, Vec2f position, float angle, Vec2f scale) {
+    const bool moves = !Same(position, b.position) || angle != b.angle;
+    if (moves) {
       b.position = position;
       b.angle = angle;
-      b.body->SetTransform(ToB2(position), angle);
+      b.xf.Set(ToB2(position), angle);
+    }
+    if (!Same(scale, b.scale)) {
+      b.scale = scale;
+      BuildShape(b, slot);
+    } else if (moves) {
+      UpdateBoxes(b);
     }
   }
 
@@ -254,17 +309,16 @@ struct ContactWorld::Impl {
     const Body& a = bodies[sa];
     const Body& b = bodies[sb];
     if (a.key == b.key) return;  // never reported
-    if (a.shape.kind == ShapeKind::Loop && b.shape.kind == ShapeKind::Loop) return;
     const uint64_t pair = PairKey(IdOf(sa), IdOf(sb));
     if (SortedContains(overlapping, pair) || SortedContains(overlapNow, pair)) return;
     if (std::find(crossed.begin(), crossed.end(), pair) != crossed.end()) return;
-    const b2Shape* shapeA = a.fixture->GetShape();
-    const b2Shape* shapeB = b.fixture->GetShape();
+    const b2Shape* shapeA = a.Geometry();
+    const b2Shape* shapeB = b.Geometry();
     const b2Sweep sweepA = SweepOf(a);
     const b2Sweep sweepB = SweepOf(b);
     const int32 firstB = childB < 0 ? 0 : childB;
-    const int32 endB = childB < 0 ? shapeB->GetChildCount() : childB + 1;
-    for (int32 ia = 0; ia < shapeA->GetChildCount(); ++ia) {
+    const int32 endB = childB < 0 ? b.children : childB + 1;
+    for (int32 ia = 0; ia < a.children; ++ia) {
       for (int32 ib = firstB; ib < endB; ++ib) {
         if (SweepsMeet(shapeA, ia, sweepA, shapeB, ib, sweepB)) {
           crossed.push_back(pair);
@@ -274,73 +328,109 @@ struct ContactWorld::Impl {
     }
   }
 
-  void FindOverlapNow() {
-    overlapNow.clear();
-    for (b2Contact* c = world.GetContactList(); c != nullptr; c = c->GetNext()) {
-      if (!c->IsTouching()) continue;
-      const uint32_t a = SlotOf(c->GetFixtureA()->GetBody());
-      const uint32_t b = SlotOf(c->GetFixtureB()->GetBody());
-      overlapNow.push_back(PairKey(IdOf(a), IdOf(b)));
+  // Box2D's order of a contact's two shapes: the higher shape type first (a loop or box before a circle);
+  // for one type, the earlier slot.
+  static int TypeRank(ShapeKind kind) { return kind == ShapeKind::Loop ? 3 : kind == ShapeKind::Box ? 2 : 0; }
+
+  // Overlap of child ca of slot sa and child cb of slot sb, recorded as their body pair.
+  void TestOverlap(uint32_t sa, int32 ca, uint32_t sb, int32 cb) {
+    const Body* a = &bodies[sa];
+    const Body* b = &bodies[sb];
+    if (!Meet(Grown(a->boxes[ca], kProxyMargin), b->boxes[cb])) return;
+    const int ra = TypeRank(a->shape.kind);
+    const int rb = TypeRank(b->shape.kind);
+    if (rb > ra || (rb == ra && sb < sa)) {
+      std::swap(a, b);
+      std::swap(ca, cb);
+      std::swap(sa, sb);
     }
-    std::sort(overlapNow.begin(), overlapNow.end());
-    overlapNow.erase(std::unique(overlapNow.begin(), overlapNow.end()), overlapNow.end());
+    if (b2TestOverlap(a->Geometry(), ca, b->Geometry(), cb, a->xf, b->xf))
+      overlapNow.push_back(PairKey(IdOf(sa), IdOf(sb)));
   }
 
-  void FindCrossings() {
+  void DropStaleProxies() {
+    if (!staleProxies) return;
+    staleProxies = false;
+    std::erase_if(proxies, [this](const Proxy& p) {
+      const Body& b = bodies[p.slot];
+      return !b.live || IdOf(p.slot) != p.id || p.child >= b.children;
+    });
+    for (Body& b : bodies) b.proxies = b.live ? b.children : 0;
+  }
+
+  void FindContacts() {
+    overlapNow.clear();
     crossed.clear();
-    sweepers.clear();
+    candidates.clear();
     sweepBounds.clear();
     for (BodyId id : moved) {
       Body* b = Find(id);
-      if (b == nullptr || !b->swept || b->fixture == nullptr) continue;
+      if (b == nullptr || !b->swept || !b->exists) continue;
       const float r = b->reach;
       b2AABB bounds;
       bounds.lowerBound = {std::min(b->fromPosition.x, b->position.x) - r,
                            std::min(b->fromPosition.y, b->position.y) - r};
       bounds.upperBound = {std::max(b->fromPosition.x, b->position.x) + r,
                            std::max(b->fromPosition.y, b->position.y) + r};
-      b->sweepIndex = static_cast<int32_t>(sweepers.size());
-      sweepers.push_back((id & kSlotMask) - 1);
+      b->sweepIndex = static_cast<int32_t>(sweepBounds.size());
       sweepBounds.push_back(bounds);
     }
-    if (sweepers.empty()) return;
 
-    spans.clear();
-    for (uint32_t slot = 0; slot < bodies.size(); ++slot) {
-      const Body& b = bodies[slot];
-      if (!b.live || b.fixture == nullptr) continue;
-      if (b.sweepIndex >= 0) {
-        spans.push_back({sweepBounds[b.sweepIndex], slot, -1});
-      } else {
-        for (int32 child = 0; child < b.fixture->GetShape()->GetChildCount(); ++child) {
-          spans.push_back({b.fixture->GetAABB(child), slot, child});
-        }
-      }
+    DropStaleProxies();
+    for (Proxy& p : proxies) {
+      const Body& b = bodies[p.slot];
+      p.box = Grown(b.boxes[p.child], kProxyMargin);
+      if (b.sweepIndex >= 0) p.box.Combine(sweepBounds[b.sweepIndex]);
     }
-    active.reserve(spans.size());  // its bound, so the sweep never grows it
-    std::sort(spans.begin(), spans.end(),
-              [](const Span& x, const Span& y) { return x.box.lowerBound.x < y.box.lowerBound.x; });
+    // Insertion sort: the order of the last step is nearly right.
+    for (size_t i = 1; i < proxies.size(); ++i) {
+      if (!(proxies[i].box.lowerBound.x < proxies[i - 1].box.lowerBound.x)) continue;
+      const Proxy p = proxies[i];
+      size_t j = i;
+      for (; j > 0 && p.box.lowerBound.x < proxies[j - 1].box.lowerBound.x; --j) proxies[j] = proxies[j - 1];
+      proxies[j] = p;
+    }
+
     active.clear();
-    for (uint32_t i = 0; i < spans.size(); ++i) {
-      const Span& next = spans[i];
-      std::erase_if(active, [&](uint32_t j) { return spans[j].box.upperBound.x < next.box.lowerBound.x; });
+    for (uint32_t i = 0; i < proxies.size(); ++i) {
+      const Proxy& next = proxies[i];
+      std::erase_if(active, [&](uint32_t j) { return proxies[j].box.upperBound.x < next.box.lowerBound.x; });
       for (uint32_t j : active) {
-        const Span& open = spans[j];
-        if (open.slot == next.slot || (open.child >= 0 && next.child >= 0)) continue;  // one side must move
+        const Proxy& open = proxies[j];
+        if (open.slot == next.slot) continue;
         if (open.box.upperBound.y < next.box.lowerBound.y || next.box.upperBound.y < open.box.lowerBound.y) {
           continue;
         }
-        if (open.child < 0 && next.child < 0) {
-          TestPair(std::min(open.slot, next.slot), std::max(open.slot, next.slot), -1);
-        } else if (open.child < 0) {
-          TestPair(open.slot, next.slot, next.child);
-        } else {
-          TestPair(next.slot, open.slot, open.child);
-        }
+        Pair(open, next);
       }
       active.push_back(i);
     }
-    for (uint32_t slot : sweepers) bodies[slot].sweepIndex = -1;
+    for (const Proxy& p : proxies) bodies[p.slot].sweepIndex = -1;
+
+    std::sort(overlapNow.begin(), overlapNow.end());
+    overlapNow.erase(std::unique(overlapNow.begin(), overlapNow.end()), overlapNow.end());
+    for (const Candidate& c : candidates) TestPair(c.a, c.b, c.child);
+  }
+
+  // Two proxies whose boxes meet: their overlap now, and a sweep candidate when one of them moved.
+  void Pair(const Proxy& p, const Proxy& q) {
+    const Body& a = bodies[p.slot];
+    const Body& b = bodies[q.slot];
+    if (a.shape.kind == ShapeKind::Loop && b.shape.kind == ShapeKind::Loop) return;  // no edge-edge contact
+    TestOverlap(p.slot, p.child, q.slot, q.child);
+    const bool aMoves = a.sweepIndex >= 0;
+    const bool bMoves = b.sweepIndex >= 0;
+    if (aMoves && bMoves) {
+      // A mover's path stands for all its children: the pair is a candidate once, through children 0.
+      if (p.child == 0 && q.child == 0 && Meet(sweepBounds[a.sweepIndex], sweepBounds[b.sweepIndex]))
+        candidates.push_back({std::min(p.slot, q.slot), std::max(p.slot, q.slot), -1});
+    } else if (aMoves) {
+      if (p.child == 0 && Meet(sweepBounds[a.sweepIndex], b.boxes[q.child]))
+        candidates.push_back({p.slot, q.slot, q.child});
+    } else if (bMoves) {
+      if (q.child == 0 && Meet(sweepBounds[b.sweepIndex], a.boxes[p.child]))
+        candidates.push_back({q.slot, p.slot, p.child});
+    }
   }
 
   // Appends the contact of a body pair, keys ascending; pairs of one key are dropped.
@@ -379,24 +469,15 @@ BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, fl
   b.live = true;
   b.swept = false;
   b.listed = false;
+  b.sweepIndex = -1;
   b.key = key;
   b.shape = shape;
   b.position = b.fromPosition = position;
   b.angle = b.fromAngle = angleRadians;
   b.scale = scale;
-
-  b2BodyDef def;
-  def.type = b2_dynamicBody;
-  def.position = ToB2(position);
-  def.angle = angleRadians;
-  def.allowSleep = false;
-  def.awake = true;
-  def.fixedRotation = true;
-  def.gravityScale = 0.0f;
-  def.userData.pointer = uintptr_t{slot} + 1;
-  b.body = w.world.CreateBody(&def);
-  b.fixture = nullptr;
-  w.BuildFixture(b);
+  b.xf.Set(ToB2(position), angleRadians);
+  b.proxies = 0;  // the slot's earlier proxies carry the old handle and leave at the next Step
+  w.BuildShape(b, slot);
   ++bodyCount_;
   w.childCount += shape.kind == ShapeKind::Loop ? shape.points.size() : 1;
   w.ReserveFor(bodyCount_, w.childCount, begins_);
@@ -414,10 +495,9 @@ void ContactWorld::Remove(BodyId id) {
   Impl& w = *impl_;
   Impl::Body* b = w.Find(id);
   if (b == nullptr) return;
-  w.world.DestroyBody(b->body);
-  b->body = nullptr;
-  b->fixture = nullptr;
   b->live = false;
+  b->exists = false;
+  if (b->proxies > 0) w.staleProxies = true;
   w.freeSlots.push_back((id & kSlotMask) - 1);
   --bodyCount_;
   w.childCount -= b->shape.kind == ShapeKind::Loop ? b->shape.points.size() : 1;
@@ -432,7 +512,7 @@ void ContactWorld::SetPose(BodyId id, Vec2f position, float angleRadians, Vec2f 
   Impl::Body* b = w.Find(id);
   assert(b != nullptr && "SetPose on a removed body");
   if (b == nullptr) return;
-  w.Place(*b, position, angleRadians, scale);
+  w.Place(*b, (id & kSlotMask) - 1, position, angleRadians, scale);
   b->swept = !Same(b->position, b->fromPosition) || b->angle != b->fromAngle;
   if (b->swept && !b->listed) {
     b->listed = true;
@@ -445,7 +525,7 @@ void ContactWorld::Teleport(BodyId id, Vec2f position, float angleRadians, Vec2f
   Impl::Body* b = w.Find(id);
   assert(b != nullptr && "Teleport on a removed body");
   if (b == nullptr) return;
-  w.Place(*b, position, angleRadians, scale);
+  w.Place(*b, (id & kSlotMask) - 1, position, angleRadians, scale);
   b->fromPosition = position;
   b->fromAngle = angleRadians;
   b->swept = false;
@@ -457,11 +537,7 @@ void ContactWorld::Step(float dt) {
   static_cast<void>(dt);
   Impl& w = *impl_;
   begins_.clear();
-
-  // dt 0: contacts only, no solver (see the design note).
-  w.world.Step(0.0f, 1, 1);
-  w.FindOverlapNow();
-  w.FindCrossings();
+  w.FindContacts();
 
   // New overlaps: in overlapNow and not in overlapping (both sorted).
   auto last = w.overlapping.begin();

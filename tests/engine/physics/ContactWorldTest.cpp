@@ -1,5 +1,6 @@
 #include "engine/physics/ContactWorld.h"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,6 +361,94 @@ TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
   EXPECT_GT(mustBegin, 300);
   EXPECT_GT(onlyBySweep, 40);
   EXPECT_GT(mustNot, 100000);
+}
+
+// Box2D's own world of sensor bodies, placed by SetTransform and stepped with dt 0: the reference for which
+// shapes touch. Each step every body jumps to a new pose (no sweeps), so a step's begins are the pairs that
+// touch now and did not before.
+TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  b2World reference(b2Vec2(0, 0));
+  ContactWorld world;
+  struct Body {
+    uint64_t key;
+    ShapeDef shape;
+    Vec2f scale;
+    BodyId id = kNoBody;
+    b2Body* ref = nullptr;
+  };
+  std::vector<Body> bodies;
+  for (int i = 0; i < 60; ++i) {
+    const float kind = unit(random);
+    Body b{static_cast<uint64_t>(i + 1),
+           kind < 0.6f   ? ShapeDef{.kind = ShapeKind::Circle, .radius = 0.05f + 0.3f * unit(random)}
+           : kind < 0.9f ? Box({0.05f + unit(random), 0.05f + unit(random)})
+                         : Ring(0.5f + unit(random), 5 + static_cast<int>(30 * unit(random))),
+           {0.5f + unit(random), 0.5f + unit(random)}};
+    if (unit(random) < 0.3f) b.shape.offset = {unit(random) - 0.5f, unit(random) - 0.5f};
+    if (b.shape.kind == ShapeKind::Circle) b.scale.y = b.scale.x;
+    b.id = world.Add(b.shape, b.key, {0, 0}, 0, b.scale);
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b.ref = reference.CreateBody(&def);
+    b2FixtureDef fixture;
+    fixture.isSensor = true;
+    b2CircleShape circle;
+    b2PolygonShape box;
+    b2ChainShape loop;
+    const Vec2f offset{b.shape.offset.x * b.scale.x, b.shape.offset.y * b.scale.y};
+    if (b.shape.kind == ShapeKind::Circle) {
+      circle.m_radius = b.shape.radius * b.scale.x;
+      circle.m_p = {offset.x, offset.y};
+      fixture.shape = &circle;
+    } else if (b.shape.kind == ShapeKind::Box) {
+      box.SetAsBox(0.5f * b.shape.size.x * b.scale.x, 0.5f * b.shape.size.y * b.scale.y, {offset.x, offset.y},
+                   0);
+      fixture.shape = &box;
+    } else {
+      std::vector<b2Vec2> points;
+      for (Vec2f p : b.shape.points) points.push_back({p.x * b.scale.x, p.y * b.scale.y});
+      loop.CreateLoop(points.data(), static_cast<int32>(points.size()));
+      fixture.shape = &loop;
+    }
+    b.ref->CreateFixture(&fixture);
+    bodies.push_back(std::move(b));
+  }
+  auto keyOf = [&](const b2Fixture* f) {
+    for (const Body& b : bodies)
+      if (b.ref == f->GetBody()) return b.key;
+    return uint64_t{0};
+  };
+  std::set<std::pair<uint64_t, uint64_t>> before;
+  size_t begins = 0;
+  for (int step = 0; step < 300; ++step) {
+    for (const Body& b : bodies) {
+      // Mostly small jumps around a crowded 4 x 4 field, so that pairs stay touching for a while.
+      const b2Vec2 at = b.ref->GetPosition();
+      const float jump = unit(random) < 0.1f ? 4.0f : 0.3f;
+      const Vec2f p{std::clamp(at.x + jump * (unit(random) - 0.5f), -2.0f, 2.0f),
+                    std::clamp(at.y + jump * (unit(random) - 0.5f), -2.0f, 2.0f)};
+      const float angle = b.ref->GetAngle() + unit(random) - 0.5f;
+      world.Teleport(b.id, p, angle, b.scale);
+      b.ref->SetTransform({p.x, p.y}, angle);
+    }
+    world.Step(kDt);
+    reference.Step(0, 1, 1);
+    std::set<std::pair<uint64_t, uint64_t>> now;
+    for (const b2Contact* c = reference.GetContactList(); c != nullptr; c = c->GetNext()) {
+      const uint64_t a = keyOf(c->GetFixtureA());
+      const uint64_t b = keyOf(c->GetFixtureB());
+      if (c->IsTouching() && a != b) now.insert({std::min(a, b), std::max(a, b)});
+    }
+    KeyPairs expected;
+    for (const auto& pair : now)
+      if (!before.contains(pair)) expected.push_back(pair);
+    ASSERT_EQ(Pairs(world.Begins()), expected) << "step " << step;
+    begins += expected.size();
+    before = std::move(now);
+  }
+  EXPECT_GT(begins, 1000u);  // a crowd, not an empty field
 }
 
 TEST(ContactWorld, GrowingCircleStartsOverlappingWhenBigEnough) {
