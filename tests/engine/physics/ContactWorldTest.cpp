@@ -363,9 +363,41 @@ TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
   EXPECT_GT(mustNot, 100000);
 }
 
+// The reference's fixture for a shape at a scale, made the way Box2D's users make one; none for a shape
+// scaled below what Box2D can hold (the contact world's rule).
+void ReferenceFixture(b2Body& body, const ShapeDef& shape, Vec2f scale) {
+  if (b2Fixture* old = body.GetFixtureList()) body.DestroyFixture(old);
+  b2FixtureDef fixture;
+  fixture.isSensor = true;
+  b2CircleShape circle;
+  b2PolygonShape box;
+  b2ChainShape loop;
+  const b2Vec2 offset{shape.offset.x * scale.x, shape.offset.y * scale.y};
+  if (shape.kind == ShapeKind::Circle) {
+    circle.m_radius = shape.radius * std::max(scale.x, scale.y);
+    if (2 * circle.m_radius < b2_linearSlop) return;
+    circle.m_p = offset;
+    fixture.shape = &circle;
+  } else if (shape.kind == ShapeKind::Box) {
+    if (std::min(shape.size.x * scale.x, shape.size.y * scale.y) < b2_linearSlop) return;
+    box.SetAsBox(0.5f * shape.size.x * scale.x, 0.5f * shape.size.y * scale.y, offset, 0);
+    fixture.shape = &box;
+  } else {
+    std::vector<b2Vec2> points;
+    for (Vec2f p : shape.points) points.push_back({p.x * scale.x, p.y * scale.y});
+    for (size_t i = 0; i < points.size(); ++i)
+      if (b2DistanceSquared(points[i], points[(i + 1) % points.size()]) <= b2_linearSlop * b2_linearSlop)
+        return;
+    loop.CreateLoop(points.data(), static_cast<int32>(points.size()));
+    fixture.shape = &loop;
+  }
+  body.CreateFixture(&fixture);
+}
+
 // Box2D's own world of sensor bodies, placed by SetTransform and stepped with dt 0: the reference for which
 // shapes touch. Each step every body jumps to a new pose (no sweeps), so a step's begins are the pairs that
-// touch now and did not before.
+// touch now and did not before. Bodies change scale (now and then to almost nothing), leave, and new bodies
+// of other shapes take their slots as the run goes on.
 TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -379,42 +411,32 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
     b2Body* ref = nullptr;
   };
   std::vector<Body> bodies;
-  for (int i = 0; i < 60; ++i) {
+  uint64_t lastKey = 0;
+  auto scaleFor = [&](const ShapeDef& shape) {
+    const Vec2f s =
+        unit(random) < 0.1f ? Vec2f{0.001f, 0.5f} : Vec2f{0.5f + unit(random), 0.5f + unit(random)};
+    return shape.kind == ShapeKind::Circle ? Vec2f{s.x, s.x} : s;
+  };
+  auto make = [&] {
     const float kind = unit(random);
-    Body b{static_cast<uint64_t>(i + 1),
-           kind < 0.6f   ? ShapeDef{.kind = ShapeKind::Circle, .radius = 0.05f + 0.3f * unit(random)}
+    Body b{++lastKey,
+           kind < 0.6f   ? Circle(0.05f + 0.3f * unit(random))
            : kind < 0.9f ? Box({0.05f + unit(random), 0.05f + unit(random)})
                          : Ring(0.5f + unit(random), 5 + static_cast<int>(30 * unit(random))),
-           {0.5f + unit(random), 0.5f + unit(random)}};
-    if (unit(random) < 0.3f) b.shape.offset = {unit(random) - 0.5f, unit(random) - 0.5f};
-    if (b.shape.kind == ShapeKind::Circle) b.scale.y = b.scale.x;
-    b.id = world.Add(b.shape, b.key, {0, 0}, 0, b.scale);
+           {}};
+    if (b.shape.kind != ShapeKind::Loop && unit(random) < 0.3f)
+      b.shape.offset = {unit(random) - 0.5f, unit(random) - 0.5f};
+    b.scale = scaleFor(b.shape);
+    const Vec2f at{4 * unit(random) - 2, 4 * unit(random) - 2};
+    b.id = world.Add(b.shape, b.key, at, 0, b.scale);
     b2BodyDef def;
     def.type = b2_dynamicBody;
+    def.position = {at.x, at.y};
     b.ref = reference.CreateBody(&def);
-    b2FixtureDef fixture;
-    fixture.isSensor = true;
-    b2CircleShape circle;
-    b2PolygonShape box;
-    b2ChainShape loop;
-    const Vec2f offset{b.shape.offset.x * b.scale.x, b.shape.offset.y * b.scale.y};
-    if (b.shape.kind == ShapeKind::Circle) {
-      circle.m_radius = b.shape.radius * b.scale.x;
-      circle.m_p = {offset.x, offset.y};
-      fixture.shape = &circle;
-    } else if (b.shape.kind == ShapeKind::Box) {
-      box.SetAsBox(0.5f * b.shape.size.x * b.scale.x, 0.5f * b.shape.size.y * b.scale.y, {offset.x, offset.y},
-                   0);
-      fixture.shape = &box;
-    } else {
-      std::vector<b2Vec2> points;
-      for (Vec2f p : b.shape.points) points.push_back({p.x * b.scale.x, p.y * b.scale.y});
-      loop.CreateLoop(points.data(), static_cast<int32>(points.size()));
-      fixture.shape = &loop;
-    }
-    b.ref->CreateFixture(&fixture);
-    bodies.push_back(std::move(b));
-  }
+    ReferenceFixture(*b.ref, b.shape, b.scale);
+    return b;
+  };
+  for (int i = 0; i < 60; ++i) bodies.push_back(make());
   auto keyOf = [&](const b2Fixture* f) {
     for (const Body& b : bodies)
       if (b.ref == f->GetBody()) return b.key;
@@ -423,7 +445,19 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
   std::set<std::pair<uint64_t, uint64_t>> before;
   size_t begins = 0;
   for (int step = 0; step < 300; ++step) {
-    for (const Body& b : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      Body& b = bodies[i];
+      const float fate = unit(random);
+      if (fate < 0.02f) {
+        world.Remove(b.id);
+        reference.DestroyBody(b.ref);
+        bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(i--));
+        continue;
+      }
+      if (fate < 0.04f) {
+        b.scale = scaleFor(b.shape);
+        ReferenceFixture(*b.ref, b.shape, b.scale);
+      }
       // Mostly small jumps around a crowded 4 x 4 field, so that pairs stay touching for a while.
       const b2Vec2 at = b.ref->GetPosition();
       const float jump = unit(random) < 0.1f ? 4.0f : 0.3f;
@@ -433,13 +467,14 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
       world.Teleport(b.id, p, angle, b.scale);
       b.ref->SetTransform({p.x, p.y}, angle);
     }
+    while (bodies.size() < 60 && unit(random) < 0.6f) bodies.push_back(make());
     world.Step(kDt);
     reference.Step(0, 1, 1);
     std::set<std::pair<uint64_t, uint64_t>> now;
     for (const b2Contact* c = reference.GetContactList(); c != nullptr; c = c->GetNext()) {
       const uint64_t a = keyOf(c->GetFixtureA());
       const uint64_t b = keyOf(c->GetFixtureB());
-      if (c->IsTouching() && a != b) now.insert({std::min(a, b), std::max(a, b)});
+      if (c->IsTouching()) now.insert({std::min(a, b), std::max(a, b)});
     }
     KeyPairs expected;
     for (const auto& pair : now)
