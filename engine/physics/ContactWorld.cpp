@@ -142,7 +142,6 @@ struct ContactWorld::Impl {
   std::vector<b2AABB> sweepBounds;  // path bounds of this step's movers
   std::vector<Proxy> proxies;       // sorted by box.lowerBound.x as of the last Step
   bool staleProxies = false;        // some proxies name removed bodies or children that are gone
-  std::vector<uint32_t> active;     // proxies whose x range is still open during the sweep
   std::vector<Candidate> candidates;
   std::vector<uint64_t> overlapping;  // pairs overlapping at the end of the last Step, sorted
   std::vector<uint64_t> overlapNow;   // pairs overlapping at the end of this Step, sorted
@@ -172,7 +171,6 @@ struct ContactWorld::Impl {
     grow(moved, 2 * liveBodies);  // a pooled body may be moved, removed and re-added within a step
     grow(sweepBounds, liveBodies);
     grow(proxies, 2 * children);  // removed bodies' proxies stay until the next Step
-    grow(active, 2 * children);
     grow(candidates, kPairsPerChild * children);
     grow(overlapping, kPairsPerChild * children);
     grow(overlapNow, kPairsPerChild * children);
@@ -391,19 +389,18 @@ struct ContactWorld::Impl {
       proxies[j] = p;
     }
 
-    active.clear();
-    for (uint32_t i = 0; i < proxies.size(); ++i) {
-      const Proxy& next = proxies[i];
-      std::erase_if(active, [&](uint32_t j) { return proxies[j].box.upperBound.x < next.box.lowerBound.x; });
-      for (uint32_t j : active) {
-        const Proxy& open = proxies[j];
+    // Each proxy meets the ones after it that open before it closes.
+    const size_t n = proxies.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Proxy& open = proxies[i];
+      for (size_t j = i + 1; j < n && proxies[j].box.lowerBound.x <= open.box.upperBound.x; ++j) {
+        const Proxy& next = proxies[j];
         if (open.slot == next.slot) continue;
         if (open.box.upperBound.y < next.box.lowerBound.y || next.box.upperBound.y < open.box.lowerBound.y) {
           continue;
         }
         Pair(open, next);
       }
-      active.push_back(i);
     }
     for (const Proxy& p : proxies) bodies[p.slot].sweepIndex = -1;
 
