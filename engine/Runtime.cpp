@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "engine/Debug.h"
 
@@ -114,16 +115,31 @@ void Runtime::EndConstruction() {
   }
 }
 
+namespace {
+constexpr std::array<std::uint8_t, 3> kHookSkips{Runtime::kNoUpdate, Runtime::kNoLateUpdate,
+                                                 Runtime::kNoFixedUpdate};
+}  // namespace
+
+void Runtime::SetLive(std::size_t slot, std::uint8_t bits) {
+  live_[slot] = bits;
+  const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+  for (std::size_t h = 0; h < kHookSkips.size(); ++h) {
+    std::uint64_t& word = hookBits_[h][slot / 64];
+    word = (bits & (kLive | kHookSkips[h])) == kLive ? word | bit : word & ~bit;
+  }
+}
+
 void Runtime::SyncLive(const Component& c) {
   if (c.slot_ < live_.size() && components_[c.slot_] == &c)
-    live_[c.slot_] =
-        static_cast<std::uint8_t>((c.started_ && c.enabledCalled_ ? kLive : 0) | c.defaultHooks_);
+    SetLive(c.slot_,
+            static_cast<std::uint8_t>((c.started_ && c.enabledCalled_ ? kLive : 0) | c.defaultHooks_));
 }
 
 void Runtime::OnComponentAdded(Component& c) {
   c.slot_ = components_.size();
   components_.push_back(&c);
   live_.push_back(0);
+  for (auto& bits : hookBits_) bits.resize(live_.size() / 64 + 1);
   if (constructionDepth_ > 0 || c.gameObject_->constructing_) {
     constructionQueue_.push_back(&c);
     return;
@@ -267,6 +283,7 @@ void Runtime::ProcessDestroys() {
                  objects_.end());
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
   live_.resize(components_.size());
+  for (auto& bits : hookBits_) bits.assign(live_.size() / 64 + 1, 0);
   for (std::size_t i = 0; i < components_.size(); ++i) {
     components_[i]->slot_ = i;
     SyncLive(*components_[i]);
@@ -298,7 +315,7 @@ void Runtime::DestroyNow(GameObject& go) {
         startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()), startQueue_.end());
       if (c->slot_ < components_.size() && components_[c->slot_] == c.get()) {
         components_[c->slot_] = nullptr;
-        live_[c->slot_] = 0;
+        SetLive(c->slot_, 0);
       }
       c->MarkDead();
     }
@@ -373,14 +390,22 @@ void Runtime::RequestQuit(int exitCode) {
 // Frame
 
 void Runtime::ForEachLive(void (Component::*hook)(), std::uint8_t skip) {
-  // live_ says which slots are started and enabled and which hooks they leave to the default, so the
-  // pooled objects that wait inactive and the many components without the hook are passed over without
-  // touching them.
+  // The hook's bits say which slots are started and enabled and override it, so the pooled objects that
+  // wait inactive and the many components without the hook are passed over without touching them. A hook
+  // may change any slot's state: the word is read again after each call, so a slot further on is visited
+  // as its state is when the walk reaches it. Slots added during the walk wait for the next one.
+  const std::size_t h = skip == kNoUpdate ? 0 : skip == kNoLateUpdate ? 1 : 2;
   const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-    if ((live_[i] & (kLive | skip)) != kLive) continue;
-    Component* c = components_[i];
-    if (c && c->started_ && c->enabledCalled_ && !c->gameObject_->destroyPending_) (c->*hook)();
+  for (std::size_t w = 0; w * 64 < n; ++w) {
+    std::uint64_t word = hookBits_[h][w];
+    while (word != 0) {
+      const int b = std::countr_zero(word);
+      const std::size_t i = w * 64 + static_cast<std::size_t>(b);
+      if (i >= n || i >= components_.size()) return;
+      Component* c = components_[i];
+      if (c && c->started_ && c->enabledCalled_ && !c->gameObject_->destroyPending_) (c->*hook)();
+      word = b == 63 ? 0 : hookBits_[h][w] & (~std::uint64_t{0} << (b + 1));
+    }
   }
 }
 

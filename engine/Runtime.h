@@ -13,6 +13,7 @@
 ///   7. destroy     deferred destruction
 ///   8. scene load  a requested load or reload (destroys what does not survive, builds the scene)
 /// Nothing here is thread-safe: everything runs on the main loop.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -218,6 +219,7 @@ class Runtime {
   void ProcessSceneLoad();
   void BuildScene(int index);
   void ForEachLive(void (Component::*hook)(), std::uint8_t skip);
+  void SetLive(std::size_t slot, std::uint8_t bits);
 
   /// Borrowed lists for one tree walk (see ActivateTree).
   struct Scratch {
@@ -231,6 +233,9 @@ class Runtime {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; nullptr where destroyed
   std::vector<std::uint8_t> live_;      // per slot of components_: the kLive… bits
+  // Per per-frame hook (kNoUpdate, kNoLateUpdate, kNoFixedUpdate order): one bit per slot that is live and
+  // overrides the hook, so a frame's walk visits those slots only.
+  std::array<std::vector<std::uint64_t>, 3> hookBits_;
   std::vector<Component*> startQueue_, startWork_;
   std::vector<Component*> constructionQueue_;
   std::vector<GameObject*> destroyQueue_;
