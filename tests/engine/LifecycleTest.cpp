@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/Runtime.h"
 #include "support/Recorder.h"
 
@@ -134,6 +138,49 @@ TEST(Lifecycle, PrefabCopiesAreWiredBeforeAwake) {
   EXPECT_TRUE(copy.GetComponent<Wired>()->sawTargetAtAwake);
   EXPECT_FLOAT_EQ(copy.transform().position().x, 1.0f);
   EXPECT_EQ(copy.transform().GetChild(0)->gameObject().name(), "part");
+}
+
+/// In its Update, switches other objects on or off.
+struct Switcher : Recorder {
+  using Recorder::Recorder;
+  std::vector<std::pair<GameObject*, bool>> switches;
+  void Update() override {
+    Recorder::Update();
+    for (auto [go, on] : switches) go->SetActive(on);
+  }
+};
+
+TEST(Lifecycle, AnUpdateThatSwitchesObjectsTakesEffectForTheObjectsAfterItInTheSameFrame) {
+  // Components whose Update is the default sit between, so that the slots lie in different words of
+  // the update walk's bit list: 0, 62 and 63 in the first, 64 and 130 further on.
+  Journal j;
+  Runtime rt;
+  std::vector<GameObject*> at;
+  std::vector<Switcher*> switchers;
+  for (int i = 0; i < 131; ++i) {
+    auto& go = rt.CreateObject("o" + std::to_string(i));
+    if (i == 0 || i == 62 || i == 63 || i == 64 || i == 130)
+      switchers.push_back(&go.AddComponent<Switcher>(j, std::to_string(i)));
+    else
+      go.AddComponent<engine::Component>();
+    at.push_back(&go);
+  }
+  rt.Frame(kFrame);
+  at[63]->SetActive(false);
+  rt.Frame(kFrame);  // 63 stopped: its Start ran, so its slot is passed over by bit alone from now on
+  at[130]->SetActive(false);
+
+  j.clear();
+  switchers[0]->switches = {{at[64], false}, {at[63], true}};  // a later slot off, a later slot on
+  switchers[2]->switches = {{at[0], false}, {at[130], true}};  // 63: an earlier slot off, a later one on
+  rt.Frame(kFrame);
+  EXPECT_EQ(Only(j, "Update"), (Journal{"0.Update", "62.Update", "63.Update", "130.Update"}));
+
+  j.clear();
+  switchers[0]->switches.clear();
+  switchers[2]->switches = {{at[0], true}, {at[64], true}};
+  rt.Frame(kFrame);
+  EXPECT_EQ(Only(j, "Update"), (Journal{"62.Update", "63.Update", "64.Update", "130.Update"}));
 }
 
 }  // namespace
