@@ -86,8 +86,18 @@ class Bench:
 
     # --- single measurements ---
     def startup(self):
-        wall, rss, _ = run([self.game, "--headless", "--seconds", "0.05", "--data-dir", self.warm])
-        return wall, rss
+        argv = [self.game, "--headless", "--seconds", "0.05", "--data-dir", self.warm]
+        wall, _, _ = run(argv)
+        return wall, self.own_peak_rss(argv)
+
+    def own_peak_rss(self, argv):
+        """The peak resident KiB of the program itself. A child's ru_maxrss also counts the memory of the
+        process it was forked from (the kernel keeps the larger of the two across exec), and this Python
+        process is larger than a headless start: the run is forked from GNU time instead, whose own few
+        hundred KiB are below anything measured."""
+        with tempfile.NamedTemporaryFile(prefix="ringguard-bench-rss-") as out:
+            run(["/usr/bin/time", "-f", "%M", "-o", out.name] + argv)
+            return int(open(out.name).read().split()[-1])
 
     def peer_run(self, seconds):
         wall, rss, out = run([self.godot, "--fixed-fps", "60", "-s", os.path.basename(self.peer), "--", str(seconds)],
