@@ -157,6 +157,10 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
     SDL_Rect at = layer->region;
     if (layer->movable) at.x = dst.x, at.y = dst.y;
     if (layer->region.w < 1) return true;
+    if (SameRect(at, output))
+      clearPending_ = false;  // it covers the whole frame
+    else
+      FlushClear();
     if (!layer->texture) {
       // Written straight into the frame, row by row.
       SDL_Surface* frame = FrameSurface();
@@ -181,6 +185,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
     return true;
   }
   if (!layer->texture) return true;  // nothing of it shows
+  FlushClear();
   SDL_SetTextureBlendMode(layer->texture, mode);
   SDL_SetTextureColorMod(layer->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(layer->texture, tint.a);
@@ -211,6 +216,7 @@ bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
 }
 
 bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
+  FlushClear();
   const SDL_Rect output{0, 0, width_, height_};
   if (!SDL_IntersectRect(&layer.dst, &output, &layer.region)) layer.region = {0, 0, 0, 0};
   layer.movable = SameRect(layer.region, layer.dst);

@@ -104,6 +104,7 @@ SDL_FPoint SdlRenderer::ToOutput(Vector3 p) const {
 void SdlRenderer::DrawTriangles(SDL_Texture* texture, const SDL_FPoint* points, const SDL_FPoint* uv,
                                 std::size_t count, Color color, bool additive) {
   if (count == 0) return;
+  FlushClear();
   const SDL_Color c = ToSdl(color);
   vertices_.resize(count);
   for (std::size_t i = 0; i < count; ++i) vertices_[i] = {points[i], c, uv[i]};
@@ -151,6 +152,7 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   const SDL_Color c = ToSdl(color);
   const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
   if (texture == white_) {
+    FlushClear();
     SDL_SetRenderDrawBlendMode(renderer_, mode);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRectF(renderer_, &dst);
@@ -166,6 +168,7 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
   if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
   if (picture && DrawLayer(texture, src, dst, flip, c, mode)) return;
+  FlushClear();
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
@@ -173,8 +176,16 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
 }
 
 void SdlRenderer::Clear(Color color) {
+  // Done before the first draw that needs it: an opaque layer over the whole output makes it unneeded.
+  clearColor_ = {Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  clearPending_ = true;
+}
+
+void SdlRenderer::FlushClear() {
+  if (!clearPending_) return;
+  clearPending_ = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, Channel(color.r), Channel(color.g), Channel(color.b), 255);
+  SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, 255);
   SDL_RenderClear(renderer_);
 }
 
@@ -294,6 +305,7 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   DrawWorld(runtime);
   DrawVideo(runtime);
   DrawUi(runtime);
+  FlushClear();
 }
 
 void SdlRenderer::DrawWorld(engine::Runtime& runtime) {

@@ -142,6 +142,7 @@ class SdlRenderer {
   SDL_FPoint ToOutput(engine::Vector3 screenPoint) const;
 
   void Clear(engine::Color color);
+  void FlushClear();
   void DrawWorld(engine::Runtime& runtime);
   void DrawVideo(engine::Runtime& runtime);
   void DrawUi(engine::Runtime& runtime);
@@ -207,6 +208,8 @@ class SdlRenderer {
   bool frameTextureFailed_ = false;
   bool straightToWindow_ = false;
   bool software_ = false;  // SDL's software renderer
+  bool clearPending_ = false;
+  SDL_Color clearColor_{};
   int width_ = 0, height_ = 0;
   float screenToOutputX_ = 1, screenToOutputY_ = 1;
   int screenHeight_ = 1;
