@@ -1,9 +1,10 @@
 // Preference store on SQLite.
 //
 // Schema: one table prefs(key TEXT PRIMARY KEY, value INTEGER), WITHOUT ROWID. The file runs in WAL
-// mode with synchronous=FULL: in WAL mode NORMAL only survives a crash of the process, while FULL
-// also syncs the log at every commit, so a write that has returned survives a power loss too. The
-// game writes rarely (settings, a new best score), so the sync per write costs nothing it would notice.
+// mode. A commit writes the log without syncing it, which a killed process already survives; the
+// opener's syncer then syncs it on its worker, so that a power loss keeps the write too. A new best
+// score is written at every point it grows, several times a second while a record falls, and a sync
+// per commit on the main thread (a quarter of a millisecond or more each) would stall those frames.
 //
 // The file's life (checks, WAL, set-aside of a damaged file, read-only and in-memory runs) is the
 // shared opener's; this file loads the values and writes them.
@@ -60,7 +61,12 @@ void PreferenceStore::Close() {
   begin_.reset();
   commit_.reset();
   rollback_.reset();
+  syncer_.reset();
   db_.reset();
+}
+
+void PreferenceStore::WaitUntilSynced() {
+  if (syncer_) syncer_->Wait();
 }
 
 void PreferenceStore::Open(const Options& options) {
@@ -73,6 +79,7 @@ void PreferenceStore::Open(const Options& options) {
   setAsidePath_ = std::move(file.setAside);
   access_ = file.access;
   db_ = std::move(file.db);
+  syncer_ = std::move(file.syncer);
   if (!Load() || (access_ == sqlite::Access::File && !Prepare())) {
     engine::Debug::LogError("Preference store " + path_.string() + " cannot be read (" +
                             sqlite::ErrorText(db_.get()) +

@@ -4,7 +4,9 @@
 ///
 /// - Reads (GetInt, HasKey, Keys) come from a map loaded when the store opens; they never touch disk.
 /// - Every write (SetInt, DeleteKey, DeleteAll) is one committed SQLite transaction when it returns:
-///   nothing to flush, and a crash or power loss right after it keeps the value.
+///   nothing to flush, and a process killed right after it keeps the value. The sync to the disk that
+///   makes it survive a power loss as well follows in the background, a moment later (SqliteSyncer.h),
+///   so a write never waits for the disk; WaitUntilSynced waits for it.
 /// - The file is opened by the shared opener (SqliteFile.h): a damaged file is set aside as
 ///   "<file>.corrupt-YYYYMMDD-HHMMSS" and a fresh store starts; a file that can be read but not
 ///   written (read-only directory, full disk) gives its values and keeps changes in memory only; one
@@ -72,6 +74,8 @@ class PreferenceStore {
   const std::filesystem::path& Path() const { return path_; }
   /// Where a damaged file found at open was moved to ("" when none was).
   const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
+  /// Blocks until every write made so far is synced to the disk (at once where writes sync themselves).
+  void WaitUntilSynced();
 
  private:
   using Statement = sqlite::Statement;
@@ -86,6 +90,7 @@ class PreferenceStore {
   std::filesystem::path setAsidePath_;
   sqlite::Access access_ = sqlite::Access::Memory;
   sqlite::Db db_;
+  std::unique_ptr<sqlite::Syncer> syncer_;  // destroyed before db_ closes
   Statement upsert_, remove_, removeAll_, begin_, commit_, rollback_;
   std::map<std::string, std::int32_t, std::less<>> values_;
   /// Keys whose value on disk may differ from values_ because a write failed.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engine/Debug.h"
+#include "platform/SqliteSyncer.h"
 
 namespace platform::sqlite {
 
@@ -184,7 +185,9 @@ std::string DirectoryProblem(const fs::path& path) {
   return "; its directory cannot be written (" + std::string(std::strerror(errno)) + ")";
 }
 
-Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string& reason) {
+Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::unique_ptr<Syncer>& syncer,
+                      std::string& reason) {
+  syncer.reset();
   db.reset();
   std::error_code ec;
   if (Present(def.path) && !fs::is_regular_file(def.path, ec)) {
@@ -201,6 +204,7 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   auto fail = [&](int code) {
     reason = ErrorText(raw) + DirectoryProblem(def.path);
+    syncer.reset();
     db.reset();
     return Classify(code);
   };
@@ -230,6 +234,9 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string
   if ((rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
     return fail(rc);
   }
+  if (!mode.empty() && sqlite3_stricmp(mode.front().c_str(), "wal") == 0) {
+    syncer = StartSyncer(raw, def.path, def.what);
+  }
   // Missing tables are made in one transaction.
   if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
     return fail(rc);
@@ -238,6 +245,7 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::string
       (rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
     reason = ErrorText(raw);
     sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    syncer.reset();
     db.reset();
     return Classify(rc);
   }
@@ -368,7 +376,7 @@ OpenedFile OpenFile(const FileDef& def) {
   OpenedFile out;
   std::string reason = def.readOnlyReason;
   if (def.readOnlyReason.empty()) {
-    Verdict verdict = OpenReadWrite(def, ours, out.db, reason);
+    Verdict verdict = OpenReadWrite(def, ours, out.db, out.syncer, reason);
     if (verdict == Verdict::Damaged) {
       std::string why;
       if (!SetAside(def.path, out.setAside, why)) {
@@ -380,7 +388,7 @@ OpenedFile OpenFile(const FileDef& def) {
       }
       engine::Debug::LogError(where + " is damaged (" + reason + "); moved it to " + out.setAside.string() +
                               " and started a fresh one.");
-      verdict = OpenReadWrite(def, ours, out.db, reason);
+      verdict = OpenReadWrite(def, ours, out.db, out.syncer, reason);
     }
     if (verdict == Verdict::Ok) {
       out.access = Access::File;

@@ -5,8 +5,10 @@
 /// OpenFile(def) always returns a usable connection, in one of three kinds of access:
 /// 1. File: the file (created when missing) opened with a busy time-out, checked with
 ///    SQLite's integrity check and against def.schema (every table in the file must be one of the
-///    schema's, with the same columns), then switched to WAL with synchronous=FULL, and the schema's
-///    missing tables created. A write that returns is committed and survives a crash or power loss.
+///    schema's, with the same columns), then switched to WAL, given a syncer (SqliteSyncer.h), and the
+///    schema's missing tables created. A write that returns is committed and survives the process
+///    being killed at once; the syncer makes it survive a power loss too, a moment later and off the
+///    writing thread. Where there is no write-ahead log or no syncer, every commit syncs itself.
 /// 2. ReadOnly: the file can be read but not written (read-only file, directory or mount, full disk,
 ///    or def.readOnlyReason given). Its contents are copied into memory; the copy takes changes, the
 ///    file never sees them. One warning says that def.lost will not be kept.
@@ -22,6 +24,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/SqliteSyncer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -56,6 +60,9 @@ struct FileDef {
 
 struct OpenedFile {
   Db db;  ///< never null
+  /// Syncs db's commits in the background (File access only; null elsewhere). Keep it with db and
+  /// destroy it first.
+  std::unique_ptr<Syncer> syncer;
   Access access = Access::Memory;
   /// Where a damaged file was moved to ("" when none was).
   std::filesystem::path setAside;

@@ -79,6 +79,7 @@ GamesStore::GamesStore(std::filesystem::path file, const Options& options) : pat
   setAsidePath_ = std::move(opened.setAside);
   access_ = opened.access;
   db_ = std::move(opened.db);
+  syncer_ = std::move(opened.syncer);
   persistent_ = access_ == sqlite::Access::File;
 
   const std::pair<Statement*, const char*> statements[] = {{&upsertScore_, kUpsertScore},
@@ -99,6 +100,7 @@ GamesStore::GamesStore(std::filesystem::path file, const Options& options) : pat
       for (const auto& [other, unused] : statements) {
         other->reset();
       }
+      syncer_.reset();
       db_.reset();
       persistent_ = false;
       access_ = sqlite::Access::Memory;
@@ -108,6 +110,10 @@ GamesStore::GamesStore(std::filesystem::path file, const Options& options) : pat
 }
 
 GamesStore::~GamesStore() = default;
+
+void GamesStore::WaitUntilSynced() {
+  if (syncer_) syncer_->Wait();
+}
 
 bool GamesStore::Exec(sqlite3_stmt* stmt) {
   int rc;

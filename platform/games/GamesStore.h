@@ -10,7 +10,8 @@
 ///   "<file>.corrupt-YYYYMMDD-HHMMSS" and a fresh one starts; a file that can be read but not written
 ///   (read-only directory, full disk) is copied into memory, so this run's scores count but are not
 ///   kept; one that cannot be read at all leaves an empty store in memory. One log line each.
-/// - Every write is one committed transaction when it returns; statements are prepared once.
+/// - Every write is one committed transaction when it returns, which a killed process keeps; its sync
+///   to the disk follows in the background (SqliteSyncer.h). Statements are prepared once.
 ///
 /// Times are Unix seconds. Not thread-safe: use from the main loop only.
 #include <cstdint>
@@ -60,6 +61,8 @@ class GamesStore {
   const std::filesystem::path& Path() const { return path_; }
   /// Where a damaged file found at open was moved to ("" when none was).
   const std::filesystem::path& SetAsidePath() const { return setAsidePath_; }
+  /// Blocks until every write made so far is synced to the disk.
+  void WaitUntilSynced();
 
   /// Submits a score for every span at time now. False (and an error logged) when the write failed.
   bool SubmitScore(const std::string& leaderboard, const std::string& player, std::int64_t value,
@@ -87,6 +90,7 @@ class GamesStore {
   sqlite::Access access_ = sqlite::Access::Memory;
   sqlite::Db db_;
   Statement upsertScore_, selectScore_, upsertProgress_, selectProgress_, begin_, commit_, rollback_;
+  std::unique_ptr<sqlite::Syncer> syncer_;  // declared last: destroyed first, before db_ closes
 };
 
 }  // namespace platform

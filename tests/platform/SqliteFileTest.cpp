@@ -35,6 +35,7 @@ class StoreProbe {
   virtual fs::path SetAside() const = 0;
   virtual void Write(int value) = 0;
   virtual std::optional<int> Read() = 0;
+  virtual void WaitUntilSynced() = 0;
 };
 
 struct OpenHow {
@@ -52,6 +53,7 @@ class PrefsProbe : public StoreProbe {
   std::optional<int> Read() override {
     return store_.HasKey("HighScore") ? std::optional<int>(store_.GetInt("HighScore")) : std::nullopt;
   }
+  void WaitUntilSynced() override { store_.WaitUntilSynced(); }
 
  private:
   PreferenceStore store_;
@@ -69,6 +71,7 @@ class GamesProbe : public StoreProbe {
     const auto best = store_.BestScore("easy", "player", LeaderboardTimeSpan::AllTime, kNow);
     return best ? std::optional<int>(static_cast<int>(best->value)) : std::nullopt;
   }
+  void WaitUntilSynced() override { store_.WaitUntilSynced(); }
 
  private:
   static constexpr std::int64_t kNow = 1'800'000'000;
@@ -342,6 +345,26 @@ TEST_P(SqliteFileTest, DiskFullInPlayNamesTheFileAndTheCauseAndLosesNoStoredValu
   auto reopened = Open(disk.Path());
   EXPECT_EQ(reopened->GetAccess(), Access::File);
   EXPECT_EQ(reopened->Read(), 70);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, LongRunOfWritesKeepsTheLogBoundedAndLosesNone) {
+  // Commits sync in the background, which must not take the log's checkpoints away: a run that writes
+  // a new value thousands of times in a row must not grow the log with every write.
+  constexpr int kWrites = 4000;
+  constexpr std::uintmax_t kFrameBytes = 4096 + 24;
+  {
+    auto store = Open(dir_.Path());
+    ASSERT_EQ(store->GetAccess(), Access::File);
+    for (int value = 1; value <= kWrites; ++value) store->Write(value);
+    store->WaitUntilSynced();
+    const fs::path log = File(dir_.Path()).string() + "-wal";
+    ASSERT_TRUE(fs::exists(log));
+    EXPECT_LT(fs::file_size(log), 1500 * kFrameBytes) << "the log is never checkpointed";
+    EXPECT_EQ(store->Read(), kWrites);
+  }
+  EXPECT_FALSE(fs::exists(File(dir_.Path()).string() + "-wal")) << "closing merges and removes the log";
+  EXPECT_EQ(Open(dir_.Path())->Read(), kWrites);
   EXPECT_TRUE(log_.Lines().empty()) << LogText();
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+/// Durability in the background for a store's SQLite file in write-ahead-log mode.
+///
+/// A connection with a syncer commits with synchronous=NORMAL: when a commit returns, its pages are in
+/// the log file, handed to the system, so a process that is killed right after loses nothing. The
+/// sync that the commit skipped is the syncer's: SQLite's WAL hook wakes its worker thread, which
+/// gathers the commits of the next few milliseconds and syncs the log once for all of them, as a
+/// commit with synchronous=FULL would have synced it. A power loss keeps every write that a finished
+/// sync covered, so at most those of the last few milliseconds are lost to one. The frame that writes
+/// never waits for the disk, but for SQLite's usual checkpoint on the committing thread once the log
+/// holds a thousand pages (once in a thousand writes), which the syncer keeps as it was.
+///
+/// The worker starts at the first commit, so a run that writes nothing starts no thread. Where no
+/// thread can start, the connection goes back to synchronous=FULL and SQLite's own checkpoints.
+/// A platform without write-ahead logging (the browser's file system) has no syncer.
+///
+/// Destroy the syncer before its connection closes: the destructor waits for the last sync,
+/// and the connection that closes last then merges and removes the log as usual.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace platform::sqlite {
+
+class Syncer {
+ public:
+  virtual ~Syncer() = default;
+  /// Blocks until every commit made so far is synced (or its sync failed and was logged).
+  virtual void Wait() = 0;
+};
+
+/// Switches db (open on path, in WAL mode) to synchronous=NORMAL and installs a syncer as its WAL
+/// hook. what names the store in log lines ("Preference store"). Null where the platform has none;
+/// the connection keeps synchronous=FULL then.
+std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what);
+
+}  // namespace platform::sqlite
