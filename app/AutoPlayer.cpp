@@ -49,14 +49,13 @@ void AutoPlayer::Release() {
   holding_ = false;
 }
 
-bool AutoPlayer::IsActive(const char* objectName) const {
-  engine::GameObject* go = engine::Runtime::Current().FindObject(objectName);
-  return go != nullptr;
+bool AutoPlayer::IsActive(const char* objectName) {
+  return named_.Find(engine::Runtime::Current(), objectName) != nullptr;
 }
 
 void AutoPlayer::Click(const char* objectName) {
   engine::Runtime& rt = engine::Runtime::Current();
-  engine::GameObject* go = rt.FindObject(objectName);
+  engine::GameObject* go = named_.Find(rt, objectName);
   if (!go) return;
   Release();
   engine::Vector2 p = engine::ui::ScreenCenterOf(*go);
@@ -129,7 +128,7 @@ void AutoPlayer::Decide() {
     if (overActions_++ == 0) {
       ++gamesOver_;
       UIManager* ui = UIManager::Instance.Get();
-      engine::GameObject* video = engine::Runtime::Current().FindObject("btnShowVideo");
+      engine::GameObject* video = named_.Find(engine::Runtime::Current(), "btnShowVideo");
       bool adButton = video && gm && gm->btnShowVideo && gm->btnShowVideo->interactable();
       if (adButton && ui && ui->continueCount < kMaxContinues) return Click("btnShowVideo");
     }

@@ -6,6 +6,7 @@
 // restarts otherwise, and goes home every few games, so that every path gets played.
 #include <deque>
 
+#include "app/NamedObjects.h"
 #include "engine/Input.h"
 #include "engine/Runtime.h"
 
@@ -25,9 +26,10 @@ class AutoPlayer : public engine::Module {
   void MoveTo(engine::Vector2 p);
   void Release();
   void Click(const char* objectName);
-  bool IsActive(const char* objectName) const;
+  bool IsActive(const char* objectName);
   void Decide();
 
+  NamedObjects named_;  // the screens' objects it looks at, found by name
   std::deque<Pending> pending_;
   bool holding_ = false;
   engine::Vector2 finger_{};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NamedObjects.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Navigation.h"
@@ -156,8 +157,9 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   nlohmann::json interactable = nlohmann::json::object();
   nlohmann::json rects = nlohmann::json::object();
   const engine::Camera* camera = engine::Camera::main(runtime);
+  static NamedObjects named;  // found again only when the objects changed since the last dump
   for (const std::string& name : ReportedNames()) {
-    engine::GameObject* go = runtime.FindObject(name, true);
+    engine::GameObject* go = named.Find(runtime, name, true);
     if (!go) continue;
     active[name] = go->activeInHierarchy();
     // Where it is on the screen, in pixels from the lower-left corner: a UI object's rectangle, a

@@ -6,6 +6,12 @@ namespace engine {
 
 GameObject::GameObject(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
 
+void GameObject::name(std::string value) {
+  if (value == name_) return;
+  name_ = std::move(value);
+  runtime_->NoteObjectsChange();
+}
+
 GameObject::~GameObject() = default;
 
 GameObject& GameObject::Create(std::string name, Transform* parent) {

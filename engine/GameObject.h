@@ -26,7 +26,7 @@ class GameObject final : public Object {
   ~GameObject() override;
 
   const std::string& name() const { return name_; }
-  void name(std::string value) { name_ = std::move(value); }
+  void name(std::string value);
   const std::string& tag() const { return tag_; }
   void tag(std::string value) { tag_ = std::move(value); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

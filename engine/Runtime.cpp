@@ -51,6 +51,7 @@ Runtime* Runtime::CurrentOrNull() {
 
 GameObject& Runtime::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name))));
+  NoteObjectsChange();
   GameObject& go = *objects_.back();
   go.constructing_ = constructionDepth_ > 0;
   if (parent) {
@@ -279,6 +280,7 @@ void Runtime::ProcessDestroys() {
     }
   }
   if (!any) return;
+  NoteObjectsChange();
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->Alive(); }),
                  objects_.end());
   components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());

@@ -173,6 +173,10 @@ class Runtime {
   /// Counts re-parentings: a layout that depends on the hierarchy compares it with what it last saw.
   std::uint64_t HierarchyVersion() const { return hierarchyVersion_; }
   void NoteHierarchyChange() { ++hierarchyVersion_; }
+  /// Counts objects made, removed and renamed: a lookup by name kept between frames compares it with
+  /// what it last saw, and finds its objects again only when it changed.
+  std::uint64_t ObjectsVersion() const { return objectsVersion_; }
+  void NoteObjectsChange() { ++objectsVersion_; }
 
   // Lifecycle, used by GameObject and Component.
   /// Bits of a component's slot: started and enabled, and the per-frame hooks it leaves to the default.
@@ -258,6 +262,7 @@ class Runtime {
   std::deque<std::pair<std::vector<GameObject*>, std::vector<GameObject*>>> scratch_;  // stable addresses
   std::size_t scratchDepth_ = 0;
   std::uint64_t hierarchyVersion_ = 0;
+  std::uint64_t objectsVersion_ = 0;
 };
 
 /// Frame time and game time of the current runtime.
