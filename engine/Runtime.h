@@ -170,7 +170,8 @@ class Runtime {
   bool HasInvoke(const Component& owner, std::string_view name) const;
   std::size_t RunningRoutineCount() const;
 
-  /// Counts re-parentings: a layout that depends on the hierarchy compares it with what it last saw.
+  /// Counts re-parentings and sibling moves: a layout or a list in hierarchy order compares it with
+  /// what it last saw.
   std::uint64_t HierarchyVersion() const { return hierarchyVersion_; }
   void NoteHierarchyChange() { ++hierarchyVersion_; }
   /// Counts objects made, removed and renamed: a lookup by name kept between frames compares it with

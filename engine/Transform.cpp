@@ -33,6 +33,7 @@ void Transform::SetAsLastSibling() {
   auto& sib = parent_->children_;
   sib.erase(std::find(sib.begin(), sib.end(), this));
   sib.push_back(this);
+  owner_->runtime().NoteHierarchyChange();
 }
 
 void Transform::SetAsFirstSibling() {
@@ -40,6 +41,7 @@ void Transform::SetAsFirstSibling() {
   auto& sib = parent_->children_;
   sib.erase(std::find(sib.begin(), sib.end(), this));
   sib.insert(sib.begin(), this);
+  owner_->runtime().NoteHierarchyChange();
 }
 
 Transform* Transform::root() {

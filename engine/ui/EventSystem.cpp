@@ -1,8 +1,9 @@
 // Pointer events for the UI.
 //
 // Design note: the raycast walks a list of the enabled graphics of the root canvases in drawing
-// order, from the end. The list is rebuilt at every input phase (which catches re-parenting and
-// sibling moves) and, between, whenever a graphic or canvas is enabled or disabled. Per pointer the
+// order, from the end. The list is rebuilt only when it may have changed: a graphic or canvas was
+// enabled or disabled (which activation, deactivation and destruction do), a canvas's sorting order
+// changed, or the hierarchy changed (re-parenting, sibling moves). Per pointer the
 // state is kept in a reused PointerEventData, and the pressed and drag objects in Refs, so that a
 // handler that destroys them leaves nothing dangling. Dispatch allocates nothing.
 #include "engine/ui/EventSystem.h"
@@ -138,6 +139,11 @@ void EventSystem::RebuildGraphics() {
   graphics_.clear();
   for (Canvas* root : roots_) WalkCanvas(root->transform(), graphics_);
   graphicsDirty_ = false;
+  graphicsHierarchy_ = Runtime::Current().HierarchyVersion();
+}
+
+bool EventSystem::GraphicsOutdated() const {
+  return graphicsDirty_ || graphicsHierarchy_ != Runtime::Current().HierarchyVersion();
 }
 
 void EventSystem::UpdateLayout() {
@@ -188,7 +194,7 @@ void EventSystem::OnSceneLoaded() {
 // Raycast
 
 Graphic* EventSystem::Raycast(Vector2 screenPoint) {
-  if (graphicsDirty_) RebuildGraphics();
+  if (GraphicsOutdated()) RebuildGraphics();
   for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) {
     Graphic* g = *it;
     if (!g->raycastTarget() || !g->isActiveAndEnabled() || g->gameObject().destroyPending()) continue;
@@ -208,7 +214,7 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 
 void EventSystem::OnInput() {
   UpdateChangedLayout();
-  RebuildGraphics();
+  if (GraphicsOutdated()) RebuildGraphics();
   for (Pointer& p : pointers_) p.seen = false;
   if (input_.touchSupported()) {
     ProcessTouches();

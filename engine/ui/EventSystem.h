@@ -89,6 +89,7 @@ class EventSystem : public Module {
   void ProcessTouches();
   void ProcessMouse();
   void RebuildGraphics();
+  bool GraphicsOutdated() const;
   void CollectRootCanvases();
 
   InputModule& input_;
@@ -98,6 +99,7 @@ class EventSystem : public Module {
   std::vector<Canvas*> roots_;      // root canvases, drawn first to last
   std::vector<Graphic*> graphics_;  // drawn first to last
   bool graphicsDirty_ = true;
+  std::uint64_t graphicsHierarchy_ = 0;  // the hierarchy graphics_ was built from
   // What the last full layout saw, and what was marked since.
   std::vector<Canvas*> laidRoots_;
   int laidWidth_ = -1, laidHeight_ = -1;

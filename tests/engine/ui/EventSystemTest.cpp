@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiFixture.h"
 
 namespace uitest {
@@ -204,6 +206,58 @@ TEST_F(EventSystemTest, TouchesAreSeparatePointersWithTheirFingerIds) {
   Send(InputEventType::TouchCancel, {200, 200}, 0);
   Frame();
   EXPECT_THAT(journal, IsEmpty());
+}
+
+TEST_F(EventSystemTest, TheTopmostTargetFollowsEveryChangeThatReordersOrHidesWhatIsUnderThePointer) {
+  // The list of targets is kept from frame to frame: each change below must reach the next tap,
+  // after frames in which nothing changed.
+  ui::Canvas& low = MakeCanvas("low", 0);
+  ui::Canvas& high = MakeCanvas("high", 1);
+  MakeButton("a", low.transform(), {300, 300}, {200, 200});
+  ui::Button& b = MakeButton("b", low.transform(), {300, 300}, {200, 200});  // later sibling: on top
+  GameObject& holder = ui::CreateUiObject("holder", &high.transform());
+  GameObject* made = nullptr;
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"as built", [] {}, "b.click"},
+      {"b moved first among its siblings", [&] { b.transform().SetAsFirstSibling(); }, "a.click"},
+      {"b moved last again", [&] { b.transform().SetAsLastSibling(); }, "b.click"},
+      {"b deactivated", [&] { b.gameObject().SetActive(false); }, "a.click"},
+      {"b active again", [&] { b.gameObject().SetActive(true); }, "b.click"},
+      {"b's button and image disabled",
+       [&] {
+         b.enabled(false);
+         b.GetComponent<ui::Image>()->enabled(false);
+       },
+       "a.click"},
+      {"both enabled again",
+       [&] {
+         b.enabled(true);
+         b.GetComponent<ui::Image>()->enabled(true);
+       },
+       "b.click"},
+      {"a moved onto the higher canvas",
+       [&] { rt.FindObject("a")->transform().SetParent(&holder.transform(), false); }, "a.click"},
+      {"the higher canvas sorted below", [&] { high.sortingOrder(-1); }, "b.click"},
+      {"a button made later on the lower canvas",
+       [&] {
+         made = &MakeButton("late", low.transform(), {300, 300}, {200, 200}).gameObject();
+       },
+       "late.click"},
+      {"that button destroyed", [&] { engine::Destroy(*made); }, "b.click"},
+      {"the lower canvas deactivated", [&] { low.gameObject().SetActive(false); }, "a.click"},
+  };
+  for (const Step& step : steps) {
+    step.apply();
+    for (int i = 0; i < 3; ++i) Frame();
+    journal.clear();
+    Tap({300, 300});
+    EXPECT_THAT(journal, ElementsAre(step.expected)) << step.change;
+  }
 }
 
 TEST_F(EventSystemTest, HandlersThatDestroyOrHideTheirObjectsEndThePressSafely) {
