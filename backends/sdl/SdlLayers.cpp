@@ -19,9 +19,10 @@
 // keeps its untinted levels; a new tint is then made with the integer arithmetic SDL's blitter uses
 // ((level × tint) / 255) and copied over the frame as it is.
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstring>
 
+#include "backends/sdl/PixelBlend.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/Debug.h"
 
@@ -141,6 +142,8 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       layer->runs.shrink_to_fit();
       layer->grey.clear();
       layer->grey.shrink_to_fit();
+      layer->pixels.clear();
+      layer->pixels.shrink_to_fit();
       layer->bytes = 0;
       layer->retryAt = frameCount_ + kLayerIdleFrames;  // not tried again at once
       return false;
@@ -149,33 +152,26 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   }
   layer->lastUsed = frameCount_;
   layer->dst = dst;
+  const int ox = layer->movable ? dst.x : layer->region.x, oy = layer->movable ? dst.y : layer->region.y;
+  const bool direct = layer->texture == nullptr && (!layer->grey.empty() || !layer->pixels.empty());
+  SDL_Surface* frame = direct ? FrameSurface() : nullptr;
+  if (direct && !frame) return false;  // the frame cannot be written now: drawn by SDL
   if (!layer->grey.empty()) {
     if (!(layer->tint.r == tint.r && layer->tint.g == tint.g && layer->tint.b == tint.b)) {
       layer->tint = tint;
       TintLayer(*layer);
     }
-    SDL_Rect at = layer->region;
-    if (layer->movable) at.x = dst.x, at.y = dst.y;
-    if (layer->region.w < 1) return true;
+    const SDL_Rect at{ox, oy, layer->region.w, layer->region.h};
     if (SameRect(at, output))
       clearPending_ = false;  // it covers the whole frame
     else
       FlushClear();
-    if (!layer->texture) {
-      // Written straight into the frame, row by row.
-      SDL_Surface* frame = FrameSurface();
-      if (!frame) return false;
-      SDL_RenderFlush(renderer_);
-      if (SDL_MUSTLOCK(frame) && SDL_LockSurface(frame) != 0) return false;
-      const std::size_t w = static_cast<std::size_t>(at.w);
-      for (int y = 0; y < at.h; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) +
-                                              static_cast<std::ptrdiff_t>(at.y + y) * frame->pitch) +
-                    at.x;
-        const Uint8* levels = &layer->grey[static_cast<std::size_t>(y) * w];
-        for (std::size_t x = 0; x < w; ++x) row[x] = layer->greyLut[levels[x]];
-      }
-      if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+    if (frame) {
+      if (!LockFrame(frame)) return false;
+      for (int y = 0; y < at.h; ++y)
+        TintGreyRow(FrameRow(frame, at.y + y) + at.x, &layer->grey[static_cast<std::size_t>(y) * at.w], at.w,
+                    tint);
+      UnlockFrame(frame);
       return true;
     }
     SDL_SetTextureBlendMode(layer->texture, SDL_BLENDMODE_NONE);
@@ -184,18 +180,43 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
     SDL_RenderCopy(renderer_, layer->texture, nullptr, &at);
     return true;
   }
-  if (!layer->texture) return true;  // nothing of it shows
+  if (layer->runs.empty()) return true;  // nothing of it shows
   FlushClear();
+  if (frame) {
+    if (!LockFrame(frame)) return false;
+    const std::size_t stride = static_cast<std::size_t>(layer->region.w);
+    for (const LayerRun& run : layer->runs)
+      for (int y = 0; y < run.at.h; ++y)
+        BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + ox + run.at.x,
+                      &layer->pixels[static_cast<std::size_t>(run.from.y + y) * stride +
+                                     static_cast<std::size_t>(run.from.x)],
+                      run.at.w, mode, tint);
+    UnlockFrame(frame);
+    return true;
+  }
   SDL_SetTextureBlendMode(layer->texture, mode);
   SDL_SetTextureColorMod(layer->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(layer->texture, tint.a);
-  const int ox = layer->movable ? dst.x : layer->region.x, oy = layer->movable ? dst.y : layer->region.y;
   for (const LayerRun& run : layer->runs) {
     const SDL_Rect from{run.from.x, run.from.y, run.at.w, run.at.h};
     const SDL_Rect to{ox + run.at.x, oy + run.at.y, run.at.w, run.at.h};
     SDL_RenderCopy(renderer_, layer->texture, &from, &to);
   }
   return true;
+}
+
+bool SdlRenderer::LockFrame(SDL_Surface* frame) {
+  SDL_RenderFlush(renderer_);  // whatever SDL still has queued lands first
+  return !SDL_MUSTLOCK(frame) || SDL_LockSurface(frame) == 0;
+}
+
+void SdlRenderer::UnlockFrame(SDL_Surface* frame) {
+  if (SDL_MUSTLOCK(frame)) SDL_UnlockSurface(frame);
+}
+
+Uint32* SdlRenderer::FrameRow(SDL_Surface* frame, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) +
+                                   static_cast<std::ptrdiff_t>(y) * frame->pitch);
 }
 
 bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
@@ -222,6 +243,7 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
   layer.movable = SameRect(layer.region, layer.dst);
   layer.runs.clear();
   layer.grey.clear();
+  layer.pixels.clear();
   if (layer.texture) SDL_DestroyTexture(layer.texture);
   layer.texture = nullptr;
   layer.bytes = 0;
@@ -301,10 +323,14 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
   const SDL_Rect read{inside ? 0 : layer.region.x, inside ? 0 : layer.region.y, layer.region.w,
                       layer.region.h};
   const std::size_t w = static_cast<std::size_t>(read.w);
+  // Where the frame's pixels can be written, the tiles are kept in its order (ARGB) and blended there;
+  // else they go into a texture that SDL copies.
+  const bool direct = FrameSurface() != nullptr;
+  const Uint32 keptFormat = direct ? Uint32{SDL_PIXELFORMAT_ARGB8888} : kLayerFormat;
   std::vector<Uint8> band(w * kTile * 4);
   auto readBand = [&](int y, int rows) {
     const SDL_Rect part{read.x, read.y + y, read.w, rows};
-    return SDL_RenderReadPixels(renderer_, &part, kLayerFormat, band.data(), read.w * 4) == 0;
+    return SDL_RenderReadPixels(renderer_, &part, keptFormat, band.data(), read.w * 4) == 0;
   };
   bool ok = true;
   int shelfY = 0, shelfX = 0;
@@ -336,8 +362,12 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
   }
   if (ok && !layer.runs.empty()) {
     const int atlasH = shelfY + kTile;
-    layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
-    ok = layer.texture != nullptr;
+    if (direct) {
+      layer.pixels.assign(w * static_cast<std::size_t>(atlasH), 0);
+    } else {
+      layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
+      ok = layer.texture != nullptr;
+    }
     layer.bytes = w * static_cast<std::size_t>(atlasH) * 4 + layer.runs.size() * sizeof(LayerRun);
   }
   for (std::size_t i = 0; ok && i < layer.runs.size();) {
@@ -345,6 +375,14 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
     ok = readBand(y, layer.runs[i].at.h);
     for (; ok && i < layer.runs.size() && layer.runs[i].at.y == y; ++i) {
       const LayerRun& run = layer.runs[i];
+      if (direct) {
+        for (int r = 0; r < run.at.h; ++r)
+          std::memcpy(&layer.pixels[static_cast<std::size_t>(run.from.y + r) * w +
+                                    static_cast<std::size_t>(run.from.x)],
+                      &band[(static_cast<std::size_t>(r) * w + static_cast<std::size_t>(run.at.x)) * 4],
+                      static_cast<std::size_t>(run.at.w) * 4);
+        continue;
+      }
       const SDL_Rect into{run.from.x, run.from.y, run.at.w, run.at.h};
       SDL_UpdateTexture(layer.texture, &into, &band[static_cast<std::size_t>(run.at.x) * 4], read.w * 4);
     }
@@ -355,38 +393,31 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
     if (layer.texture) SDL_DestroyTexture(layer.texture);
     layer.texture = nullptr;
     layer.runs.clear();
+    layer.pixels.clear();
     layer.bytes = 0;
   }
   return ok;
 }
 
 void SdlRenderer::TintLayer(Layer& layer) {
-  // SDL's blitter tints a channel as (value × tint) / 255 and, over an opaque pixel, blends nothing in.
-  std::array<Uint32, 256>& lut = layer.greyLut;
-  SDL_Surface* frame = layer.texture ? nullptr : FrameSurface();
-  for (Uint32 v = 0; v < 256; ++v) {
-    const Uint32 r = v * layer.tint.r / 255, g = v * layer.tint.g / 255, b = v * layer.tint.b / 255;
-    lut[v] =
-        frame ? SDL_MapRGB(frame->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b))
-              : 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
   ++layersMade_;
   void* memory = nullptr;
   int pitch = 0;
   if (!layer.texture || SDL_LockTexture(layer.texture, nullptr, &memory, &pitch) != 0) return;
-  const std::size_t w = static_cast<std::size_t>(layer.region.w);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(layer.region.h); ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(memory) + y * static_cast<std::size_t>(pitch));
-    const Uint8* levels = &layer.grey[y * w];
-    for (std::size_t x = 0; x < w; ++x) row[x] = lut[levels[x]];
-  }
+  for (int y = 0; y < layer.region.h; ++y)
+    TintGreyRow(
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(memory) + static_cast<std::ptrdiff_t>(y) * pitch),
+        &layer.grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(layer.region.w)], layer.region.w,
+        layer.tint);
   SDL_UnlockTexture(layer.texture);
 }
 
 SDL_Surface* SdlRenderer::FrameSurface() const {
   if (!software_ || frame_) return nullptr;
   SDL_Surface* surface = SDL_GetWindowSurface(SDL_RenderGetWindow(renderer_));
-  if (!surface || surface->format->BytesPerPixel != 4 || surface->w != width_ || surface->h != height_)
+  // XRGB, as a desktop's and the offscreen driver's window surfaces are.
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != width_ ||
+      surface->h != height_)
     return nullptr;
   return surface;
 }

@@ -25,7 +25,6 @@
 /// afterwards every call is a no-op, so a module left in the runtime stays harmless.
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -175,14 +174,14 @@ class SdlRenderer {
     SDL_Rect dst{};  // where it was drawn last
     int flip = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    bool movable = false;               // drawn wholly inside the output: valid at any position inside it
-    SDL_Color tint{};                   // grey layers: the tint of `texture`
-    SDL_Rect region{};                  // output pixels it covers where it was made
-    SDL_Texture* texture = nullptr;     // the tiles (or the tinted grey levels)
-    std::vector<LayerRun> runs;         // the non-empty parts; empty for a grey layer
-    std::vector<Uint8> grey;            // region pixels, row by row; empty unless opaque and grey
-    std::array<Uint32, 256> greyLut{};  // grey level to the frame surface's pixel, for the tint
-    std::size_t bytes = 0;              // memory held
+    bool movable = false;            // drawn wholly inside the output: valid at any position inside it
+    SDL_Color tint{};                // grey layers: the tint of `texture`
+    SDL_Rect region{};               // output pixels it covers where it was made
+    SDL_Texture* texture = nullptr;  // the tiles (or the tinted grey levels) for SDL to copy
+    std::vector<Uint32> pixels;      // or the tiles (ARGB) to blend into the frame's pixels directly
+    std::vector<LayerRun> runs;      // the non-empty parts; empty for a grey layer
+    std::vector<Uint8> grey;         // region pixels, row by row; empty unless opaque and grey
+    std::size_t bytes = 0;           // memory held
     std::int64_t lastUsed = 0;
     std::int64_t retryAt = 0;  // did not fit: not made again before this frame
     bool made = false;         // false: seen once, not made yet
@@ -195,6 +194,9 @@ class SdlRenderer {
   /// The surface frames are drawn into when its pixels can be written directly (the software renderer's
   /// window surface, 32 bits a pixel); else nullptr.
   SDL_Surface* FrameSurface() const;
+  bool LockFrame(SDL_Surface* frame);
+  static void UnlockFrame(SDL_Surface* frame);
+  static Uint32* FrameRow(SDL_Surface* frame, int y);
   /// Frames can be read back (a frame texture, or the software renderer's window surface).
   bool FramesReadable() const { return frame_ != nullptr || software_; }
   bool PictureOpaque(SDL_Texture* texture);
