@@ -24,10 +24,13 @@ Vector3 Quaternion::eulerAngles() const {
   float m01 = 2 * (q.x * q.y - q.w * q.z);
   float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
   float sx = std::clamp(-m12, -1.0f, 1.0f);
-  float ex = std::asin(sx);
+  // A turn about z alone (x and y zero, the 2D case) has sx = ±0 and m22 = 1, where asin and atan2 return
+  // their first argument exactly: the same readings without the two calls.
+  const bool zOnly = q.x == 0 && q.y == 0;
+  float ex = zOnly ? sx : std::asin(sx);
   float ey, ez;
   if (std::fabs(sx) < 0.99999f) {
-    ey = std::atan2(m02, m22);
+    ey = zOnly ? m02 : std::atan2(m02, m22);
     ez = std::atan2(m10, m11);
   } else {  // gimbal lock: fold y into z
     ey = 0.0f;
