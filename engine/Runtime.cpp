@@ -34,6 +34,7 @@ Runtime::~Runtime() {
   ProcessDestroys();
   CompactRoutines();
   modules_.clear();
+  moduleCache_.clear();
   if (current == this) current = previous_;
 }
 

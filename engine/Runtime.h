@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -146,13 +148,22 @@ class Runtime {
     auto m = std::make_unique<M>(std::forward<Args>(args)...);
     M& ref = *m;
     modules_.push_back(std::move(m));
+    moduleCache_.clear();
     return ref;
   }
+  /// The first module that is an M, or nullptr. Found once per type and kept until the modules change.
   template <class M>
   M* GetModule() const {
-    for (const auto& m : modules_)
-      if (auto* t = dynamic_cast<M*>(m.get())) return t;
-    return nullptr;
+    const std::type_info* type = &typeid(M);
+    for (const auto& [known, module] : moduleCache_)
+      if (known == type) return static_cast<M*>(module);
+    M* found = nullptr;
+    for (const auto& m : modules_) {
+      found = dynamic_cast<M*>(m.get());
+      if (found) break;
+    }
+    moduleCache_.emplace_back(type, found);
+    return found;
   }
 
   /// Runs one frame of `dt` seconds of real time (scaled by the time scale for game time).
@@ -248,6 +259,8 @@ class Runtime {
   std::vector<RoutineSlot> routines_;
   std::vector<CallSlot> calls_;
   std::vector<std::unique_ptr<Module>> modules_;
+  // GetModule's answers by type (dynamic_cast compares type names, and modules are asked for often).
+  mutable std::vector<std::pair<const std::type_info*, void*>> moduleCache_;
   std::vector<SceneDef> scenes_;
   int activeScene_ = -1;
   int pendingScene_ = -1;
