@@ -77,6 +77,10 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   const SDL_Rect output{0, 0, width_, height_};
   SDL_Rect shown;
   if (!SDL_IntersectRect(&dst, &output, &shown)) return false;
+  // A plain fill scales to itself: its pixel is blended over the part that shows, at any size.
+  if (Uint32 argb = 0; (mode == SDL_BLENDMODE_BLEND || mode == SDL_BLENDMODE_ADD) && FrameSurface() &&
+                       PictureUniform(texture, argb))
+    return DrawUniform(shown, argb, tint, mode);
   if (static_cast<double>(shown.w) * shown.h * kMinLayerShare < static_cast<double>(width_) * height_)
     return false;
   const bool inside = SameRect(shown, dst);
@@ -234,6 +238,34 @@ bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
     return p.opaque == 1;
   }
   return false;
+}
+
+bool SdlRenderer::PictureUniform(SDL_Texture* texture, Uint32& argb) {
+  for (auto& [name, p] : pictures_) {
+    if (p.texture != texture) continue;
+    if (p.uniform < 0) {
+      const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4;
+      p.uniform = 1;
+      for (std::size_t i = 4; i < n && p.uniform; ++i) p.uniform = p.pixels[i] == p.pixels[i % 4] ? 1 : 0;
+      p.colour = (Uint32{p.pixels[3]} << 24) | (Uint32{p.pixels[0]} << 16) | (Uint32{p.pixels[1]} << 8) |
+                 p.pixels[2];
+    }
+    argb = p.colour;
+    return p.uniform == 1;
+  }
+  return false;
+}
+
+bool SdlRenderer::DrawUniform(const SDL_Rect& shown, Uint32 argb, SDL_Color tint, SDL_BlendMode mode) {
+  SDL_Surface* frame = FrameSurface();
+  if (!frame || shown.w > static_cast<int>(uniformRow_.size())) return false;
+  FlushClear();
+  if (!LockFrame(frame)) return false;
+  std::fill(uniformRow_.begin(), uniformRow_.begin() + shown.w, argb);
+  for (int y = shown.y; y < shown.y + shown.h; ++y)
+    BlendLayerRow(FrameRow(frame, y) + shown.x, uniformRow_.data(), shown.w, mode, tint);
+  UnlockFrame(frame);
+  return true;
 }
 
 bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {

@@ -82,6 +82,7 @@ void SdlRenderer::SyncOutputSize() {
   if (w == width_ && h == height_ && (frame_ || noTexture)) return;
   width_ = w;
   height_ = h;
+  uniformRow_.assign(static_cast<std::size_t>(w), 0);
   if (frame_) SDL_DestroyTexture(frame_);
   frame_ = nullptr;
   DropLayers();  // made for the old size

@@ -113,7 +113,9 @@ class SdlRenderer {
     const engine::Image* image = nullptr;  // what it was made from, to notice a re-registration
     const std::uint8_t* pixels = nullptr;
     int width = 0, height = 0;
-    int opaque = -1;  // every pixel's alpha is 255: 1, not: 0, not looked at yet: -1
+    int opaque = -1;   // every pixel's alpha is 255: 1, not: 0, not looked at yet: -1
+    int uniform = -1;  // every pixel the same: 1 (that pixel, ARGB, in `colour`), not: 0, not looked at: -1
+    Uint32 colour = 0;
   };
   struct VideoTexture {
     SDL_Texture* texture = nullptr;
@@ -200,11 +202,16 @@ class SdlRenderer {
   /// Frames can be read back (a frame texture, or the software renderer's window surface).
   bool FramesReadable() const { return frame_ != nullptr || software_; }
   bool PictureOpaque(SDL_Texture* texture);
+  /// Whether every pixel of the picture is the same (a plain fill scaled up: a dim); `argb` gets it.
+  bool PictureUniform(SDL_Texture* texture, Uint32& argb);
+  /// Blends a uniform picture's pixel over the part of `dst` inside the output, straight into the frame.
+  bool DrawUniform(const SDL_Rect& dst, Uint32 argb, SDL_Color tint, SDL_BlendMode mode);
 
   SDL_Renderer* renderer_;
   SDL_Texture* frame_ = nullptr;
   bool layerCache_ = true;
   std::vector<Layer> layers_;
+  std::vector<Uint32> uniformRow_;  // one output row of a uniform picture's pixel
   int layersMade_ = 0;
   std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;

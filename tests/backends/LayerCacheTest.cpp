@@ -137,6 +137,31 @@ TEST_F(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncached
   EXPECT_EQ(made, 2);
 }
 
+TEST_F(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
+  // A dim over the whole screen and past it, and small plain squares, blended and glowing, in and out
+  // of the screen: each is its one pixel blended straight into the frame, as SDL's scaled draw gives.
+  engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
+  engine::PictureLibrary::RegisterImage("test/white", Solid(8, 8, {255, 255, 255}));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  engine::SpriteRenderer& bg = MakeSprite("bg", "test/bg", {0, 0, 0}, 0);
+  bg.sprite.width = 57;
+  bg.sprite.height = 83;
+  bg.transform().localScale({1.4f, 1.4f, 1});
+  engine::SpriteRenderer& glow = MakeSprite("glow", "test/red", {3.1f, -4.6f, 0}, 1);
+  glow.additive = true;
+  glow.color = {0.9f, 0.7f, 0.4f, 0.6f};
+  engine::SpriteRenderer& square = MakeSprite("square", "test/green", {-0.37f, 0.52f, 0}, 2);
+  square.color = {1, 1, 1, 0.5f};
+  ui::Canvas& canvas = MakeCanvas();
+  GameObject& dim = MakeUi("dim", canvas, {100.3f, 150.6f}, {230.7f, 333.2f});
+  auto& image = dim.AddComponent<ui::Image>();
+  image.sprite(engine::Sprite{.name = "test/white", .width = 8, .height = 8});
+  for (Color tint : {Color{0.05f, 0.06f, 0.12f, 0.96f}, Color{1, 1, 1, 1}, Color{0.5f, 0.2f, 0.9f, 0.3f}}) {
+    image.color(tint);
+    EXPECT_EQ(DifferingChannels(), 0) << tint.r << " " << tint.g << " " << tint.b << " " << tint.a;
+  }
+}
+
 TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
   MakeCamera();
   engine::SpriteRenderer& small = MakeSprite("small", "test/red", {0, 0, 0});
