@@ -12,7 +12,29 @@
 #include "app/Options.h"
 #include "engine/Debug.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+/// Keeps the heap as small as what is alive. Frame-sized buffers (layers, the music, pictures) are
+/// mapped on their own and go back to the system when freed: glibc's default raises its mapping
+/// threshold to the size of the first such buffer freed, after which every later one is carved from the
+/// heap and its pages stay resident for good. The few worker threads (downloads, the music) share the
+/// main arena instead of each keeping an arena of its own; the frame allocates nothing, so they do not
+/// contend with it.
+void KeepHeapSmall() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  KeepHeapSmall();
   std::vector<std::string> args(argv + 1, argv + argc);
   app::Options options;
   std::string error;
