@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Debug.h"
 
@@ -9,19 +10,28 @@ namespace engine {
 
 namespace {
 
-struct Pose {
-  physics::Vec2f position;
-  float angle;
-  physics::Vec2f scale;
-};
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+  return std::memcmp(&a, &b, sizeof(Quaternion)) == 0;
+}
 
-Pose PoseOf(const Collider2D& c) {
-  const Transform& t = c.transform();
+}  // namespace
+
+Physics2D::Pose Physics2D::PoseOf(Entry& e) {
+  const Transform& t = e.collider->transform();
   Vector3 p = t.position();
   Vector3 s = t.lossyScale();
-  float angle = t.eulerAngles().z * Mathf::Deg2Rad;
-  return {{p.x, p.y}, angle, {s.x, s.y}};
+  // The z angle is read from the world rotation, which most colliders keep from step to step: the same
+  // rotation gives the same angle, so it is read again only when the rotation changed.
+  const Quaternion rotation = t.rotation();
+  if (!e.angleKnown || !SameBits(rotation, e.rotation)) {
+    e.rotation = rotation;
+    e.angle = rotation.eulerAngles().z * Mathf::Deg2Rad;
+    e.angleKnown = true;
+  }
+  return {{p.x, p.y}, e.angle, {s.x, s.y}};
 }
+
+namespace {
 
 // A contact is only delivered to objects that are still in play at its turn.
 void Deliver(GameObject& to, Collider2D& other) {
@@ -80,8 +90,8 @@ void Physics2D::Register(Collider2D& c) {
   // registering it again allocates nothing.
   Entry& e = byKey_[c.InstanceId()];
   if (e.collider) return;
-  e = {&c, {}};
-  order_.push_back(c.InstanceId());
+  e = {.collider = &c};
+  order_.push_back(&e);
   Build(e);
 }
 
@@ -108,7 +118,7 @@ void Physics2D::Build(Entry& e) {
   c.KeepShape();
   physics::ShapeDef shape = c.Shape();
   if (!ShapeValid(shape)) return;  // an edge loop still being filled in; built once it has its points
-  Pose pose = PoseOf(c);
+  Pose pose = PoseOf(e);
   c.body_ = world_.Add(shape, c.InstanceId(), pose.position, pose.angle, pose.scale);
   e.lastPosition = {pose.position.x, pose.position.y};
 }
@@ -119,7 +129,7 @@ void Physics2D::Unregister(Collider2D& c) {
   if (c.body_ != physics::kNoBody) world_.Remove(c.body_);
   c.body_ = physics::kNoBody;
   it->second.collider = nullptr;
-  order_.erase(std::find(order_.begin(), order_.end(), c.InstanceId()));
+  order_.erase(std::find(order_.begin(), order_.end(), &it->second));
 }
 
 void Physics2D::Forget(Collider2D& c) {
@@ -128,15 +138,15 @@ void Physics2D::Forget(Collider2D& c) {
 }
 
 void Physics2D::OnPhysicsStep(float dt) {
-  for (std::uint64_t key : order_) {
-    Entry& e = byKey_.at(key);
+  for (Entry* entry : order_) {
+    Entry& e = *entry;
     Collider2D& c = *e.collider;
     if (c.ShapeChanged()) {
       Build(e);  // appears in its new shape, without a sweep
       continue;
     }
     if (c.body_ == physics::kNoBody) continue;
-    Pose pose = PoseOf(c);
+    Pose pose = PoseOf(e);
     Vector2 now{pose.position.x, pose.position.y};
     if ((now - e.lastPosition).magnitude() > kMaxSweepPerStep)
       world_.Teleport(c.body_, pose.position, pose.angle, pose.scale);

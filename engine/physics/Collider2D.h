@@ -119,12 +119,21 @@ class Physics2D : public Module {
   struct Entry {
     Collider2D* collider = nullptr;  // nullptr while the collider is not registered
     Vector2 lastPosition;
+    Quaternion rotation;  // the world rotation `angle` was read from
+    float angle = 0;      // its z angle in radians
+    bool angleKnown = false;
   };
+  struct Pose {
+    physics::Vec2f position;
+    float angle;
+    physics::Vec2f scale;
+  };
+  static Pose PoseOf(Entry& e);
   void Build(Entry& e);  // (re)makes the body from the collider's current shape and pose
   Runtime& runtime_;
   physics::ContactWorld world_;
-  std::unordered_map<std::uint64_t, Entry> byKey_;
-  std::vector<std::uint64_t> order_;  // keys in registration order, for the pose pass
+  std::unordered_map<std::uint64_t, Entry> byKey_;  // nodes stay put: order_ points into them
+  std::vector<Entry*> order_;  // registered entries in registration order, for the pose pass
 };
 
 /// Adds the physics module to the runtime if it has none; returns it.

@@ -81,4 +81,26 @@ TEST_F(Field, FastBulletDoesNotTunnelThroughAThinRing) {
   }
 }
 
+TEST_F(Field, ATurnedColliderMeetsWhatItNowPointsAt) {
+  // An arm 2 long and thin from its object's centre along the local x axis, turned in steps of its
+  // object (its own rotation) and of its parent (the world rotation changes, the local one does not).
+  auto& pivot = rt.CreateObject("pivot");
+  auto& arm = rt.CreateObject("arm", &pivot.transform());
+  auto& box = arm.AddComponent<engine::BoxCollider2D>();
+  box.size = {2, 0.05f};
+  box.offset = {1, 0};
+  arm.AddComponent<Counter>(log);
+  Circle("up", {0, 1.5f, 0}, 0.05f);
+  Circle("left", {-1.5f, 0, 0}, 0.05f);
+  Run(0.1f);
+  EXPECT_TRUE(log.empty());
+  arm.transform().localRotation(engine::Quaternion::Euler(0, 0, 90));  // a jump: no sweep past anything
+  Run(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"arm<up", "up<arm"}));
+  log.clear();
+  pivot.transform().localRotation(engine::Quaternion::Euler(0, 0, 90));  // the arm now points left
+  Run(0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"arm<left", "left<arm"}));
+}
+
 }  // namespace
