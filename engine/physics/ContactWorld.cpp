@@ -8,6 +8,7 @@
 #include <box2d/b2_time_of_impact.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <numbers>
@@ -246,9 +247,11 @@ struct ContactWorld::Impl {
   void Place(Body& b, uint32_t slot, Vec2f position, float angle, Vec2f scale) {
     const bool moves = !Same(position, b.position) || angle != b.angle;
     if (moves) {
+      // The rotation is a function of the angle alone: a body that only moves keeps its sine and cosine.
+      if (std::bit_cast<uint32_t>(angle) != std::bit_cast<uint32_t>(b.angle)) b.xf.q.Set(angle);
+      b.xf.p = ToB2(position);
       b.position = position;
       b.angle = angle;
-      b.xf.Set(ToB2(position), angle);
     }
     if (!Same(scale, b.scale)) {
       b.scale = scale;
