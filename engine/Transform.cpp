@@ -1,6 +1,9 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
@@ -105,7 +108,21 @@ void Transform::up(Vector3 direction) {
   d.z = 0;
   if (d.sqrMagnitude() < 1e-12f) return;
   float angle = Mathf::Atan2(d.y, d.x) * Mathf::Rad2Deg - 90.0f;
+  // An object that keeps facing one way (a bullet flying straight) asks for the same angle frame after
+  // frame: under the same parent rotation that gives the same local rotation as last time.
+  const Quaternion parentRotation = parent_ ? parent_->rotation() : Quaternion::identity();
+  if (upMemo_.known && std::bit_cast<std::uint32_t>(angle) == upMemo_.angleBits &&
+      upMemo_.parent == parent_ &&
+      std::memcmp(&parentRotation, &upMemo_.parentRotation, sizeof(Quaternion)) == 0) {
+    localRotation_ = upMemo_.localRotation;
+    return;
+  }
   rotation(Quaternion::Euler(0, 0, angle));
+  upMemo_ = {.known = true,
+             .angleBits = std::bit_cast<std::uint32_t>(angle),
+             .parent = parent_,
+             .parentRotation = parentRotation,
+             .localRotation = localRotation_};
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {

@@ -1,6 +1,7 @@
 #pragma once
 /// Placement of a game object: parent, ordered children, local position, rotation and scale.
 /// World values are derived from the parent chain on every read (no cache to go stale).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,14 @@ class Transform {
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};
+  struct UpMemo {  // the last up(direction): its angle and parent, and the local rotation it made
+    bool known = false;
+    std::uint32_t angleBits = 0;
+    const Transform* parent = nullptr;
+    Quaternion parentRotation;
+    Quaternion localRotation;
+  };
+  UpMemo upMemo_;
 };
 
 }  // namespace engine

@@ -65,6 +65,33 @@ TEST(Transform, EulerZTurnsUpCounterClockwise) {
   EXPECT_NEAR(e.transform().eulerAngles().z, 315.0f, 1e-3f);
 }
 
+TEST(Transform, UpPointsAlongTheDirectionWhateverHappenedToTheParentSinceTheLastTime) {
+  // The same direction asked for again after each change: the world up must follow the direction, not
+  // the local rotation the last call made.
+  Runtime rt;
+  auto& a = rt.CreateObject("a");
+  auto& b = rt.CreateObject("b");
+  b.transform().rotation(Quaternion::Euler(0, 0, 90));
+  auto& bullet = rt.CreateObject("bullet", &a.transform());
+  const Vector3 direction{1, 1, 0};
+  const Vector3 along = direction.normalized();
+  bullet.transform().up(direction);
+  ExpectNear(bullet.transform().up(), along);
+  // Something else turns the object; the next call turns it back.
+  bullet.transform().localRotation(Quaternion::Euler(0, 0, 10));
+  bullet.transform().up(direction);
+  ExpectNear(bullet.transform().up(), along);
+  a.transform().rotation(Quaternion::Euler(0, 0, 45));
+  bullet.transform().up(direction);
+  ExpectNear(bullet.transform().up(), along);
+  bullet.transform().SetParent(&b.transform(), false);
+  bullet.transform().up(direction);
+  ExpectNear(bullet.transform().up(), along);
+  bullet.transform().SetParent(nullptr, false);
+  bullet.transform().up(direction);
+  ExpectNear(bullet.transform().up(), along);
+}
+
 TEST(Random, SeedReplaysAndRangesKeepTheirEnds) {
   engine::RandomSource a(7), b(7);
   bool sawMin = false, sawMaxMinusOne = false;
