@@ -9,9 +9,10 @@
 // The file's life (checks, WAL, set-aside of a damaged file, read-only and in-memory runs) is the
 // shared opener's; this file loads the values and writes them.
 //
-// Writes: every key whose disk value may be stale sits in unsaved_; a write adds its key and then
-// writes all of unsaved_ in one transaction, so a write that failed (disk full) is repeated by the
-// next write that gets through.
+// Writes: every key whose disk value may be stale sits in unsaved_; a write writes its own key and
+// all of unsaved_ in one transaction, so a write that failed (disk full) is repeated by the next
+// write that gets through. Only a failed write adds its key to unsaved_: a write that succeeds
+// allocates nothing, so a best score can be stored at every point in play.
 #include "platform/PlayerPrefs.h"
 
 #include "platform/Services.h"
@@ -168,8 +169,7 @@ void PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
   if (!db_) {
     return;
   }
-  unsaved_.emplace(key);
-  ReportWrite(Persist(false));
+  ReportWrite(Persist(false, key));
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
@@ -181,8 +181,7 @@ void PreferenceStore::DeleteKey(std::string_view key) {
   if (!db_ || !onDisk) {
     return;
   }
-  unsaved_.emplace(key);
-  ReportWrite(Persist(false));
+  ReportWrite(Persist(false, key));
 }
 
 void PreferenceStore::DeleteAll() {
@@ -198,22 +197,29 @@ void PreferenceStore::DeleteAll() {
   ReportWrite(Persist(true));
 }
 
-bool PreferenceStore::Persist(bool deleteAll) {
+bool PreferenceStore::Persist(bool deleteAll, std::optional<std::string_view> written) {
+  // Binds key to the upsert with its value, or to the delete when it has none.
+  const auto write = [&](std::string_view key) {
+    const auto value = values_.find(key);
+    if (value == values_.end() && deleteAll) {
+      return true;
+    }
+    sqlite3_stmt* stmt = value != values_.end() ? upsert_.get() : remove_.get();
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (value != values_.end()) {
+      sqlite3_bind_int(stmt, 2, value->second);
+    }
+    return StepDone(stmt);
+  };
   bool ok = StepDone(begin_.get());
   if (ok && deleteAll) {
     ok = StepDone(removeAll_.get());
   }
   for (auto key = unsaved_.begin(); ok && key != unsaved_.end(); ++key) {
-    const auto value = values_.find(*key);
-    sqlite3_stmt* stmt = value != values_.end() ? upsert_.get() : remove_.get();
-    if (value == values_.end() && deleteAll) {
-      continue;
-    }
-    sqlite3_bind_text(stmt, 1, key->data(), static_cast<int>(key->size()), SQLITE_TRANSIENT);
-    if (value != values_.end()) {
-      sqlite3_bind_int(stmt, 2, value->second);
-    }
-    ok = StepDone(stmt);
+    ok = write(*key);
+  }
+  if (ok && written && unsaved_.find(*written) == unsaved_.end()) {
+    ok = write(*written);
   }
   if (ok) {
     ok = StepDone(commit_.get());
@@ -222,6 +228,9 @@ bool PreferenceStore::Persist(bool deleteAll) {
     lastError_ = sqlite::ErrorText(db_.get());
     if (sqlite3_get_autocommit(db_.get()) == 0) {
       StepDone(rollback_.get());
+    }
+    if (written) {
+      unsaved_.emplace(*written);
     }
     return false;
   }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -82,7 +83,8 @@ class PreferenceStore {
   void Open(const Options& options);
   bool Load();
   bool Prepare();
-  bool Persist(bool deleteAll);
+  /// Writes unsaved_ and the key just written (set or deleted) in one transaction.
+  bool Persist(bool deleteAll, std::optional<std::string_view> written = std::nullopt);
   void ReportWrite(bool ok);
   void Close();
 

@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "game/GameManager.h"
 #include "platform/MainLoop.h"
+#include "platform/PlayerPrefs.h"
 #include "support/AllocCounter.h"
 #include "support/GameHarness.h"
 
@@ -93,8 +94,7 @@ void ExpectNoAllocations(const Outcome& o) {
   EXPECT_GE(o.frames, kCountedFrames - 30) << o.exempt << " frames exempt";
 }
 
-/// A returning player whose best score this game does not beat: a new best is written to the store at
-/// every point it grows, which is disk work, not frame work.
+/// A returning player whose best score this game does not beat.
 HarnessOptions Returning() {
   HarnessOptions o;
   o.prefs.emplace("Instrution", 1);
@@ -105,6 +105,16 @@ HarnessOptions Returning() {
 TEST(AllocationTest, RunningPlayHeadlessAllocatesNothing) {
   GameHarness h(Returning());
   ExpectNoAllocations(Play(h));
+}
+
+TEST(AllocationTest, ANewBestStoredAtEveryPointAllocatesNothing) {
+  // A first game: every point is a new best, written to the store file as it is scored.
+  HarnessOptions o;
+  o.prefs.emplace("Instrution", 1);
+  GameHarness h(o);
+  const Outcome outcome = Play(h);
+  ExpectNoAllocations(outcome);
+  EXPECT_GT(platform::PlayerPrefs::GetInt("HighScore"), 0) << "no best was stored while counting";
 }
 
 TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
