@@ -49,18 +49,17 @@ class LogFile {
 
   /// Syncs the log to the disk; false with error set when that failed.
   bool Sync(std::string& error) {
-    const std::string& path = path_;
     struct stat now {};
-    if (stat(path.c_str(), &now) != 0) {
+    if (stat(path_.c_str(), &now) != 0) {
       if (errno == ENOENT) return true;  // no log: every commit is in the database file
-      error = "cannot find " + path + ": " + std::strerror(errno);
+      error = "cannot find " + path_ + ": " + std::strerror(errno);
       return false;
     }
     if (fd_ < 0 || now.st_ino != inode_ || now.st_dev != device_) {
       Close();
-      fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd_ < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = "cannot open " + path_ + ": " + std::strerror(errno);
         return false;
       }
       struct stat opened {};
@@ -69,7 +68,7 @@ class LogFile {
       device_ = opened.st_dev;
     }
     if (fdatasync(fd_) != 0) {
-      error = "cannot sync " + path + ": " + std::strerror(errno);
+      error = "cannot sync " + path_ + ": " + std::strerror(errno);
       return false;
     }
     return true;
