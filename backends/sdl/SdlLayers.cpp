@@ -146,8 +146,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       layer->runs.shrink_to_fit();
       layer->grey.clear();
       layer->grey.shrink_to_fit();
-      layer->pixels.clear();
-      layer->pixels.shrink_to_fit();
+      layer->pixels.reset();
       layer->bytes = 0;
       layer->retryAt = frameCount_ + kLayerIdleFrames;  // not tried again at once
       return false;
@@ -157,7 +156,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   layer->lastUsed = frameCount_;
   layer->dst = dst;
   const int ox = layer->movable ? dst.x : layer->region.x, oy = layer->movable ? dst.y : layer->region.y;
-  const bool direct = layer->texture == nullptr && (!layer->grey.empty() || !layer->pixels.empty());
+  const bool direct = layer->texture == nullptr && (!layer->grey.empty() || layer->pixels);
   SDL_Surface* frame = direct ? FrameSurface() : nullptr;
   if (direct && !frame) return false;  // the frame cannot be written now: drawn by SDL
   if (!layer->grey.empty()) {
@@ -188,13 +187,11 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   FlushClear();
   if (frame) {
     if (!LockFrame(frame)) return false;
-    const std::size_t stride = static_cast<std::size_t>(layer->region.w);
     for (const LayerRun& run : layer->runs)
       for (int y = 0; y < run.at.h; ++y)
         BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + ox + run.at.x,
-                      &layer->pixels[static_cast<std::size_t>(run.from.y + y) * stride +
-                                     static_cast<std::size_t>(run.from.x)],
-                      run.at.w, mode, tint);
+                      &layer->pixels[run.offset + static_cast<std::size_t>(y) * run.stride], run.at.w, mode,
+                      tint);
     UnlockFrame(frame);
     return true;
   }
@@ -275,12 +272,13 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
   layer.movable = SameRect(layer.region, layer.dst);
   layer.runs.clear();
   layer.grey.clear();
-  layer.pixels.clear();
+  layer.pixels.reset();
   if (layer.texture) SDL_DestroyTexture(layer.texture);
   layer.texture = nullptr;
   layer.bytes = 0;
   if (layer.region.w < 1) return true;
   bool ok = tryGrey && MakeGreyLayer(layer);
+  if (!ok && layer.movable && FrameSurface()) ok = MakeStretchedLayer(layer);
   if (!ok) ok = MakeTiledLayer(layer);
   if (ok) ++layersMade_;
   return ok;
@@ -395,7 +393,12 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
   if (ok && !layer.runs.empty()) {
     const int atlasH = shelfY + kTile;
     if (direct) {
-      layer.pixels.assign(w * static_cast<std::size_t>(atlasH), 0);
+      layer.pixels.reset(static_cast<Uint32*>(std::calloc(w * static_cast<std::size_t>(atlasH), 4)));
+      ok = layer.pixels != nullptr;
+      for (LayerRun& run : layer.runs) {
+        run.offset = static_cast<std::size_t>(run.from.y) * w + static_cast<std::size_t>(run.from.x);
+        run.stride = w;
+      }
     } else {
       layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
       ok = layer.texture != nullptr;
@@ -425,10 +428,89 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
     if (layer.texture) SDL_DestroyTexture(layer.texture);
     layer.texture = nullptr;
     layer.runs.clear();
-    layer.pixels.clear();
+    layer.pixels.reset();
     layer.bytes = 0;
   }
   return ok;
+}
+
+bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
+  // SDL draws an upright picture by stretching it (SDL_SoftStretchLinear) into a surface of the draw's
+  // size and blending that; the same stretch here goes into the block the layer keeps. Then the tiles
+  // that change the frame are packed to the block's front, band by band, row by row (each only ever
+  // moves towards the front), turned into the frame's order, and the block shrinks to them.
+  const PictureTexture* picture = nullptr;
+  for (const auto& [name, p] : pictures_)
+    if (p.texture == layer.picture) picture = &p;
+  if (!picture || !picture->pixels) return false;
+  const std::size_t w = static_cast<std::size_t>(layer.dst.w), h = static_cast<std::size_t>(layer.dst.h);
+  std::unique_ptr<Uint32[], FreeBlock> block(static_cast<Uint32*>(std::malloc(w * h * 4)));
+  if (!block) return false;
+  SDL_Surface* from =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture->pixels), picture->width,
+                                         picture->height, 32, picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(block.get(), layer.dst.w, layer.dst.h, 32,
+                                                         layer.dst.w * 4, SDL_PIXELFORMAT_RGBA32);
+  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(into);
+  if (!stretched) return false;
+
+  std::size_t kept = 0;                    // pixels packed so far
+  std::vector<std::pair<int, int>> spans;  // the band's runs: first column, width
+  const int tiles = (layer.dst.w + kTile - 1) / kTile;
+  for (int y = 0; y < layer.dst.h; y += kTile) {
+    const int rows = std::min(kTile, layer.dst.h - y);
+    spans.clear();
+    int runStart = -1;
+    for (int t = 0; t <= tiles; ++t) {
+      const int tx = t * kTile;
+      bool live = false;
+      for (int r = 0; t < tiles && !live && r < rows; ++r) {
+        const auto* p = reinterpret_cast<const Uint8*>(&block[static_cast<std::size_t>(y + r) * w + tx]);
+        for (int c = std::min(kTile, layer.dst.w - tx); c > 0; --c, p += 4)
+          if (!Inert(p, layer.mode)) {
+            live = true;
+            break;
+          }
+      }
+      if (live && runStart < 0) runStart = tx;
+      if (!live && runStart >= 0) {
+        spans.emplace_back(runStart, std::min(tx, layer.dst.w) - runStart);
+        runStart = -1;
+      }
+    }
+    std::size_t stride = 0;
+    for (const auto& [x, width] : spans) {
+      layer.runs.push_back({{x, y, width, rows}, {}, kept + stride, 0});
+      stride += static_cast<std::size_t>(width);
+    }
+    for (std::size_t i = layer.runs.size() - spans.size(); i < layer.runs.size(); ++i)
+      layer.runs[i].stride = stride;
+    for (int r = 0; r < rows; ++r) {
+      std::size_t at = kept + static_cast<std::size_t>(r) * stride;
+      for (const auto& [x, width] : spans) {
+        std::memmove(&block[at], &block[static_cast<std::size_t>(y + r) * w + static_cast<std::size_t>(x)],
+                     static_cast<std::size_t>(width) * 4);
+        at += static_cast<std::size_t>(width);
+      }
+    }
+    kept += stride * static_cast<std::size_t>(rows);
+  }
+  for (std::size_t i = 0; i < kept; ++i) {  // RGBA bytes to ARGB words: red and blue change places
+    const Uint32 p = block[i];
+    block[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  }
+  if (kept > 0) {
+    Uint32* shrunk = static_cast<Uint32*>(std::realloc(block.get(), kept * 4));
+    if (shrunk) {
+      (void)block.release();
+      block.reset(shrunk);
+    }
+    layer.pixels = std::move(block);
+  }
+  layer.bytes = kept * 4 + layer.runs.size() * sizeof(LayerRun);
+  return true;
 }
 
 void SdlRenderer::TintLayer(Layer& layer) {

@@ -26,6 +26,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -167,8 +168,13 @@ class SdlRenderer {
   // position inside it (a shaking camera). An opaque grey picture keeps its scaled levels and is
   // tinted by a table look-up per pixel when its colour changes.
   struct LayerRun {
-    SDL_Rect at{};  // in the region, relative to its origin
-    SDL_Point from{};
+    SDL_Rect at{};           // in the region, relative to its origin
+    SDL_Point from{};        // in the texture of tiles
+    std::size_t offset = 0;  // or: where its first row starts in `pixels`,
+    std::size_t stride = 0;  // and how far each next row is
+  };
+  struct FreeBlock {
+    void operator()(Uint32* p) const { std::free(p); }
   };
   struct Layer {
     SDL_Texture* picture = nullptr;
@@ -180,10 +186,12 @@ class SdlRenderer {
     SDL_Color tint{};                // grey layers: the tint of `texture`
     SDL_Rect region{};               // output pixels it covers where it was made
     SDL_Texture* texture = nullptr;  // the tiles (or the tinted grey levels) for SDL to copy
-    std::vector<Uint32> pixels;      // or the tiles (ARGB) to blend into the frame's pixels directly
-    std::vector<LayerRun> runs;      // the non-empty parts; empty for a grey layer
-    std::vector<Uint8> grey;         // region pixels, row by row; empty unless opaque and grey
-    std::size_t bytes = 0;           // memory held
+    // or the tiles (ARGB) to blend into the frame's pixels directly: one block, which shrinks in place
+    // once the tiles are packed
+    std::unique_ptr<Uint32[], FreeBlock> pixels;
+    std::vector<LayerRun> runs;  // the non-empty parts; empty for a grey layer
+    std::vector<Uint8> grey;     // region pixels, row by row; empty unless opaque and grey
+    std::size_t bytes = 0;       // memory held
     std::int64_t lastUsed = 0;
     std::int64_t retryAt = 0;  // did not fit: not made again before this frame
     bool made = false;         // false: seen once, not made yet
@@ -192,6 +200,8 @@ class SdlRenderer {
   bool MakeLayer(Layer& layer, bool tryGrey);
   bool MakeGreyLayer(Layer& layer);
   bool MakeTiledLayer(Layer& layer);
+  /// A layer inside the output, scaled by SDL's own stretch straight into the block it keeps.
+  bool MakeStretchedLayer(Layer& layer);
   void TintLayer(Layer& layer);
   /// The surface frames are drawn into when its pixels can be written directly (the software renderer's
   /// window surface, 32 bits a pixel); else nullptr.
