@@ -221,35 +221,17 @@ Uint32* SdlRenderer::FrameRow(SDL_Surface* frame, int y) {
 }
 
 bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
-  for (auto& [name, p] : pictures_) {
-    if (p.texture != texture) continue;
-    if (p.opaque < 0) {
-      p.opaque = 1;
-      const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4;
-      for (std::size_t i = 3; i < n; i += 4)
-        if (p.pixels[i] != 255) {
-          p.opaque = 0;
-          break;
-        }
-    }
-    return p.opaque == 1;
-  }
+  for (const auto& [name, p] : pictures_)
+    if (p.texture == texture) return p.opaque;
   return false;
 }
 
 bool SdlRenderer::PictureUniform(SDL_Texture* texture, Uint32& argb) {
-  for (auto& [name, p] : pictures_) {
-    if (p.texture != texture) continue;
-    if (p.uniform < 0) {
-      const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4;
-      p.uniform = 1;
-      for (std::size_t i = 4; i < n && p.uniform; ++i) p.uniform = p.pixels[i] == p.pixels[i % 4] ? 1 : 0;
-      p.colour = (Uint32{p.pixels[3]} << 24) | (Uint32{p.pixels[0]} << 16) | (Uint32{p.pixels[1]} << 8) |
-                 p.pixels[2];
+  for (const auto& [name, p] : pictures_)
+    if (p.texture == texture) {
+      argb = p.colour;
+      return p.uniform;
     }
-    argb = p.colour;
-    return p.uniform == 1;
-  }
   return false;
 }
 
@@ -439,21 +421,24 @@ bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
   // size and blending that; the same stretch here goes into the block the layer keeps. Then the tiles
   // that change the frame are packed to the block's front, band by band, row by row (each only ever
   // moves towards the front), turned into the frame's order, and the block shrinks to them.
-  const PictureTexture* picture = nullptr;
-  for (const auto& [name, p] : pictures_)
-    if (p.texture == layer.picture) picture = &p;
-  if (!picture || !picture->pixels) return false;
+  // The picture's pixels are its (streaming) texture's: the software renderer hands them out as they are.
+  int pw = 0, ph = 0;
+  Uint32 format = 0;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32 ||
+      SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0)
+    return false;
   const std::size_t w = static_cast<std::size_t>(layer.dst.w), h = static_cast<std::size_t>(layer.dst.h);
   std::unique_ptr<Uint32[], FreeBlock> block(static_cast<Uint32*>(std::malloc(w * h * 4)));
-  if (!block) return false;
-  SDL_Surface* from =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture->pixels), picture->width,
-                                         picture->height, 32, picture->width * 4, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(block.get(), layer.dst.w, layer.dst.h, 32,
-                                                         layer.dst.w * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* into = block ? SDL_CreateRGBSurfaceWithFormatFrom(block.get(), layer.dst.w, layer.dst.h, 32,
+                                                                 layer.dst.w * 4, SDL_PIXELFORMAT_RGBA32)
+                            : nullptr;
   const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
   SDL_FreeSurface(from);
   SDL_FreeSurface(into);
+  SDL_UnlockTexture(layer.picture);
   if (!stretched) return false;
 
   std::size_t kept = 0;                    // pixels packed so far

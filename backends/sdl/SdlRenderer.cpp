@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "backends/sdl/UiFill.h"
 #include "engine/Debug.h"
@@ -15,7 +16,6 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/video/VideoPlayer.h"
 
 namespace backends::sdl {
 
@@ -63,8 +63,10 @@ void SdlRenderer::ForgetTextures() {
   for (auto& [name, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
   pictures_.clear();
-  for (auto& [player, v] : videos_)
+  for (auto& [player, v] : videos_) {
     if (v.texture) SDL_DestroyTexture(v.texture);
+    SDL_FreeSurface(v.opaqueFrame);
+  }
   videos_.clear();
   if (white_) SDL_DestroyTexture(white_);
   if (dot_) SDL_DestroyTexture(dot_);
@@ -249,7 +251,16 @@ void SdlRenderer::WarnMissing(const std::string& name) {
 }
 
 SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int* height) {
-  const engine::Image* image = engine::PictureLibrary::Find(sprite.name);
+  // The library's stamp says whether the texture is still of the picture registered under the name,
+  // without making the picture again.
+  const std::uint64_t stamp = engine::PictureLibrary::Stamp(sprite.name);
+  auto it = stamp ? pictures_.find(sprite.name) : pictures_.end();
+  if (it != pictures_.end() && it->second.stamp == stamp) {
+    if (width) *width = it->second.width;
+    if (height) *height = it->second.height;
+    return it->second.texture;
+  }
+  const engine::Image* image = stamp ? engine::PictureLibrary::Find(sprite.name) : nullptr;
   if (!image || image->width < 1 || image->height < 1 ||
       image->rgba.size() <
           static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4) {
@@ -258,22 +269,30 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
   }
   if (width) *width = image->width;
   if (height) *height = image->height;
-  auto it = pictures_.find(sprite.name);
   if (it != pictures_.end()) {
-    PictureTexture& p = it->second;
-    if (p.image == image && p.pixels == image->rgba.data() && p.width == image->width &&
-        p.height == image->height)
-      return p.texture;
-    DropLayers(p.texture);
-    if (p.texture) SDL_DestroyTexture(p.texture);
+    DropLayers(it->second.texture);
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     pictures_.erase(it);
   }
-  PictureTexture p{nullptr, image, image->rgba.data(), image->width, image->height};
-  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width,
-                                image->height);
+  PictureTexture p{.stamp = stamp, .width = image->width, .height = image->height};
+  const std::size_t n = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4;
+  const std::uint8_t* px = image->rgba.data();
+  p.opaque = true;
+  p.uniform = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    p.opaque = p.opaque && (i % 4 != 3 || px[i] == 255);
+    p.uniform = p.uniform && px[i] == px[i % 4];
+  }
+  p.colour = (Uint32{px[3]} << 24) | (Uint32{px[0]} << 16) | (Uint32{px[1]} << 8) | px[2];
+  // The software renderer keeps the only copy of the pixels in the texture (locked to read them when
+  // a layer is made), and the library lets go of its own: it can make the picture again if asked.
+  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                image->width, image->height);
   if (p.texture) {
-    SDL_UpdateTexture(p.texture, nullptr, image->rgba.data(), image->width * 4);
+    SDL_UpdateTexture(p.texture, nullptr, px, image->width * 4);
     SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+    if (software_) engine::PictureLibrary::Forget(sprite.name);
   } else {
     engine::Debug::LogWarning("Picture \"" + sprite.name +
                               "\" could not become a texture: " + SDL_GetError());
@@ -383,13 +402,15 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
     VideoTexture& v = videos_[player];
     v.seen = true;
     if (!v.texture || v.frame != player->frame()) {
-      engine::VideoFrame picture;
+      engine::VideoFrame& picture = videoFrame_;  // its pixels reused from frame to frame
       if (!player->RenderFrame(picture) || picture.width < 1 || picture.height < 1 ||
           picture.rgba.size() <
               static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4)
         continue;
       if (!v.texture || v.width != picture.width || v.height != picture.height) {
         if (v.texture) SDL_DestroyTexture(v.texture);
+        SDL_FreeSurface(v.opaqueFrame);
+        v.opaqueFrame = nullptr;
         v.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                       picture.width, picture.height);
         v.width = picture.width;
@@ -399,6 +420,17 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
       }
       SDL_UpdateTexture(v.texture, nullptr, picture.rgba.data(), picture.width * 4);
       v.frame = player->frame();
+      bool opaque = FrameSurface() != nullptr;
+      for (std::size_t i = 3; opaque && i < picture.rgba.size(); i += 4) opaque = picture.rgba[i] == 255;
+      if (opaque && !v.opaqueFrame)
+        v.opaqueFrame = SDL_CreateRGBSurfaceWithFormat(0, v.width, v.height, 32, SDL_PIXELFORMAT_RGB888);
+      if (v.opaqueFrame &&
+          (!opaque ||
+           SDL_ConvertPixels(v.width, v.height, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), v.width * 4,
+                             SDL_PIXELFORMAT_RGB888, v.opaqueFrame->pixels, v.opaqueFrame->pitch) != 0)) {
+        SDL_FreeSurface(v.opaqueFrame);
+        v.opaqueFrame = nullptr;
+      }
     }
     // Fitted into the screen, centred; the frame's rows run bottom-up, so its corners go in upside down.
     const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime);
@@ -407,7 +439,10 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
     const float w = static_cast<float>(v.width) * scale, h = static_cast<float>(v.height) * scale;
     const float x0 = (sw - w) / 2, y0 = (sh - h) / 2;
     const Vector3 corners[4] = {{x0, y0 + h, 0}, {x0, y0, 0}, {x0 + w, y0, 0}, {x0 + w, y0 + h, 0}};
-    DrawRect(v.texture, corners, kWhole, Color::white(), false);
+    const SDL_FPoint ll = ToOutput(corners[0]), ul = ToOutput(corners[1]), lr = ToOutput(corners[3]);
+    const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x),
+                        std::fabs(ll.y - ul.y)};
+    if (!DrawVideoDirect(v, dst)) DrawRect(v.texture, corners, kWhole, Color::white(), false);
   }
   for (auto it = videos_.begin(); it != videos_.end();) {
     if (it->second.seen) {
@@ -415,8 +450,36 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
       continue;
     }
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    SDL_FreeSurface(it->second.opaqueFrame);
     it = videos_.erase(it);
   }
+}
+
+bool SdlRenderer::DrawVideoDirect(const VideoTexture& video, const SDL_FRect& where) {
+  SDL_Surface* frame = FrameSurface();
+  if (!layerCache_ || !video.opaqueFrame || !frame || SDL_RenderIsClipEnabled(renderer_)) return false;
+  SDL_Rect dst{static_cast<int>(where.x), static_cast<int>(where.y), static_cast<int>(where.w),
+               static_cast<int>(where.h)};  // where SDL lands it
+  const SDL_Rect output{0, 0, width_, height_};
+  SDL_Rect inside;
+  if (dst.w < 1 || dst.h < 1 || !SDL_IntersectRect(&dst, &output, &inside) ||
+      !(inside.x == dst.x && inside.y == dst.y && inside.w == dst.w && inside.h == dst.h) ||
+      dst.w > static_cast<int>(uniformRow_.size()))
+    return false;
+  FlushClear();
+  SDL_RenderFlush(renderer_);
+  if (SDL_SoftStretchLinear(video.opaqueFrame, nullptr, frame, &dst) != 0) return false;
+  if (!LockFrame(frame)) return false;
+  const std::size_t bytes = static_cast<std::size_t>(dst.w) * 4;
+  for (int top = dst.y, bottom = dst.y + dst.h - 1; top < bottom; ++top, --bottom) {
+    Uint32* a = FrameRow(frame, top) + dst.x;
+    Uint32* b = FrameRow(frame, bottom) + dst.x;
+    std::memcpy(uniformRow_.data(), a, bytes);
+    std::memcpy(a, b, bytes);
+    std::memcpy(b, uniformRow_.data(), bytes);
+  }
+  UnlockFrame(frame);
+  return true;
 }
 
 void SdlRenderer::Present() {

@@ -40,10 +40,8 @@
 #include "engine/Sprite.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Pictures.h"
+#include "engine/video/VideoPlayer.h"
 
-namespace engine {
-class VideoPlayer;
-}
 namespace engine::ui {
 class Canvas;
 class Graphic;
@@ -111,15 +109,15 @@ class SdlRenderer {
  private:
   struct PictureTexture {
     SDL_Texture* texture = nullptr;
-    const engine::Image* image = nullptr;  // what it was made from, to notice a re-registration
-    const std::uint8_t* pixels = nullptr;
+    std::uint64_t stamp = 0;  // the library's registration it was made from
     int width = 0, height = 0;
-    int opaque = -1;   // every pixel's alpha is 255: 1, not: 0, not looked at yet: -1
-    int uniform = -1;  // every pixel the same: 1 (that pixel, ARGB, in `colour`), not: 0, not looked at: -1
+    bool opaque = false;   // every pixel's alpha is 255
+    bool uniform = false;  // every pixel the same: `colour` (ARGB)
     Uint32 colour = 0;
   };
   struct VideoTexture {
     SDL_Texture* texture = nullptr;
+    SDL_Surface* opaqueFrame = nullptr;  // an opaque frame in the frame surface's format (XRGB), else null
     int width = 0, height = 0;
     std::int64_t frame = -1;
     bool seen = false;
@@ -147,6 +145,9 @@ class SdlRenderer {
   void FlushClear();
   void DrawWorld(engine::Runtime& runtime);
   void DrawVideo(engine::Runtime& runtime);
+  /// An opaque video frame, untinted and upside down, stretched by SDL straight into the frame and turned
+  /// over there: what SDL's flipped copy draws, without its two frame-sized buffers. False when it cannot.
+  bool DrawVideoDirect(const VideoTexture& video, const SDL_FRect& dst);
   void DrawUi(engine::Runtime& runtime);
   /// The keyboard and controller focus frame, over the UI.
   void DrawFocus(engine::Runtime& runtime);
@@ -244,6 +245,7 @@ class SdlRenderer {
   std::vector<SDL_FPoint> points_, uvs_;
   std::vector<engine::Vector2> fill_;
   std::vector<engine::WorldDraw> world_;
+  engine::VideoFrame videoFrame_;
   std::vector<engine::ui::Graphic*> graphics_;
   std::vector<engine::ui::Canvas*> canvases_;
   std::vector<std::pair<const engine::ui::Graphic*, engine::Color>> tints_;

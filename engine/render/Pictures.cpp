@@ -17,9 +17,11 @@ struct Entry {
   std::optional<Image> image;
   std::weak_ptr<const Image> transient;  // set for a transient picture; image and make stay empty
   bool isTransient = false;
+  std::uint64_t stamp = 0;
 };
 
 std::atomic<std::uint64_t> gReleases{0};
+std::uint64_t gStamps = 0;  // registrations so far (main thread only)
 
 std::map<std::string, std::unique_ptr<Entry>, std::less<>>& Library() {
   static std::map<std::string, std::unique_ptr<Entry>, std::less<>> library;
@@ -42,12 +44,14 @@ Entry* Lookup(std::string_view name) {
 
 void PictureLibrary::Register(std::string name, Maker make) {
   auto entry = std::make_unique<Entry>();
+  entry->stamp = ++gStamps;
   entry->make = std::move(make);
   Library()[std::move(name)] = std::move(entry);
 }
 
 void PictureLibrary::RegisterImage(std::string name, Image image) {
   auto entry = std::make_unique<Entry>();
+  entry->stamp = ++gStamps;
   entry->image = std::move(image);
   Library()[std::move(name)] = std::move(entry);
 }
@@ -58,6 +62,7 @@ std::shared_ptr<const void> PictureLibrary::RegisterTransient(std::string name, 
     gReleases.fetch_add(1);
   });
   auto entry = std::make_unique<Entry>();
+  entry->stamp = ++gStamps;
   entry->transient = keeper;
   entry->isTransient = true;
   Library()[std::move(name)] = std::move(entry);
@@ -95,6 +100,16 @@ const Image* PictureLibrary::Find(std::string_view name) {
 
 bool PictureLibrary::Has(std::string_view name) {
   return Lookup(name) != nullptr;
+}
+
+std::uint64_t PictureLibrary::Stamp(std::string_view name) {
+  const Entry* entry = Lookup(name);
+  return entry ? entry->stamp : 0;
+}
+
+void PictureLibrary::Forget(std::string_view name) {
+  Entry* entry = Lookup(name);
+  if (entry && entry->make) entry->image.reset();
 }
 
 std::vector<std::string> PictureLibrary::Names() {

@@ -43,6 +43,14 @@ class PictureLibrary {
   static const Image* Find(std::string_view name);
   /// True when a maker or picture of that name is registered (does not make it).
   static bool Has(std::string_view name);
+  /// A number that names this registration of `name` (each registration gets a new one); 0 when the
+  /// name is unknown. Does not make the picture: a renderer that keeps a texture per name checks it
+  /// every frame instead of Find.
+  static std::uint64_t Stamp(std::string_view name);
+  /// Drops the made image of a picture that has a maker, for a renderer that keeps its own copy (a
+  /// texture); a later Find makes it again. Ready and transient pictures keep theirs. Pointers from
+  /// Find for that name are invalid afterwards.
+  static void Forget(std::string_view name);
   /// Every registered name, sorted.
   static std::vector<std::string> Names();
 };

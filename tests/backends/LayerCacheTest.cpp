@@ -9,6 +9,7 @@
 
 #include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace sdltest {
 namespace {
@@ -160,6 +161,29 @@ TEST_F(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
     image.color(tint);
     EXPECT_EQ(DifferingChannels(), 0) << tint.r << " " << tint.g << " " << tint.b << " " << tint.a;
   }
+}
+
+TEST_F(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
+  // The frame's rows run bottom-up and SDL turns its stretched copy over: a frame with structure in both
+  // directions, of a size that does not divide the screen's.
+  MakeCamera();
+  GameObject& go = rt.CreateObject("intro");
+  go.SetActive(false);
+  auto& player = go.AddComponent<engine::VideoPlayer>();
+  player.clip = {.name = "intro",
+                 .frameCount = 30,
+                 .frameRate = 30,
+                 .width = 13,
+                 .height = 7,
+                 .generator = [](int, engine::VideoFrame& out) {
+                   for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+                     out.rgba[i] = static_cast<std::uint8_t>(i * 37);
+                     out.rgba[i + 1] = static_cast<std::uint8_t>(i * i);
+                     out.rgba[i + 2] = static_cast<std::uint8_t>(255 - i);
+                   }
+                 }};
+  go.SetActive(true);
+  EXPECT_EQ(DifferingChannels(), 0);
 }
 
 TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {

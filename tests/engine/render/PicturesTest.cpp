@@ -31,6 +31,32 @@ TEST(PictureLibraryTest, MakesOnFirstUseOnlyAndCaches) {
   EXPECT_EQ(first->rgba.size(), 24u);
 }
 
+TEST(PictureLibraryTest, StampsNameEachRegistrationAndForgettingKeepsOnlyWhatCannotBeMadeAgain) {
+  int made = 0;
+  PictureLibrary::Register("test.stamped", [&made] {
+    ++made;
+    return Solid(2, 2, 9);
+  });
+  const std::uint64_t first = PictureLibrary::Stamp("test.stamped");
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(made, 0) << "a stamp makes nothing";
+  ASSERT_NE(PictureLibrary::Find("test.stamped"), nullptr);
+  PictureLibrary::Forget("test.stamped");
+  EXPECT_EQ(PictureLibrary::Stamp("test.stamped"), first) << "forgetting is no new registration";
+  const Image* again = PictureLibrary::Find("test.stamped");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(made, 2) << "made again after it was forgotten";
+  EXPECT_EQ(again->rgba[0], 9);
+
+  PictureLibrary::RegisterImage("test.stamped", Solid(1, 1, 4));
+  EXPECT_GT(PictureLibrary::Stamp("test.stamped"), first);
+  PictureLibrary::Forget("test.stamped");  // a ready picture has no maker: it stays
+  ASSERT_NE(PictureLibrary::Find("test.stamped"), nullptr);
+  EXPECT_EQ(PictureLibrary::Find("test.stamped")->rgba[0], 4);
+  EXPECT_EQ(PictureLibrary::Stamp("test.never-registered"), 0u);
+  PictureLibrary::Forget("test.never-registered");  // harmless
+}
+
 TEST(PictureLibraryTest, UnknownNamesFindNothing) {
   EXPECT_EQ(PictureLibrary::Find("test.never-registered"), nullptr);
   EXPECT_FALSE(PictureLibrary::Has("test.never-registered"));
