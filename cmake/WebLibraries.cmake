@@ -30,5 +30,5 @@ rg_web_library(PkgConfig::STB LIBS libstb.a INCLUDES stb)
 rg_web_library(PNG::PNG LIBS libpng16.a libz.a)
 rg_web_library(JPEG::JPEG LIBS libjpeg.a)
 # SDL2 draws with WebGL 2 (OpenGL ES 3 through emscripten's GL layer); the page's canvas is #canvas.
-rg_web_library(PkgConfig::SDL2 LIBS libSDL2_ttf.a libfreetype.a libSDL2_mixer.a libSDL2.a INCLUDES SDL2
+rg_web_library(PkgConfig::SDL2 LIBS libSDL2_ttf.a libfreetype.a libSDL2.a INCLUDES SDL2
                LINK "-sMAX_WEBGL_VERSION=2;-sMIN_WEBGL_VERSION=1")

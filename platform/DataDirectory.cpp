@@ -107,7 +107,7 @@ Lock::Lock(const fs::path& directory) {
   // leaves the file empty, and the lock holds all the same.
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-    ftruncate(fd_, 0);
+    [[maybe_unused]] const int emptied = ftruncate(fd_, 0);  // a part of the id is worse than none
   }
   state_ = State::Held;
 }
