@@ -194,6 +194,7 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::unique
     reason = "it is not a regular file";
     return Verdict::Damaged;
   }
+  const bool newFile = !Present(def.path) || (fs::file_size(def.path, ec) == 0 && !ec);
   int rc = Connect(def.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, def.busyTimeoutMs, db);
   if (rc != SQLITE_OK) {
     reason = (db ? ErrorText(db.get()) : sqlite3_errstr(rc)) + DirectoryProblem(def.path);
@@ -223,19 +224,22 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::unique
     return Verdict::Failed;
   }
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // A new file holds nothing that a power loss could take: it is made without syncs, and the syncer's
+  // first sync, a few milliseconds later, covers its directory, the file and its log.
+  if (newFile && (rc = Exec(raw, "PRAGMA synchronous=OFF")) != SQLITE_OK) {
+    return fail(rc);
+  }
   std::vector<std::string> mode;
   if ((rc = Exec(raw, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) {
     return fail(rc);
   }
-  if (mode.empty() || sqlite3_stricmp(mode.front().c_str(), "wal") != 0) {
+  const bool wal = !mode.empty() && sqlite3_stricmp(mode.front().c_str(), "wal") == 0;
+  if (!wal) {
     engine::Debug::LogWarning(def.what + " " + def.path.string() +
                               ": write-ahead logging is not available here; using a rollback journal.");
   }
-  if ((rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+  if ((!newFile || !wal) && (rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
     return fail(rc);
-  }
-  if (!mode.empty() && sqlite3_stricmp(mode.front().c_str(), "wal") == 0) {
-    syncer = StartSyncer(raw, def.path, def.what);
   }
   // Missing tables are made in one transaction.
   if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
@@ -245,9 +249,14 @@ Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::unique
       (rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
     reason = ErrorText(raw);
     sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    syncer.reset();
     db.reset();
     return Classify(rc);
+  }
+  if (wal) {
+    syncer = StartSyncer(raw, def.path, def.what, newFile);
+    if (!syncer && (rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+      return fail(rc);
+    }
   }
   return Verdict::Ok;
 }

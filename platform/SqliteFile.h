@@ -5,10 +5,11 @@
 /// OpenFile(def) always returns a usable connection, in one of three kinds of access:
 /// 1. File: the file (created when missing) opened with a busy time-out, checked with
 ///    SQLite's integrity check and against def.schema (every table in the file must be one of the
-///    schema's, with the same columns), then switched to WAL, given a syncer (SqliteSyncer.h), and the
-///    schema's missing tables created. A write that returns is committed and survives the process
-///    being killed at once; the syncer makes it survive a power loss too, a moment later and off the
-///    writing thread. Where there is no write-ahead log or no syncer, every commit syncs itself.
+///    schema's, with the same columns), then switched to WAL, given the schema's missing tables, and
+///    a syncer (SqliteSyncer.h). A write that returns is committed and survives the process being
+///    killed at once; the syncer makes it survive a power loss too, a moment later and off the
+///    writing thread. A new file is made without syncs (it holds nothing yet) and the syncer's first
+///    sync covers it. Where there is no write-ahead log or no syncer, every commit syncs itself.
 /// 2. ReadOnly: the file can be read but not written (read-only file, directory or mount, full disk,
 ///    or def.readOnlyReason given). Its contents are copied into memory; the copy takes changes, the
 ///    file never sees them. One warning says that def.lost will not be kept.

@@ -32,8 +32,10 @@ class Syncer {
 };
 
 /// Switches db (open on path, in WAL mode) to synchronous=NORMAL and installs a syncer as its WAL
-/// hook. what names the store in log lines ("Preference store"). Null where the platform has none;
-/// the connection keeps synchronous=FULL then.
-std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what);
+/// hook. what names the store in log lines ("Preference store"). newFile: this open made the file
+/// without syncs; the syncer's first sync, which starts at once, also syncs the file and its directory.
+/// Null where the platform has none: the caller then switches the connection to synchronous=FULL.
+std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what,
+                                    bool newFile);
 
 }  // namespace platform::sqlite

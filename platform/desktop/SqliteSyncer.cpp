@@ -28,6 +28,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "engine/Debug.h"
 
@@ -86,11 +87,31 @@ class LogFile {
   dev_t device_ = 0;
 };
 
+/// Syncs a file (fdatasync) or a directory (fsync, so that the names made in it are kept).
+bool SyncPath(const std::filesystem::path& path, bool directory, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+  if (fd < 0) {
+    error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool ok = (directory ? fsync(fd) : fdatasync(fd)) == 0;
+  if (!ok) error = "cannot sync " + path.string() + ": " + std::strerror(errno);
+  close(fd);
+  return ok;
+}
+
+/// A file made without syncs: its directory (its name and its log's) and its pages.
+bool SyncNewFile(const std::filesystem::path& path, std::string& error) {
+  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+  return SyncPath(directory, true, error) && SyncPath(path, false, error);
+}
+
 class WorkerSyncer final : public Syncer {
  public:
-  WorkerSyncer(sqlite3* db, std::filesystem::path path, std::string what)
-      : db_(db), path_(std::move(path)), what_(std::move(what)) {
+  WorkerSyncer(sqlite3* db, std::filesystem::path path, std::string what, bool newFile)
+      : db_(db), path_(std::move(path)), what_(std::move(what)), newFile_(newFile) {
     sqlite3_wal_hook(db_, &WorkerSyncer::OnCommit, this);
+    if (newFile_) Committed();  // the writes that made it: synced like a commit's
   }
 
   ~WorkerSyncer() override {
@@ -154,6 +175,8 @@ class WorkerSyncer final : public Syncer {
   /// Without a worker: this commit is synced now, later ones inside their commits, and SQLite's own
   /// automatic checkpoint takes the hook back.
   void SyncHere() {
+    std::string error;
+    if (newFile_ && !SyncNewFile(path_, error)) Report(false, error);
     sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db_, kCheckpointFrames);
@@ -171,9 +194,10 @@ class WorkerSyncer final : public Syncer {
       wake_.wait_for(lock, kGather, [&] { return stop_ || hurry_; });
       hurry_ = false;
       const std::uint64_t target = commits_;
+      const bool newFile = std::exchange(newFile_, false);
       lock.unlock();
       std::string error;
-      Report(log.Sync(error), error);
+      Report((!newFile || SyncNewFile(path_, error)) && log.Sync(error), error);
       lock.lock();
       synced_ = target;
       idle_.notify_all();
@@ -208,15 +232,17 @@ class WorkerSyncer final : public Syncer {
   bool stop_ = false;
   bool running_ = false;
   bool fallback_ = false;
+  bool newFile_;  // made without syncs and not synced yet
   std::thread worker_;
   bool failing_ = false;  // the worker's own
 };
 
 }  // namespace
 
-std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what) {
+std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what,
+                                    bool newFile) {
   if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
-  return std::make_unique<WorkerSyncer>(db, path, what);
+  return std::make_unique<WorkerSyncer>(db, path, what, newFile);
 }
 
 }  // namespace platform::sqlite

@@ -5,7 +5,7 @@
 namespace platform::sqlite {
 
 std::unique_ptr<Syncer> StartSyncer(sqlite3* /*db*/, const std::filesystem::path& /*path*/,
-                                    const std::string& /*what*/) {
+                                    const std::string& /*what*/, bool /*newFile*/) {
   return nullptr;
 }
 
