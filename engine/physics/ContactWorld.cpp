@@ -305,6 +305,19 @@ struct ContactWorld::Impl {
     return result.distance < 10.0f * b2_epsilon;
   }
 
+  // True when two bodies cannot touch anywhere along their sweeps: each shape stays within its reach of
+  // its body's origin, the origins move straight, and they never come closer than both reaches and a
+  // margin beyond what b2TimeOfImpact counts as touching (at most 1.25 linear slops past the skins).
+  static bool KeptApart(const b2Sweep& sa, float reachA, const b2Sweep& sb, float reachB) {
+    const b2Vec2 r0 = sa.c0 - sb.c0;
+    const b2Vec2 dr = (sa.c - sa.c0) - (sb.c - sb.c0);
+    const float len2 = b2Dot(dr, dr);
+    const float t = len2 > 0 ? std::clamp(-b2Dot(r0, dr) / len2, 0.0f, 1.0f) : 0.0f;
+    const b2Vec2 closest = r0 + t * dr;
+    const float apart = reachA + reachB + 2.0f * b2_linearSlop;
+    return b2Dot(closest, closest) > apart * apart;
+  }
+
   // Tests the sweep of slot sa against slot sb (one child of b, or all when childB < 0) and records a hit.
   void TestPair(uint32_t sa, uint32_t sb, int32 childB) {
     const Body& a = bodies[sa];
@@ -313,10 +326,11 @@ struct ContactWorld::Impl {
     const uint64_t pair = PairKey(IdOf(sa), IdOf(sb));
     if (SortedContains(overlapping, pair) || SortedContains(overlapNow, pair)) return;
     if (std::find(crossed.begin(), crossed.end(), pair) != crossed.end()) return;
-    const b2Shape* shapeA = a.Geometry();
-    const b2Shape* shapeB = b.Geometry();
     const b2Sweep sweepA = SweepOf(a);
     const b2Sweep sweepB = SweepOf(b);
+    if (KeptApart(sweepA, a.reach, sweepB, b.reach)) return;
+    const b2Shape* shapeA = a.Geometry();
+    const b2Shape* shapeB = b.Geometry();
     const int32 firstB = childB < 0 ? 0 : childB;
     const int32 endB = childB < 0 ? b.children : childB + 1;
     for (int32 ia = 0; ia < a.children; ++ia) {
