@@ -1,9 +1,9 @@
 // The one SQLite file life of the game's stores.
 //
 // Order of an open: the file is opened read-write, then read — integrity check and shape — before
-// anything is written to it; only a file that passed is switched to WAL and given its missing
-// tables. Until then closing must not merge the -wal into the file (nor delete it), so that a damaged
-// file is set aside exactly as it was found.
+// anything is written to it; only a file that passed is switched to WAL, given its missing tables
+// and then its syncer. Until then closing must not merge the -wal into the file (nor delete it), so
+// that a damaged file is set aside exactly as it was found.
 //
 // Failures sort into three kinds: damage (the file is not ours to write: set aside, fresh file),
 // busy (another connection holds the lock past the time-out: nothing is tried further, memory), and
