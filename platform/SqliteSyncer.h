@@ -7,8 +7,10 @@
 /// gathers the commits of the next few milliseconds and syncs the log once for all of them, as a
 /// commit with synchronous=FULL would have synced it. A power loss keeps every write that a finished
 /// sync covered, so at most those of the last few milliseconds are lost to one. The frame that writes
-/// never waits for the disk, but for SQLite's usual checkpoint on the committing thread once the log
-/// holds a thousand pages (once in a thousand writes), which the syncer keeps as it was.
+/// waits for the disk only where SQLite starts its log: the first write after the file opens syncs
+/// the new log's header (and its name in the directory), and once the log holds a thousand pages (once
+/// in a thousand writes) the committing thread checkpoints it, as SQLite's own automatic checkpoint
+/// does, which the syncer keeps as it was. A file this open made has its log started without syncs.
 ///
 /// The worker starts at the first commit, so a run that writes nothing starts no thread. Where no
 /// thread can start, the connection goes back to synchronous=FULL and SQLite's own checkpoints.
