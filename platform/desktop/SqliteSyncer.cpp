@@ -100,16 +100,15 @@ bool SyncPath(const std::filesystem::path& path, bool directory, std::string& er
   return ok;
 }
 
-/// A file made without syncs: its directory (its name and its log's) and its pages.
-bool SyncNewFile(const std::filesystem::path& path, std::string& error) {
-  const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
-  return SyncPath(directory, true, error) && SyncPath(path, false, error);
-}
-
 class WorkerSyncer final : public Syncer {
  public:
   WorkerSyncer(sqlite3* db, std::filesystem::path path, std::string what, bool newFile)
-      : db_(db), path_(std::move(path)), what_(std::move(what)), newFile_(newFile) {
+      : db_(db),
+        path_(std::move(path)),
+        directory_(path_.has_parent_path() ? path_.parent_path() : "."),
+        what_(std::move(what)),
+        log_(path_),
+        newFile_(newFile) {
     sqlite3_wal_hook(db_, &WorkerSyncer::OnCommit, this);
     if (newFile_) Committed();  // the writes that made it: synced like a commit's
   }
@@ -176,14 +175,13 @@ class WorkerSyncer final : public Syncer {
   /// automatic checkpoint takes the hook back.
   void SyncHere() {
     std::string error;
-    if (newFile_ && !SyncNewFile(path_, error)) Report(false, error);
+    if (newFile_ && !SyncNewFile(error)) Report(false, error);
     sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db_, kCheckpointFrames);
   }
 
   void Run() {
-    LogFile log(path_);
     std::unique_lock lock(mutex_);
     for (;;) {
       idle_worker_ = true;
@@ -197,13 +195,18 @@ class WorkerSyncer final : public Syncer {
       const bool newFile = std::exchange(newFile_, false);
       lock.unlock();
       std::string error;
-      Report((!newFile || SyncNewFile(path_, error)) && log.Sync(error), error);
+      Report((!newFile || SyncNewFile(error)) && log_.Sync(error), error);
       lock.lock();
       synced_ = target;
       idle_.notify_all();
     }
     running_ = false;
     idle_.notify_all();
+  }
+
+  /// A file made without syncs: its directory (its name and its log's) and its pages.
+  bool SyncNewFile(std::string& error) const {
+    return SyncPath(directory_, true, error) && SyncPath(path_, false, error);
   }
 
   /// One line when syncing starts failing, one when it works again.
@@ -221,7 +224,9 @@ class WorkerSyncer final : public Syncer {
 
   sqlite3* const db_;
   const std::filesystem::path path_;
+  const std::filesystem::path directory_;
   const std::string what_;
+  LogFile log_;       // the worker's; made here, so that the worker allocates nothing while it syncs
   std::mutex mutex_;  // guards what follows up to worker_
   std::condition_variable wake_;
   std::condition_variable idle_;
