@@ -9,11 +9,16 @@
 // own, so a picture that fades or changes colour uses the same layer.
 //
 // Only the 64×64 tiles that change the frame are kept (for plain blending, any pixel not fully
-// transparent; for glow, any pixel with colour and alpha), packed in rows into one texture: a ring
-// keeps its band, an edge effect its edges. SDL lands a draw on whole pixels (it truncates the
-// rectangle), and a draw wholly inside the output is the same pixels wherever it lands, so a picture
-// under a shaking camera is the same layer copied at another place. A draw past the output's edges is
-// scaled by SDL from a clipped part of the picture and is kept for its one position.
+// transparent; for glow, any pixel with colour and alpha), packed in rows: a ring keeps its band, an
+// edge effect its edges. SDL lands a draw on whole pixels (it truncates the rectangle), and a draw
+// wholly inside the output is the same pixels wherever it lands, so a picture under a shaking camera is
+// the same layer copied at another place. A draw past the output's edges is too where SDL stretches
+// the whole picture and copies the part that shows (asked of SDL once, ClippedDrawsAreCrops); else it
+// is kept for its one position.
+//
+// With SDL's software renderer the frame is the window's surface and is written directly: the tiles
+// are blended there with SDL's own arithmetic (PixelBlend), a large picture that is no layer yet is
+// stretched by SDL_SoftStretchLinear and blended the same way, a plain fill is its one pixel blended.
 //
 // An opaque grey picture (the background, which the cycling colour tints) is drawn into the frame and
 // keeps its untinted levels; a new tint is then made with the integer arithmetic SDL's blitter uses
@@ -90,7 +95,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   for (Layer& l : layers_)
     if (l.picture == texture && SameRect(l.src, src) && l.dst.w == dst.w && l.dst.h == dst.h &&
         l.mode == mode && (l.grey.empty() || greyCandidate) &&
-        ((inside && l.movable) || (l.dst.x == dst.x && l.dst.y == dst.y))) {
+        ((l.movable && (inside || l.grey.empty())) || (l.dst.x == dst.x && l.dst.y == dst.y))) {
       layer = &l;
       break;
     }
@@ -119,7 +124,8 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
                        .src = src,
                        .dst = dst,
                        .mode = mode,
-                       .movable = inside,
+                       // grey levels are kept of what shows only: such a layer holds for its place
+                       .movable = inside || (!greyCandidate && ClippedDrawsAreCrops()),
                        .tint = tint,
                        .lastUsed = frameCount_});
     return false;
@@ -187,11 +193,17 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
   FlushClear();
   if (frame) {
     if (!LockFrame(frame)) return false;
-    for (const LayerRun& run : layer->runs)
-      for (int y = 0; y < run.at.h; ++y)
-        BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + ox + run.at.x,
-                      &layer->pixels[run.offset + static_cast<std::size_t>(y) * run.stride], run.at.w, mode,
-                      tint);
+    for (const LayerRun& run : layer->runs) {
+      // The part of the run inside the output (all of it unless the draw reaches past the edges).
+      const int x0 = ox + run.at.x, skip = std::max(0, -x0);
+      const int count = std::min(run.at.w, width_ - x0) - skip;
+      const int y0 = std::max(0, -(oy + run.at.y)), y1 = std::min(run.at.h, height_ - (oy + run.at.y));
+      for (int y = y0; count > 0 && y < y1; ++y)
+        BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + x0 + skip,
+                      &layer->pixels[run.offset + static_cast<std::size_t>(y) * run.stride +
+                                     static_cast<std::size_t>(skip)],
+                      count, mode, tint);
+    }
     UnlockFrame(frame);
     return true;
   }
@@ -218,6 +230,96 @@ void SdlRenderer::UnlockFrame(SDL_Surface* frame) {
 Uint32* SdlRenderer::FrameRow(SDL_Surface* frame, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(frame->pixels) +
                                    static_cast<std::ptrdiff_t>(y) * frame->pitch);
+}
+
+bool SdlRenderer::DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& where, int flip,
+                                SDL_Color tint, SDL_BlendMode mode) {
+  SDL_Surface* frame = FrameSurface();
+  if (!layerCache_ || !frame || flip != SDL_FLIP_NONE || SDL_RenderIsClipEnabled(renderer_) ||
+      (mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD))
+    return false;
+  const SDL_Rect dst{static_cast<int>(where.x), static_cast<int>(where.y), static_cast<int>(where.w),
+                     static_cast<int>(where.h)};
+  if (dst.w < 1 || dst.h < 1 || src.w < 1 || src.h < 1) return false;
+  // SDL stretches the whole picture for a draw past the output's edges too, and copies the part that
+  // shows.
+  const SDL_Rect output{0, 0, width_, height_};
+  SDL_Rect shown;
+  if (!SDL_IntersectRect(&dst, &output, &shown)) return true;  // nothing shows
+  if (!SameRect(shown, dst) && !ClippedDrawsAreCrops()) return false;
+  if (static_cast<double>(shown.w) * shown.h * kMinLayerShare < static_cast<double>(width_) * height_)
+    return false;
+  int pw = 0, ph = 0;
+  Uint32 format = 0;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_QueryTexture(texture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
+    return false;
+  // As SDL's own draw does, the stretch holds a block of the draw's size for the draw only.
+  std::unique_ptr<Uint32[], FreeBlock> scratch(static_cast<Uint32*>(
+      std::malloc(static_cast<std::size_t>(dst.w) * static_cast<std::size_t>(dst.h) * 4)));
+  if (!scratch) return false;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* into =
+      SDL_CreateRGBSurfaceWithFormatFrom(scratch.get(), dst.w, dst.h, 32, dst.w * 4, SDL_PIXELFORMAT_RGBA32);
+  const bool stretched = from && into && SDL_SoftStretchLinear(from, &src, into, nullptr) == 0;
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(into);
+  SDL_UnlockTexture(texture);
+  if (!stretched) return false;
+  FlushClear();
+  if (!LockFrame(frame)) return false;
+  Uint32* row = uniformRow_.data();
+  for (int y = shown.y; y < shown.y + shown.h; ++y) {
+    const Uint32* line = &scratch[static_cast<std::size_t>(y - dst.y) * static_cast<std::size_t>(dst.w) +
+                                  static_cast<std::size_t>(shown.x - dst.x)];
+    for (int x = 0; x < shown.w; ++x) {
+      const Uint32 p = line[x];  // RGBA bytes to ARGB
+      row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+    BlendLayerRow(FrameRow(frame, y) + shown.x, row, shown.w, mode, tint);
+  }
+  UnlockFrame(frame);
+  return true;
+}
+
+bool SdlRenderer::ClippedDrawsAreCrops() {
+  // Asked of SDL once: a small picture scaled to reach past a target's corner, against the same draw
+  // inside a larger target, read back where they overlap.
+  if (clipsAreCrops_ >= 0) return clipsAreCrops_ == 1;
+  clipsAreCrops_ = 0;
+  constexpr int kPicture = 5, kDraw = 13, kShift = 4;
+  Uint8 px[kPicture * kPicture * 4];
+  for (int i = 0; i < kPicture * kPicture * 4; ++i) px[i] = static_cast<Uint8>(i * 53 + (i >> 2) * 29);
+  SDL_Texture* picture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPicture, kPicture);
+  SDL_Texture* whole =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, kDraw, kDraw);
+  SDL_Texture* cut = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                       kDraw - kShift, kDraw - kShift);
+  Uint32 a[kDraw * kDraw] = {}, b[kDraw * kDraw] = {};
+  bool ok = picture && whole && cut && SDL_UpdateTexture(picture, nullptr, px, kPicture * 4) == 0;
+  if (ok) {
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{0, 0, kDraw, kDraw}, past{-kShift, -kShift, kDraw, kDraw};
+    SDL_SetRenderTarget(renderer_, whole);
+    ok = SDL_RenderCopy(renderer_, picture, nullptr, &at) == 0 &&
+         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, a, kDraw * 4) == 0;
+    SDL_SetRenderTarget(renderer_, cut);
+    ok = ok && SDL_RenderCopy(renderer_, picture, nullptr, &past) == 0 &&
+         SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, b, (kDraw - kShift) * 4) == 0;
+    SDL_SetRenderTarget(renderer_, frame_);
+    for (int y = 0; ok && y < kDraw - kShift; ++y)
+      for (int x = 0; ok && x < kDraw - kShift; ++x)
+        ok = a[(y + kShift) * kDraw + x + kShift] == b[y * (kDraw - kShift) + x];
+  }
+  if (picture) SDL_DestroyTexture(picture);
+  if (whole) SDL_DestroyTexture(whole);
+  if (cut) SDL_DestroyTexture(cut);
+  clipsAreCrops_ = ok ? 1 : 0;
+  return ok;
 }
 
 bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
@@ -251,7 +353,8 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
   FlushClear();
   const SDL_Rect output{0, 0, width_, height_};
   if (!SDL_IntersectRect(&layer.dst, &output, &layer.region)) layer.region = {0, 0, 0, 0};
-  layer.movable = SameRect(layer.region, layer.dst);
+  const bool inside = SameRect(layer.region, layer.dst);
+  layer.movable = inside;
   layer.runs.clear();
   layer.grey.clear();
   layer.pixels.reset();
@@ -260,7 +363,14 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
   layer.bytes = 0;
   if (layer.region.w < 1) return true;
   bool ok = tryGrey && MakeGreyLayer(layer);
-  if (!ok && layer.movable && FrameSurface()) ok = MakeStretchedLayer(layer);
+  if (!ok && (inside || ClippedDrawsAreCrops()) && FrameSurface()) {
+    // The whole picture, whatever of it shows now: valid wherever the draw lands.
+    const SDL_Rect visible = layer.region;
+    layer.region = layer.dst;
+    layer.movable = true;
+    ok = MakeStretchedLayer(layer);
+    if (!ok) layer.region = visible, layer.movable = inside;
+  }
   if (!ok) ok = MakeTiledLayer(layer);
   if (ok) ++layersMade_;
   return ok;

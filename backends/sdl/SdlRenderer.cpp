@@ -170,7 +170,9 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   int flip = SDL_FLIP_NONE;
   if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
   if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
-  if (picture && DrawLayer(texture, src, dst, flip, c, mode)) return;
+  if (picture &&
+      (DrawLayer(texture, src, dst, flip, c, mode) || DrawStretched(texture, src, dst, flip, c, mode)))
+    return;
   FlushClear();
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);

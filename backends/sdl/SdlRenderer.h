@@ -139,6 +139,10 @@ class SdlRenderer {
   bool DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
                  SDL_BlendMode mode);
   void DropLayers(SDL_Texture* picture = nullptr);
+  /// Draws a large upright picture that is no layer (yet) as SDL does, scaled by SDL's own stretch into
+  /// a block of the draw's size and blended straight into the frame; false when the frame cannot be written.
+  bool DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip,
+                     SDL_Color tint, SDL_BlendMode mode);
   SDL_FPoint ToOutput(engine::Vector3 screenPoint) const;
 
   void Clear(engine::Color color);
@@ -213,6 +217,9 @@ class SdlRenderer {
   /// Frames can be read back (a frame texture, or the software renderer's window surface).
   bool FramesReadable() const { return frame_ != nullptr || software_; }
   bool PictureOpaque(SDL_Texture* texture);
+  /// Whether SDL draws a scaled picture that reaches past the target's edges as the part that shows of
+  /// the same picture drawn whole (then such a draw is the same layer wherever it lands).
+  bool ClippedDrawsAreCrops();
   /// Whether every pixel of the picture is the same (a plain fill scaled up: a dim); `argb` gets it.
   bool PictureUniform(SDL_Texture* texture, Uint32& argb);
   /// Blends a uniform picture's pixel over the part of `dst` inside the output, straight into the frame.
@@ -223,6 +230,7 @@ class SdlRenderer {
   bool layerCache_ = true;
   std::vector<Layer> layers_;
   std::vector<Uint32> uniformRow_;  // one output row of a uniform picture's pixel
+  int clipsAreCrops_ = -1;          // ClippedDrawsAreCrops: not asked yet: -1
   int layersMade_ = 0;
   std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;

@@ -202,6 +202,14 @@ TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
     Draw(1);
   }
   EXPECT_EQ(Renderer().layersMade(), made) << "never the same twice: never made";
+  // Drawn straight into the frame as SDL draws it, past the screen's edges as it is.
+  bg.color = {0.7f, 0.4f, 0.9f, 1};
+  bg.transform().position({0.55f, 0.1f, 0});  // somewhere new: no layer
+  Draw(1);
+  const engine::Image stretched = frame;
+  Renderer().SetLayerCache(false);
+  Draw(1);
+  EXPECT_EQ(stretched.rgba, frame.rgba);
   (void)small;
 }
 
