@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 
 #include "engine/Debug.h"
@@ -96,6 +97,68 @@ std::size_t SdlAudioDevice::convertedClips() const {
   return chunks_.size();
 }
 
+bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
+                                int outChannels, int outFrequency, std::vector<Uint8>& pcm,
+                                std::string& error) {
+  pcm.clear();
+  channels = std::max(channels, 1);
+  const std::size_t inFrames = samples.size() / static_cast<std::size_t>(channels);
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), frequency, format,
+                                               static_cast<Uint8>(outChannels), outFrequency);
+  if (!stream) {
+    error = std::string("cannot be converted: ") + SDL_GetError();
+    return false;
+  }
+  const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * outChannels);
+  // The result is sized once: exactly when the rates agree, with a little room for the resampler's
+  // rounding when they do not (it grows only if that is ever too little).
+  std::size_t frames = inFrames;
+  if (frequency != outFrequency)
+    frames = (inFrames * static_cast<std::size_t>(outFrequency) + static_cast<std::size_t>(frequency) - 1) /
+                 static_cast<std::size_t>(frequency) +
+             kConvertSlackFrames;
+  pcm.resize(frames * frameBytes);
+  std::size_t filled = 0;
+  const auto drain = [&] {
+    for (int available; (available = SDL_AudioStreamAvailable(stream)) > 0;) {
+      const auto n = static_cast<std::size_t>(available);
+      if (filled + n > pcm.size()) pcm.resize(filled + n);
+      const int got = SDL_AudioStreamGet(stream, pcm.data() + filled, available);
+      if (got <= 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+  };
+  // Put a block, take what it made: the stream never holds more than a block's worth. SDL's resampler
+  // starts afresh at each piece put into it, so a clip that is resampled goes in as one piece, which
+  // gives the samples it always gave.
+  const std::size_t whole = inFrames * static_cast<std::size_t>(channels);
+  const std::size_t block = frequency == outFrequency ? static_cast<std::size_t>(kConvertBlockFrames) *
+                                                            static_cast<std::size_t>(channels)
+                                                      : whole;
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < whole; at += block) {
+    const std::size_t n = std::min(block, whole - at);
+    ok = SDL_AudioStreamPut(stream, samples.data() + at, static_cast<int>(n * sizeof(float))) == 0;
+    drain();
+  }
+  ok = ok && SDL_AudioStreamFlush(stream) == 0;
+  if (!ok) {
+    error = std::string("cannot be converted: ") + SDL_GetError();
+    SDL_FreeAudioStream(stream);
+    pcm.clear();
+    return false;
+  }
+  drain();
+  SDL_FreeAudioStream(stream);
+  // Whole frames only: a chunk never ends inside a frame (which would swap the channels of the next).
+  pcm.resize(filled - filled % frameBytes);
+  if (pcm.empty()) {
+    error = "converts to nothing";
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine::AudioClip& clip,
                                                                    std::string& error) const {
   const std::vector<float>& samples = clip.samples();
@@ -107,26 +170,9 @@ std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine:
   }
   auto converted = std::make_unique<Converted>();
   converted->clip = clip;
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(clip.channels()), clip.frequency(), format_,
-                         static_cast<Uint8>(channels_), frequency_);
-  if (!stream) {
-    error = std::string("cannot be converted: ") + SDL_GetError();
+  if (!ConvertPcm(samples, clip.channels(), clip.frequency(), format_, channels_, frequency_, converted->pcm,
+                  error))
     return nullptr;
-  }
-  SDL_AudioStreamPut(stream, samples.data(), static_cast<int>(samples.size() * sizeof(float)));
-  SDL_AudioStreamFlush(stream);
-  converted->pcm.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
-  const int got = SDL_AudioStreamGet(stream, converted->pcm.data(), static_cast<int>(converted->pcm.size()));
-  SDL_FreeAudioStream(stream);
-  // Whole frames only: a chunk never ends inside a frame (which would swap the channels of the next).
-  const std::size_t frame = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format_) / 8 * channels_);
-  const std::size_t bytes = static_cast<std::size_t>(std::max(got, 0));
-  converted->pcm.resize(frame > 0 ? bytes - bytes % frame : bytes);
-  if (converted->pcm.empty()) {
-    error = "converts to nothing";
-    return nullptr;
-  }
   return converted;
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -34,6 +35,9 @@ namespace backends::sdl {
 class SdlAudioDevice final : public engine::AudioDevice {
  public:
   static constexpr int kDefaultOneShotChannels = 32;
+  /// Frames of float samples put into SDL's converter at a time, and the frames of room left for its
+  /// resampler's rounding.
+  static constexpr int kConvertBlockFrames = 16384, kConvertSlackFrames = 64;
 
   /// Opens the default audio output; nullptr, with the reason in `error`, when there is none.
   static std::unique_ptr<SdlAudioDevice> Open(std::string& error,
@@ -63,6 +67,13 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// The device's output format.
   int frequency() const { return frequency_; }
   int channels() const { return channels_; }
+
+  /// Converts interleaved float samples (`channels` a frame, `frequency` frames a second) to `format`,
+  /// `outChannels` and `outFrequency` into `pcm`, whole frames only. A block at a time, so what it holds
+  /// at its peak is the samples and the result. False, with the reason in `error`, when SDL cannot
+  /// convert them or they convert to nothing.
+  static bool ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
+                         int outChannels, int outFrequency, std::vector<Uint8>& pcm, std::string& error);
 
  private:
   struct Converted {

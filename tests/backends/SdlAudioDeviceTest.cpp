@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -120,6 +121,70 @@ TEST(SdlAudioDevice, MusicNotMadeYetIsMadeOnAWorkerAndStartsWhenReadyUnlessStopp
   EXPECT_EQ(device->convertedClips(), 2u);
   device->StartMusic(other, false, 1);  // ready now: plays at once
   EXPECT_TRUE(device->musicPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// SDL's converter fed the whole clip in one piece: what the device's chunks were before it converted in
+// blocks.
+std::vector<Uint8> ConvertedInOnePiece(const std::vector<float>& samples, int channels, int frequency,
+                                       int outChannels, int outFrequency) {
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), frequency,
+                                               AUDIO_S16SYS, static_cast<Uint8>(outChannels), outFrequency);
+  EXPECT_TRUE(stream) << SDL_GetError();
+  if (!stream) return {};
+  SDL_AudioStreamPut(stream, samples.data(), static_cast<int>(samples.size() * sizeof(float)));
+  SDL_AudioStreamFlush(stream);
+  std::vector<Uint8> pcm(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)));
+  pcm.resize(static_cast<std::size_t>(SDL_AudioStreamGet(stream, pcm.data(), static_cast<int>(pcm.size()))));
+  SDL_FreeAudioStream(stream);
+  pcm.resize(pcm.size() - pcm.size() % static_cast<std::size_t>(2 * outChannels));
+  return pcm;
+}
+
+// A few blocks and a part of one more of a signal with no repeats: a tone, a sweep and noise.
+std::vector<float> Signal(std::size_t frames, int channels) {
+  std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+  std::uint32_t noise = 1;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double t = static_cast<double>(i / static_cast<std::size_t>(channels)) / 44100.0;
+    samples[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * (220 + 400 * t) * t) +
+                                    0.3 * (static_cast<double>(noise >> 8) / 16777216.0 - 0.5));
+  }
+  return samples;
+}
+
+TEST(SdlAudioDevice, ConvertingInBlocksGivesTheSamplesOfAConversionInOnePiece) {
+  struct Case {
+    int channels, frequency, outChannels, outFrequency;
+  } cases[] = {{1, 44100, 2, 44100}, {1, 44100, 1, 44100}, {2, 44100, 2, 44100},
+               {1, 22050, 2, 44100}, {1, 44100, 2, 48000}, {2, 48000, 2, 44100}};
+  const std::size_t frames = 3 * SdlAudioDevice::kConvertBlockFrames + 1234;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.frequency << " Hz to " << c.outChannels
+                                    << " ch " << c.outFrequency << " Hz");
+    const std::vector<float> samples = Signal(frames, c.channels);
+    std::vector<Uint8> pcm;
+    std::string error;
+    ASSERT_TRUE(SdlAudioDevice::ConvertPcm(samples, c.channels, c.frequency, AUDIO_S16SYS, c.outChannels,
+                                           c.outFrequency, pcm, error))
+        << error;
+    const std::vector<Uint8> whole =
+        ConvertedInOnePiece(samples, c.channels, c.frequency, c.outChannels, c.outFrequency);
+    EXPECT_EQ(pcm.size(), whole.size());
+    EXPECT_TRUE(pcm == whole);
+    if (c.frequency == c.outFrequency) {
+      EXPECT_EQ(pcm.capacity(), pcm.size()) << "sized once, exactly";
+    }
+  }
+  // Nothing to convert is an error, not an empty chunk.
+  std::vector<Uint8> pcm;
+  std::string error;
+  EXPECT_FALSE(SdlAudioDevice::ConvertPcm({}, 1, 44100, AUDIO_S16SYS, 2, 44100, pcm, error));
+  EXPECT_NE(error.find("nothing"), std::string::npos);
 }
 
 }  // namespace
