@@ -12,7 +12,7 @@
 #include <vector>
 
 // Every operator new of the bench executable is counted (AllocCounter.cpp); the step must add none in
-// steady state. Box2D's own allocator uses malloc directly and is not counted.
+// steady state. Box2D's own allocation (a loop's vertices) uses malloc directly and is not counted.
 
 namespace {
 
@@ -77,7 +77,7 @@ void BM_ContactStep(benchmark::State& state) {
     world.Step(kDt);
     begins += world.Begins().size();
   };
-  for (int i = 0; i < 3000; ++i) runStep();  // a minute of play: buffers and Box2D pools at full size
+  for (int i = 0; i < 3000; ++i) runStep();  // a minute of play: every buffer at full size
 
   begins = 0;
   uint64_t allocations = 0;

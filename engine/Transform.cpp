@@ -1,8 +1,6 @@
 #include "engine/Transform.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "engine/GameObject.h"
@@ -111,15 +109,14 @@ void Transform::up(Vector3 direction) {
   // An object that keeps facing one way (a bullet flying straight) asks for the same angle frame after
   // frame: under the same parent rotation that gives the same local rotation as last time.
   const Quaternion parentRotation = parent_ ? parent_->rotation() : Quaternion::identity();
-  if (upMemo_.known && std::bit_cast<std::uint32_t>(angle) == upMemo_.angleBits &&
-      upMemo_.parent == parent_ &&
+  if (upMemo_.known && std::memcmp(&angle, &upMemo_.angle, sizeof angle) == 0 && upMemo_.parent == parent_ &&
       std::memcmp(&parentRotation, &upMemo_.parentRotation, sizeof(Quaternion)) == 0) {
     localRotation_ = upMemo_.localRotation;
     return;
   }
   rotation(Quaternion::Euler(0, 0, angle));
   upMemo_ = {.known = true,
-             .angleBits = std::bit_cast<std::uint32_t>(angle),
+             .angle = angle,
              .parent = parent_,
              .parentRotation = parentRotation,
              .localRotation = localRotation_};

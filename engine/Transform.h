@@ -1,7 +1,6 @@
 #pragma once
 /// Placement of a game object: parent, ordered children, local position, rotation and scale.
 /// World values are derived from the parent chain on every read (no cache to go stale).
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -87,7 +86,7 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   struct UpMemo {  // the last up(direction): its angle and parent, and the local rotation it made
     bool known = false;
-    std::uint32_t angleBits = 0;
+    float angle = 0;  // compared bit for bit
     const Transform* parent = nullptr;
     Quaternion parentRotation;
     Quaternion localRotation;

@@ -8,9 +8,9 @@
 #include <box2d/b2_time_of_impact.h>
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 // Design note.
@@ -248,7 +248,7 @@ struct ContactWorld::Impl {
     const bool moves = !Same(position, b.position) || angle != b.angle;
     if (moves) {
       // The rotation is a function of the angle alone: a body that only moves keeps its sine and cosine.
-      if (std::bit_cast<uint32_t>(angle) != std::bit_cast<uint32_t>(b.angle)) b.xf.q.Set(angle);
+      if (std::memcmp(&angle, &b.angle, sizeof angle) != 0) b.xf.q.Set(angle);
       b.xf.p = ToB2(position);
       b.position = position;
       b.angle = angle;

@@ -1,9 +1,10 @@
 #pragma once
-/// ContactWorld: the 2D trigger layer under the engine's colliders, on Box2D 2.4.
+/// ContactWorld: the 2D trigger layer under the engine's colliders, on Box2D 2.4's shapes and collision
+/// tests.
 ///
 /// Concepts
 /// - A body is one trigger shape (circle, box or closed edge loop) at a pose: position, angle, scale.
-///   Shapes are given in local units and scaled by the body's scale. Every body is a Box2D sensor: nothing
+///   Shapes are given in local units and scaled by the body's scale. Every body is a sensor: nothing
 ///   is ever solid, nothing pushes anything, nothing moves by itself. Owners drive every pose.
 /// - Each body carries a key, the owner's id of the object it belongs to. Contacts are reported by key.
 ///
