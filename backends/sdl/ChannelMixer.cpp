@@ -7,12 +7,26 @@
 
 namespace backends::sdl {
 
-ChannelMixer::ChannelMixer(int channels) : channels_(static_cast<std::size_t>(std::max(channels, 0))) {}
+namespace {
+constexpr std::size_t kSampleBytes = sizeof(std::int16_t);
+constexpr std::size_t kMonoBlockFrames = 256;  // a mono chunk is spread into 4 KiB of stack at most
+}  // namespace
 
-void ChannelMixer::Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now) {
+ChannelMixer::ChannelMixer(int channels, int outputChannels)
+    : channels_(static_cast<std::size_t>(std::max(channels, 0))),
+      outputChannels_(std::clamp(outputChannels, 1, kMaxOutputChannels)) {}
+
+void ChannelMixer::SetOutputChannels(int outputChannels) {
+  outputChannels_ = std::clamp(outputChannels, 1, kMaxOutputChannels);
+}
+
+void ChannelMixer::Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now,
+                        bool mono) {
   if (!Valid(channel)) return;
   Channel& c = channels_[static_cast<std::size_t>(channel)];
+  if (mono) pcm = pcm.first(pcm.size() - pcm.size() % kSampleBytes);  // whole samples only
   c.playing = !pcm.empty();
+  c.mono = mono;
   c.pcm = pcm;
   c.position = 0;
   c.loop = loop;
@@ -70,22 +84,54 @@ int ChannelMixer::Oldest(int first, int last) const {
   return oldest;
 }
 
+void ChannelMixer::MixDirect(Channel& c, std::uint8_t* out, std::size_t bytes) {
+  std::size_t done = 0;
+  while (c.playing && done < bytes) {
+    const std::size_t n = std::min(c.pcm.size() - c.position, bytes - done);
+    SDL_MixAudioFormat(out + done, c.pcm.data() + c.position, AUDIO_S16SYS, static_cast<Uint32>(n), c.volume);
+    c.position += n;
+    done += n;
+    if (c.position == c.pcm.size()) {
+      c.position = 0;
+      c.playing = c.loop;
+    }
+  }
+}
+
+void ChannelMixer::MixMono(Channel& c, std::uint8_t* out, std::size_t bytes) {
+  const auto width = static_cast<std::size_t>(outputChannels_);
+  const std::size_t frameBytes = kSampleBytes * width;
+  const std::size_t frames = bytes / frameBytes;  // the device asks for whole frames
+  std::int16_t spread[kMonoBlockFrames * kMaxOutputChannels];
+  std::size_t done = 0;
+  while (c.playing && done < frames) {
+    const std::size_t n =
+        std::min({(c.pcm.size() - c.position) / kSampleBytes, frames - done, kMonoBlockFrames});
+    const std::uint8_t* from = c.pcm.data() + c.position;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::int16_t sample;
+      std::memcpy(&sample, from + i * kSampleBytes, kSampleBytes);
+      std::fill_n(spread + i * width, width, sample);
+    }
+    SDL_MixAudioFormat(out + done * frameBytes, reinterpret_cast<const Uint8*>(spread), AUDIO_S16SYS,
+                       static_cast<Uint32>(n * frameBytes), c.volume);
+    c.position += n * kSampleBytes;
+    done += n;
+    if (c.position == c.pcm.size()) {
+      c.position = 0;
+      c.playing = c.loop;
+    }
+  }
+}
+
 void ChannelMixer::Mix(std::uint8_t* out, std::size_t bytes) {
   std::memset(out, 0, bytes);  // silence of signed samples
   for (Channel& c : channels_) {
     if (!c.playing || c.paused) continue;
-    std::size_t done = 0;
-    while (c.playing && done < bytes) {
-      const std::size_t n = std::min(c.pcm.size() - c.position, bytes - done);
-      SDL_MixAudioFormat(out + done, c.pcm.data() + c.position, AUDIO_S16SYS, static_cast<Uint32>(n),
-                         c.volume);
-      c.position += n;
-      done += n;
-      if (c.position == c.pcm.size()) {
-        c.position = 0;
-        c.playing = c.loop;
-      }
-    }
+    if (c.mono && outputChannels_ > 1)
+      MixMono(c, out, bytes);
+    else
+      MixDirect(c, out, bytes);
   }
 }
 

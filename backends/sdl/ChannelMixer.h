@@ -10,6 +10,11 @@
 /// counts as playing. Each channel's addition is SDL_MixAudioFormat, the one SDL_mixer made, so the
 /// game sounds sample for sample as it did on SDL_mixer, without that library and its codecs.
 ///
+/// A chunk is either in the output's frames or mono: a mono chunk keeps one sample a frame (half the
+/// memory of a stereo copy), and each of its samples is written to every channel of the output's frame
+/// just before it is added, a block at a time on the stack. That is the frame SDL's conversion to the
+/// output's channel count made of it, so the two mix to the same samples.
+///
 /// Not thread-safe: the device runs Mix on SDL's audio thread inside SDL's device lock, and makes
 /// every other call holding the same lock (SDL_LockAudioDevice).
 #include <cstddef>
@@ -22,14 +27,21 @@ namespace backends::sdl {
 class ChannelMixer {
  public:
   static constexpr int kMaxVolume = 128;
+  /// The most samples a frame of the output may hold (SDL's 7.1).
+  static constexpr int kMaxOutputChannels = 8;
 
-  explicit ChannelMixer(int channels);
+  /// `channels` mixing channels into an output of `outputChannels` samples a frame (1 to 8).
+  explicit ChannelMixer(int channels, int outputChannels = 2);
 
   int channels() const { return static_cast<int>(channels_.size()); }
+  int outputChannels() const { return outputChannels_; }
+  /// Changes the output's samples a frame (clamped to 1 to 8); for the device, before anything mixes.
+  void SetOutputChannels(int outputChannels);
   /// Plays `pcm` on the channel from its beginning, once or looping, and unpauses the channel. The
   /// bytes are the caller's and must outlive the play. `now`: the time of the start in milliseconds
-  /// (Oldest compares them). An empty chunk halts the channel.
-  void Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now);
+  /// (Oldest compares them). `mono`: one sample a frame, for every channel of the output; otherwise
+  /// the chunk is in the output's frames. An empty chunk halts the channel.
+  void Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now, bool mono = false);
   /// Stops the channel; -1 stops every channel.
   void Halt(int channel);
   /// 0 (silent) to kMaxVolume (as the chunk is); clamped.
@@ -54,7 +66,7 @@ class ChannelMixer {
   struct Channel {
     std::span<const std::uint8_t> pcm;
     std::size_t position = 0;  // bytes of pcm already played
-    bool playing = false, loop = false, paused = false;
+    bool playing = false, loop = false, paused = false, mono = false;
     int volume = kMaxVolume;
     std::uint32_t started = 0;
   };
@@ -62,8 +74,13 @@ class ChannelMixer {
   bool Valid(int channel) const { return channel >= 0 && channel < channels(); }
   /// The channel, every channel for -1, none for another number out of range.
   std::span<Channel> Select(int channel);
+  /// Adds the channel's next samples into `bytes` of the output: as they are, or each mono sample
+  /// written to every output channel first.
+  void MixDirect(Channel& c, std::uint8_t* out, std::size_t bytes);
+  void MixMono(Channel& c, std::uint8_t* out, std::size_t bytes);
 
   std::vector<Channel> channels_;
+  int outputChannels_;
 };
 
 }  // namespace backends::sdl

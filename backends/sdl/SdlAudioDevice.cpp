@@ -55,6 +55,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int one
     return nullptr;
   }
   gOpen = true;
+  mixer->SetOutputChannels(got.channels);  // before the first buffer: the device opens paused
   std::unique_ptr<SdlAudioDevice> opened(
       new SdlAudioDevice(device, std::move(mixer), got.freq, got.format, got.channels, oneShotChannels));
   SDL_PauseAudioDevice(device, 0);  // buffers are asked for from now on
@@ -161,8 +162,9 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
 
 std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine::AudioClip& clip,
                                                                    std::string& error) const {
-  const std::vector<float>& samples = clip.samples();
-  if (samples.empty()) {
+  // Made for this conversion alone when the clip has not made them yet: freed when it is done.
+  const std::shared_ptr<const std::vector<float>> samples = clip.UncachedSamples();
+  if (samples->empty()) {
     error = "has no samples" + (clip.generator().empty() ? std::string()
                                                          : " (generator \"" + clip.generator() +
                                                                "\" is not synthesised by this device)");
@@ -170,8 +172,9 @@ std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine:
   }
   auto converted = std::make_unique<Converted>();
   converted->clip = clip;
-  if (!ConvertPcm(samples, clip.channels(), clip.frequency(), format_, channels_, frequency_, converted->pcm,
-                  error))
+  converted->mono = clip.channels() == 1;
+  if (!ConvertPcm(*samples, clip.channels(), clip.frequency(), format_, converted->mono ? 1 : channels_,
+                  frequency_, converted->pcm, error))
     return nullptr;
   return converted;
 }
@@ -203,7 +206,7 @@ void SdlAudioDevice::PlayOn(int channel, const Converted& chunk, bool loop, floa
   AudioLock audio(device_);
   // The volume is set with the start, so no part of the sound plays at the channel's old volume.
   mixer_->SetVolume(channel, Volume(volume));
-  mixer_->Play(channel, chunk.pcm, loop, SDL_GetTicks());
+  mixer_->Play(channel, chunk.pcm, loop, SDL_GetTicks(), chunk.mono);
   if (paused_) mixer_->Pause(channel);
 }
 

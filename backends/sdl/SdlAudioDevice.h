@@ -4,8 +4,11 @@
 /// Channel 0 is reserved for the music player: a music clip is a PCM chunk played there, looping
 /// or once. One-shots take any free channel of the rest (32 by default), so they overlap each other
 /// and the music; when every channel is busy the oldest one-shot gives way. A clip's float samples
-/// are converted to the device's format, rate and channel count once, on its first play, and kept
-/// for as long as the device lives (keyed by the clip's shared sound, which the cache keeps alive).
+/// are converted to the device's format and rate once, on its first play, and kept for as long as the
+/// device lives (keyed by the clip's shared sound, which the cache keeps alive). A mono clip stays
+/// mono (the mixer writes each sample to every output channel); others take the device's channel
+/// count. The float samples of a synthesized clip are made for the conversion alone and let go after
+/// it: the device keeps only its own copy.
 /// Music whose samples are not made yet (a synthesized clip's first play) is made and converted on a
 /// worker thread and starts when it is ready, unless it was stopped or replaced in the meantime; the
 /// frame that asked for it never waits. Effects are short and are made on their first play.
@@ -79,6 +82,7 @@ class SdlAudioDevice final : public engine::AudioDevice {
   struct Converted {
     engine::AudioClip clip;  // keeps the samples (and so the cache key) alive
     std::vector<Uint8> pcm;  // the device's format; what the mixer plays
+    bool mono = false;       // one sample a frame, for every output channel
   };
 
   struct MusicWish {

@@ -71,11 +71,18 @@ const std::vector<float>& AudioClip::samples() const {
       std::vector<float> made = d->make();
       made.resize(d->sampleCount, 0.0f);
       d->samples = std::move(made);
-      d->make = nullptr;
       d->ready.store(true, std::memory_order_release);
     });
   }
   return data_->samples;
+}
+
+std::shared_ptr<const std::vector<float>> AudioClip::UncachedSamples() const {
+  if (!data_) return {std::shared_ptr<const void>(), &kNoSamples};  // owns nothing: kNoSamples lives on
+  if (data_->ready.load(std::memory_order_acquire)) return {data_, &data_->samples};  // shares the clip's
+  std::vector<float> made = data_->make();
+  made.resize(data_->sampleCount, 0.0f);
+  return std::make_shared<const std::vector<float>>(std::move(made));
 }
 
 bool AudioClip::samplesReady() const {

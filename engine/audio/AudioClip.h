@@ -35,6 +35,11 @@ class AudioClip {
   /// The PCM samples; empty for a generator clip. Valid while any copy of the clip lives. A
   /// synthesized clip makes them here the first time (the caller waits for that).
   const std::vector<float>& samples() const;
+  /// The samples for one consumer that reads them and lets them go (a backend converting them to its
+  /// own format): the clip's own when they are made already (or were given); otherwise made for this
+  /// caller alone and not kept, freed with the result (samples() would make them again). Never null;
+  /// empty for a generator clip. Safe from any thread, alongside samples().
+  std::shared_ptr<const std::vector<float>> UncachedSamples() const;
   /// Whether samples() would return at once (made already, or nothing to make).
   bool samplesReady() const;
   /// The generator id; empty for a PCM clip.
@@ -51,7 +56,7 @@ class AudioClip {
   struct Data {
     std::string name;
     mutable std::vector<float> samples;
-    mutable std::function<std::vector<float>()> make;  // empty once made
+    std::function<std::vector<float>()> make;  // kept once made: UncachedSamples may call it again
     mutable std::once_flag made;
     mutable std::atomic<bool> ready{true};
     std::size_t sampleCount = 0;

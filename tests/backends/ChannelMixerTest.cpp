@@ -120,3 +120,60 @@ TEST(ChannelMixer, AFreeChannelIsTheFirstWithNothingOnItAndTheOldestIsTheEarlies
 }
 
 }  // namespace
+
+namespace {
+
+// A mono chunk and its copy with every sample repeated for each output channel: what SDL's conversion
+// to the output's channel count made before chunks were kept mono.
+std::vector<std::uint8_t> Spread(const Samples& mono, int width) {
+  Samples frames;
+  for (std::int16_t s : mono) frames.insert(frames.end(), static_cast<std::size_t>(width), s);
+  return Pcm(frames);
+}
+
+TEST(ChannelMixer, AMonoChunkMixesToTheSamplesOfItsCopyInTheOutputsFrames) {
+  // Hand-worked: each mono sample, at half volume (toward zero), on both channels of a stereo frame,
+  // over a stereo chunk; the sum clamps.
+  {
+    ChannelMixer mixer(2, 2);
+    const auto mono = Pcm({1001, -30001, 7});
+    const auto stereo = Pcm({100, -100, -20000, 20000, 32767, 0});
+    mixer.Play(0, stereo, false, 0);
+    mixer.SetVolume(1, 64);
+    mixer.Play(1, mono, false, 0, true);
+    EXPECT_EQ(Mix(mixer, 8), (Samples{600, 400, -32768, 5000, 32767, 3, 0, 0}));
+    EXPECT_FALSE(mixer.Playing(1));
+  }
+  // Long chunks (longer than the mixer's stack block), looping and not, at several volumes, next to a
+  // chunk in the output's frames, in buffers of uneven sizes: the same samples, buffer by buffer.
+  Samples music(1500), shot(333);
+  for (std::size_t i = 0; i < music.size(); ++i)
+    music[i] = static_cast<std::int16_t>((i * 7919) % 60001 - 30000);
+  for (std::size_t i = 0; i < shot.size(); ++i) shot[i] = static_cast<std::int16_t>(i % 2 ? 25000 : -25000);
+  for (int width : {1, 2, 6}) {
+    SCOPED_TRACE(testing::Message() << width << " output channels");
+    const auto musicMono = Pcm(music), shotMono = Pcm(shot);
+    const auto musicWide = Spread(music, width), shotWide = Spread(shot, width);
+    const auto other = Spread(Samples(50, 9000), width);
+    ChannelMixer mono(3, width), wide(3, width);
+    for (ChannelMixer* m : {&mono, &wide}) {
+      m->SetVolume(0, 100);
+      m->SetVolume(2, 77);
+    }
+    mono.Play(0, musicMono, true, 0, true);
+    wide.Play(0, musicWide, true, 0);
+    mono.Play(1, other, false, 0);
+    wide.Play(1, other, false, 0);
+    mono.Play(2, shotMono, false, 0, true);
+    wide.Play(2, shotWide, false, 0);
+    for (std::size_t frames : {1u, 255u, 256u, 257u, 1024u, 700u, 3000u}) {
+      const std::size_t count = frames * static_cast<std::size_t>(width);
+      ASSERT_EQ(Mix(mono, count), Mix(wide, count)) << frames << " frames";
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(mono.Playing(c), wide.Playing(c));
+    }
+    EXPECT_TRUE(mono.Playing(0));
+    EXPECT_FALSE(mono.Playing(2));
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,6 +112,7 @@ TEST(SdlAudioDevice, MusicNotMadeYetIsMadeOnAWorkerAndStartsWhenReadyUnlessStopp
   EXPECT_EQ(made, 1);
   EXPECT_TRUE(device->musicPlaying());
   EXPECT_EQ(device->convertedClips(), 1u);
+  EXPECT_FALSE(music.samplesReady()) << "its float samples went with the conversion";
 
   // Stopped while it was being made: it is kept for later and stays silent.
   const AudioClip other = slowMusic();
@@ -185,6 +187,43 @@ TEST(SdlAudioDevice, ConvertingInBlocksGivesTheSamplesOfAConversionInOnePiece) {
   std::string error;
   EXPECT_FALSE(SdlAudioDevice::ConvertPcm({}, 1, 44100, AUDIO_S16SYS, 2, 44100, pcm, error));
   EXPECT_NE(error.find("nothing"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SdlAudioDevice, AMonoClipKeptMonoIsTheStereoConversionWithEachSampleOnBothChannels) {
+  for (int frequency : {44100, 22050, 48000}) {
+    SCOPED_TRACE(testing::Message() << frequency << " Hz to 44100 Hz");
+    const std::vector<float> samples = Signal(2 * SdlAudioDevice::kConvertBlockFrames + 99, 1);
+    std::vector<Uint8> mono, stereo;
+    std::string error;
+    ASSERT_TRUE(SdlAudioDevice::ConvertPcm(samples, 1, frequency, AUDIO_S16SYS, 1, 44100, mono, error));
+    ASSERT_TRUE(SdlAudioDevice::ConvertPcm(samples, 1, frequency, AUDIO_S16SYS, 2, 44100, stereo, error));
+    ASSERT_EQ(stereo.size(), 2 * mono.size());
+    bool same = true;
+    for (std::size_t i = 0; i < mono.size(); i += 2)
+      same = same && std::memcmp(&mono[i], &stereo[2 * i], 2) == 0 &&
+             std::memcmp(&mono[i], &stereo[2 * i + 2], 2) == 0;
+    EXPECT_TRUE(same);
+  }
+}
+
+TEST(SdlAudioDevice, ASynthesizedClipsFloatSamplesAreNotKeptOnceConverted) {
+  auto device = OpenDummy();
+  ASSERT_TRUE(device);
+  int made = 0;
+  const AudioClip shot = AudioClip::FromSynthesis("shot", 4410, [&made] {
+    ++made;
+    return std::vector<float>(4410, 0.2f);
+  });
+  device->PlayOneShot(shot, {}, 1);
+  device->PlayOneShot(shot, {}, 1);
+  EXPECT_EQ(device->oneShotsPlaying(), 2);
+  EXPECT_EQ(made, 1) << "made once, for its conversion";
+  EXPECT_FALSE(shot.samplesReady()) << "the clip keeps no float copy";
+  EXPECT_EQ(shot.samples().size(), 4410u) << "but still makes them for whoever asks";
 }
 
 }  // namespace

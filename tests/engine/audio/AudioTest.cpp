@@ -144,6 +144,31 @@ TEST(AudioClipTest, ASynthesizedClipIsMadeOnItsFirstPlayOnlyOnceAndToItsLength) 
   EXPECT_EQ(made, 1);
 }
 
+TEST(AudioClipTest, UncachedSamplesAreMadeForTheCallerAloneUntilTheClipHasItsOwn) {
+  int made = 0;
+  const AudioClip clip = AudioClip::FromSynthesis("tone", 441, [&made] {
+    ++made;
+    return std::vector<float>(400, 0.25f);  // shorter than announced: padded with silence
+  });
+  {
+    const auto once = clip.UncachedSamples();
+    ASSERT_EQ(once->size(), 441u);
+    EXPECT_EQ((*once)[399], 0.25f);
+    EXPECT_EQ((*once)[400], 0.0f);
+    EXPECT_FALSE(clip.samplesReady()) << "the clip keeps nothing";
+  }
+  EXPECT_EQ(clip.UncachedSamples()->size(), 441u);
+  EXPECT_EQ(made, 2) << "each consumer has its own";
+  // Once the clip has made its own, or was given them, they are shared and nothing is made.
+  const std::vector<float>& own = clip.samples();
+  EXPECT_EQ(clip.UncachedSamples().get(), &own);
+  EXPECT_EQ(made, 3);
+  const AudioClip given = AudioClip::FromSamples("given", std::vector<float>(10, 0.5f));
+  EXPECT_EQ(given.UncachedSamples().get(), &given.samples());
+  EXPECT_TRUE(AudioClip().UncachedSamples()->empty());
+  EXPECT_TRUE(AudioClip::FromGenerator("fall", "fall", 1).UncachedSamples()->empty());
+}
+
 }  // namespace
 
 namespace {
