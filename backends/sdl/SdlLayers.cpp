@@ -39,6 +39,7 @@ constexpr std::int64_t kLayerIdleFrames = 120;
 constexpr std::size_t kMaxLayers = 4;
 constexpr double kLayerBudget = 2.3;  // frames' worth of 4-byte pixels all layers together may hold
 constexpr int kTile = 64;
+constexpr std::size_t kSmallDraw = 128 * 128;  // pixels of a draw stretched into the kept small block
 // The format SDL scales a picture texture into before blending it: the layer's tiles are blended from
 // the same format, so the blit is the same.
 constexpr Uint32 kLayerFormat = SDL_PIXELFORMAT_RGBA32;
@@ -247,22 +248,30 @@ bool SdlRenderer::DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const
   SDL_Rect shown;
   if (!SDL_IntersectRect(&dst, &output, &shown)) return true;  // nothing shows
   if (!SameRect(shown, dst) && !ClippedDrawsAreCrops()) return false;
-  if (static_cast<double>(shown.w) * shown.h * kMinLayerShare < static_cast<double>(width_) * height_)
-    return false;
+  if (src.w == dst.w && src.h == dst.h) return false;  // not scaled: SDL copies it as it is
   int pw = 0, ph = 0;
   Uint32 format = 0;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_QueryTexture(texture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
     return false;
-  // As SDL's own draw does, the stretch holds a block of the draw's size for the draw only.
-  std::unique_ptr<Uint32[], FreeBlock> scratch(static_cast<Uint32*>(
-      std::malloc(static_cast<std::size_t>(dst.w) * static_cast<std::size_t>(dst.h) * 4)));
+  // A small draw (a sprite, a particle) is stretched into a block kept for them; a large one, as SDL's
+  // own draw does, into a block of its size held for the draw only.
+  const std::size_t need = static_cast<std::size_t>(dst.w) * static_cast<std::size_t>(dst.h);
+  std::unique_ptr<Uint32[], FreeBlock> large;
+  Uint32* scratch = nullptr;
+  if (need <= kSmallDraw) {
+    if (!smallScratch_) smallScratch_.reset(static_cast<Uint32*>(std::malloc(kSmallDraw * 4)));
+    scratch = smallScratch_.get();
+  } else {
+    large.reset(static_cast<Uint32*>(std::malloc(need * 4)));
+    scratch = large.get();
+  }
   if (!scratch) return false;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
   SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
   SDL_Surface* into =
-      SDL_CreateRGBSurfaceWithFormatFrom(scratch.get(), dst.w, dst.h, 32, dst.w * 4, SDL_PIXELFORMAT_RGBA32);
+      SDL_CreateRGBSurfaceWithFormatFrom(scratch, dst.w, dst.h, 32, dst.w * 4, SDL_PIXELFORMAT_RGBA32);
   const bool stretched = from && into && SDL_SoftStretchLinear(from, &src, into, nullptr) == 0;
   SDL_FreeSurface(from);
   SDL_FreeSurface(into);

@@ -221,7 +221,10 @@ SDL_Texture* SdlRenderer::Dot() {
         p[3] = Channel(a);
       }
     }
-    dot_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDotSize, kDotSize);
+    // Streaming for the software renderer, which then reads its pixels to stretch it itself.
+    dot_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                             software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, kDotSize,
+                             kDotSize);
     if (dot_) {
       SDL_UpdateTexture(dot_, nullptr, px.data(), kDotSize * 4);
       SDL_SetTextureScaleMode(dot_, SDL_ScaleModeLinear);

@@ -139,7 +139,7 @@ class SdlRenderer {
   bool DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
                  SDL_BlendMode mode);
   void DropLayers(SDL_Texture* picture = nullptr);
-  /// Draws a large upright picture that is no layer (yet) as SDL does, scaled by SDL's own stretch into
+  /// Draws a scaled upright picture that is no layer (yet) as SDL does, scaled by SDL's own stretch into
   /// a block of the draw's size and blended straight into the frame; false when the frame cannot be written.
   bool DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip,
                      SDL_Color tint, SDL_BlendMode mode);
@@ -230,7 +230,9 @@ class SdlRenderer {
   bool layerCache_ = true;
   std::vector<Layer> layers_;
   std::vector<Uint32> uniformRow_;  // one output row of a uniform picture's pixel
-  int clipsAreCrops_ = -1;          // ClippedDrawsAreCrops: not asked yet: -1
+  int clipsAreCrops_ = -1;
+  std::unique_ptr<Uint32[], FreeBlock> smallScratch_;  // DrawStretched's block for small draws          //
+                                                       // ClippedDrawsAreCrops: not asked yet: -1
   int layersMade_ = 0;
   std::int64_t frameCount_ = 0;
   bool frameTextureFailed_ = false;

@@ -9,6 +9,7 @@
 
 #include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/video/VideoPlayer.h"
 
 namespace sdltest {
@@ -183,6 +184,41 @@ TEST_F(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
                    }
                  }};
   go.SetActive(true);
+  EXPECT_EQ(DifferingChannels(), 0);
+}
+
+TEST_F(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
+  // Sprites and dots too small for a layer, stretched and blended straight into the frame: tinted,
+  // glowing, one reaching past the screen's edge, over a world to blend with.
+  engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  MakeSprite("under", "test/red", {0.4f, 0.3f, 0}, 0);
+  const struct {
+    engine::Vector3 at;
+    float scale;
+    Color tint;
+    bool additive;
+  } sprites[] = {{{-1.2f, 1.7f, 0}, 0.7f, {1, 1, 1, 1}, false},
+                 {{0.9f, -0.6f, 0}, 0.45f, {0.8f, 0.5f, 1, 0.7f}, false},
+                 {{0.2f, 0.1f, 0}, 0.9f, {1, 0.9f, 0.4f, 0.8f}, true},
+                 {{3.05f, -4.4f, 0}, 0.6f, {1, 1, 1, 1}, false}};
+  for (const auto& def : sprites) {
+    engine::SpriteRenderer& sr = MakeSprite("small", "test/ring", def.at, 1);
+    sr.sprite.width = 40;
+    sr.sprite.height = 40;
+    sr.transform().localScale({def.scale, def.scale, 1});
+    sr.color = def.tint;
+    sr.additive = def.additive;
+  }
+  GameObject& go = rt.CreateObject("sparks");
+  auto& ps = go.AddComponent<engine::ParticleSystem>();
+  ps.startSpeed = 0;
+  ps.startSize = 0.37f;
+  ps.burstCount = 3;
+  ps.startLifetime = 10;
+  ps.fadeOut = false;
+  ps.startColor = {0.6f, 0.8f, 1, 0.45f};
+  ps.Play();
   EXPECT_EQ(DifferingChannels(), 0);
 }
 
