@@ -76,10 +76,11 @@ class SdlRenderer {
   /// buffer, which only holds the frame until it is presented.
   void DrawStraightToWindow() { straightToWindow_ = true; }
 
-  /// Large upright pictures (a full-screen background, the field's rings) are scaled and tinted once per
-  /// size and colour and kept as layers that later frames copy 1:1, pixel for pixel what the uncached
-  /// draw gives. On by default; off draws every picture anew each frame (the reference tests compare
-  /// against).
+  /// Large upright pictures (a full-screen background, the field's rings, edge effects) are scaled once
+  /// and kept as layers that later frames blend 1:1 with the draw's tint, wherever a shaking camera puts
+  /// them, pixel for pixel what the uncached draw gives; with the software renderer, pictures, fills and
+  /// opaque video are also stretched and blended straight into the frame (SdlLayers.cpp). On by default;
+  /// off leaves every draw to SDL's own path (the reference the image tests compare against).
   void SetLayerCache(bool on);
   /// Layers kept now, and how often a layer was made (scaled, or tinted again) so far.
   std::size_t cachedLayers() const { return layers_.size(); }
