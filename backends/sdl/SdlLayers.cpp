@@ -388,12 +388,14 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
 bool SdlRenderer::MakeGreyLayer(Layer& layer) {
   // Opaque, so it covers whatever is under it: drawn untinted straight into the frame, which the tinted
   // copy then covers.
-  SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(layer.picture, 255, 255, 255);
-  SDL_SetTextureAlphaMod(layer.picture, 255);
-  const SDL_FRect at{static_cast<float>(layer.dst.x), static_cast<float>(layer.dst.y),
-                     static_cast<float>(layer.dst.w), static_cast<float>(layer.dst.h)};
-  SDL_RenderCopyF(renderer_, layer.picture, &layer.src, &at);
+  if (!StretchIntoFrame(layer)) {
+    SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(layer.picture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(layer.picture, 255);
+    const SDL_FRect at{static_cast<float>(layer.dst.x), static_cast<float>(layer.dst.y),
+                       static_cast<float>(layer.dst.w), static_cast<float>(layer.dst.h)};
+    SDL_RenderCopyF(renderer_, layer.picture, &layer.src, &at);
+  }
   const std::size_t w = static_cast<std::size_t>(layer.region.w);
   const std::size_t h = static_cast<std::size_t>(layer.region.h);
   constexpr int kStrip = 64;
@@ -426,6 +428,47 @@ bool SdlRenderer::MakeGreyLayer(Layer& layer) {
   layer.bytes = w * h * (direct ? 1 : 5);
   TintLayer(layer);
   return true;
+}
+
+bool SdlRenderer::StretchIntoFrame(const Layer& layer) {
+  // SDL's own copy of a scaled picture stretches it into a surface of the draw's size (a whole frame's
+  // worth for a background) and converts that into the frame. The stretch works on each byte of a pixel
+  // alike, so stretching the picture's RGBA bytes straight into the frame's XRGB words gives the same
+  // levels with red and blue in each other's places: for a grey picture, the very pixels SDL draws; any
+  // other picture is turned back below.
+  SDL_Surface* frame = FrameSurface();
+  if (!frame || !SameRect(layer.region, layer.dst) ||
+      (layer.src.w == layer.dst.w && layer.src.h == layer.dst.h))  // not scaled: SDL copies it as it is
+    return false;
+  int pw = 0, ph = 0;
+  Uint32 format = 0;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
+    return false;
+  if (!LockFrame(frame)) return false;
+  if (SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0) {
+    UnlockFrame(frame);
+    return false;
+  }
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* into =
+      SDL_CreateRGBSurfaceWithFormatFrom(FrameRow(frame, layer.dst.y) + layer.dst.x, layer.dst.w, layer.dst.h,
+                                         32, frame->pitch, SDL_PIXELFORMAT_RGBA32);
+  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(into);
+  SDL_UnlockTexture(layer.picture);
+  if (stretched)
+    for (int y = 0; y < layer.dst.h; ++y) {
+      Uint32* row = FrameRow(frame, layer.dst.y + y) + layer.dst.x;
+      for (int x = 0; x < layer.dst.w; ++x) {
+        const Uint32 p = row[x];  // RGBA bytes to XRGB
+        row[x] = (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      }
+    }
+  UnlockFrame(frame);
+  return stretched;
 }
 
 bool SdlRenderer::MakeTiledLayer(Layer& layer) {

@@ -205,6 +205,9 @@ class SdlRenderer {
   /// Makes the layer: the grey levels of an opaque picture when it has them, else its scaled tiles.
   bool MakeLayer(Layer& layer, bool tryGrey);
   bool MakeGreyLayer(Layer& layer);
+  /// Draws an opaque layer's picture, scaled and untinted, straight into the frame as SDL's copy does,
+  /// without SDL's frame-sized surface in between; false (nothing drawn) when it cannot.
+  bool StretchIntoFrame(const Layer& layer);
   bool MakeTiledLayer(Layer& layer);
   /// A layer inside the output, scaled by SDL's own stretch straight into the block it keeps.
   bool MakeStretchedLayer(Layer& layer);

@@ -70,6 +70,34 @@ TEST_F(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEve
   EXPECT_EQ(Renderer().cachedLayers(), 1u);
 }
 
+TEST_F(LayerCacheTest, AnOpaquePictureInsideTheViewDrawsTheSamePixelsCachedAndUncached) {
+  // A scaled opaque picture wholly inside the view is stretched straight into the frame when its layer
+  // is made: a grey one (kept as levels and tinted), and a coloured one (kept as tiles), over a world.
+  engine::Image colour = GreyPicture(57, 83, true);
+  for (std::size_t i = 0; i < colour.rgba.size(); i += 4) {
+    colour.rgba[i] = static_cast<std::uint8_t>(255 - colour.rgba[i]);
+    colour.rgba[i + 2] = static_cast<std::uint8_t>(colour.rgba[i + 2] / 2);
+  }
+  engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
+  engine::PictureLibrary::RegisterImage("test/colour", std::move(colour));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  MakeSprite("under", "test/red", {-1.5f, 1, 0}, 0);
+  for (const char* picture : {"test/bg", "test/colour"}) {
+    engine::SpriteRenderer& bg = MakeSprite("bg", picture, {0.1f, -0.15f, 0}, 1);
+    bg.sprite.width = 57;
+    bg.sprite.height = 83;
+    bg.transform().localScale({0.8f, 0.9f, 1});
+    for (Color tint : {Color{1, 1, 1, 1}, Color{0.2f, 0.45f, 0.8f, 1}})
+      for (engine::Vector3 at : {engine::Vector3{0.1f, -0.15f, 0}, engine::Vector3{-0.23f, 0.07f, 0}}) {
+        bg.color = tint;
+        bg.transform().position(at);
+        EXPECT_EQ(DifferingChannels(), 0) << picture << " tinted " << tint.r << " " << tint.g << " " << tint.b
+                                          << " at " << at.x << ", " << at.y;
+      }
+    bg.gameObject().SetActive(false);
+  }
+}
+
 TEST_F(LayerCacheTest, ATranslucentTintedPictureOverTheWorldDrawsTheSamePixels) {
   engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
