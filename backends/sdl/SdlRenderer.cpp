@@ -313,7 +313,19 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   if (!renderer_) return;
   if (width_ < 1) SyncOutputSize();
   if (width_ < 1) return;
-  text_->Trim(runtime.time().frameCount);
+  // A new scene shows none of the last one's labels: once its first frame is drawn, the labels that
+  // frame did not use go at once, not after the usual idle time (they are made again when drawn).
+  const std::int64_t frame = runtime.time().frameCount;
+  if (runtime.SceneLoadCount() != sceneLoads_) {
+    sceneLoads_ = runtime.SceneLoadCount();
+    sceneFirstFrame_ = frame;
+  }
+  if (sceneFirstFrame_ >= 0 && frame > sceneFirstFrame_) {
+    text_->Trim(frame, static_cast<int>(frame - sceneFirstFrame_));
+    sceneFirstFrame_ = -1;
+  } else {
+    text_->Trim(frame);
+  }
   DropGonePictures();
   frameCount_ = runtime.time().frameCount;
   SDL_SetRenderTarget(renderer_, frame_);
@@ -458,6 +470,8 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
     SDL_FreeSurface(it->second.opaqueFrame);
     it = videos_.erase(it);
   }
+  // With no video on screen (an intro that has ended) its frame's pixels are not kept either.
+  if (videos_.empty() && videoFrame_.rgba.capacity() > 0) videoFrame_ = {};
 }
 
 bool SdlRenderer::DrawVideoDirect(const VideoTexture& video, const SDL_FRect& where) {

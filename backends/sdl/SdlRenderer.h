@@ -239,6 +239,8 @@ class SdlRenderer {
                                                        // ClippedDrawsAreCrops: not asked yet: -1
   int layersMade_ = 0;
   std::int64_t frameCount_ = 0;
+  int sceneLoads_ = 0;                 // the runtime's scene loads at the last Draw
+  std::int64_t sceneFirstFrame_ = -1;  // the new scene's first frame drawn, until its labels are trimmed
   bool frameTextureFailed_ = false;
   bool straightToWindow_ = false;
   bool software_ = false;  // SDL's software renderer

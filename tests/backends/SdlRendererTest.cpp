@@ -1,8 +1,10 @@
 // What the SDL renderer paints: the world through the main camera, particles, video and the UI, read
 // back from real frames of the offscreen backend.
 #include <algorithm>
+#include <utility>
 
 #include "OffscreenFixture.h"
+#include "backends/sdl/SdlRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/video/VideoPlayer.h"
 
@@ -172,6 +174,49 @@ TEST_F(OffscreenTest, TextScalesWithTheCanvas) {
   // A capital of a 40-pixel font is about 29 pixels tall (DejaVu's cap height is 0.73 em).
   EXPECT_NEAR(top - bottom + 1, 29, 3);
   EXPECT_NEAR((top + bottom) / 2.0, 150, 4);
+}
+
+TEST_F(OffscreenTest, AnotherScenesLabelsGoAfterItsFirstFrameAndComeBackTheSame) {
+  // Two screens as scenes: a title with two labels, and a field with one. Once the field's first frame
+  // is drawn, the title's labels are released; back on the title they are made again, the same pixels.
+  auto title = [this](engine::Runtime&) {
+    MakeCamera();
+    ui::Canvas& canvas = MakeCanvas();
+    for (auto [text, y] : {std::pair{"RING", 200.0f}, std::pair{"Touch to start", 100.0f}}) {
+      auto& label = MakeUi(text, canvas, {100, y}, {190, 60}).AddComponent<ui::Text>();
+      label.text(text);
+      label.fontSize(30);
+      label.alignment(ui::TextAnchor::MiddleCenter);
+      label.color({1, 0.8f, 0.2f, 1});
+    }
+  };
+  auto field = [this](engine::Runtime&) {
+    MakeCamera({0, 0.3f, 0, 1});
+    auto& label = MakeUi("score", MakeCanvas(), {100, 280}, {190, 30}).AddComponent<ui::Text>();
+    label.text("0");
+    label.fontSize(20);
+  };
+  rt.SetSceneList({{"title", title}, {"field", field}});
+  rt.LoadSceneImmediately(0);
+  Draw(3);
+  const engine::Image before = frame;
+  backends::sdl::SdlTextCache& labels = *rt.GetModule<backends::sdl::SdlDrawModule>()->renderer()->text();
+  EXPECT_EQ(labels.size(), 2u);
+
+  rt.LoadScene("field");
+  Draw(1);  // the title's last frame; the field loads at its end
+  Draw(1);  // the field's first frame
+  EXPECT_EQ(labels.size(), 3u) << "kept until the new scene's first frame is drawn";
+  Draw(1);
+  EXPECT_EQ(labels.size(), 1u) << "the title's labels are released";
+
+  rt.LoadScene("title");
+  Draw(3);
+  EXPECT_EQ(labels.size(), 2u);
+  ASSERT_EQ(frame.rgba.size(), before.rgba.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < frame.rgba.size(); ++i) differ += frame.rgba[i] != before.rgba[i];
+  EXPECT_EQ(differ, 0) << "labels made again draw the same pixels";
 }
 
 TEST_F(OffscreenTest, ButtonsLookPressedAndDisabled) {
