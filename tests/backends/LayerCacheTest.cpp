@@ -213,6 +213,16 @@ TEST_F(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
                  }};
   go.SetActive(true);
   EXPECT_EQ(DifferingChannels(), 0);
+  // Off the screen its frame's pixels are let go; back on, the frame is made again, the same pixels.
+  Draw(1);
+  const engine::Image shown = frame;
+  go.SetActive(false);
+  Draw(2);
+  go.SetActive(true);
+  Draw(2);
+  int differ = 0;
+  for (std::size_t i = 0; i < frame.rgba.size(); ++i) differ += frame.rgba[i] != shown.rgba[i];
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
