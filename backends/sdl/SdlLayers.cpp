@@ -54,6 +54,31 @@ bool Inert(const Uint8* p, SDL_BlendMode mode) {
   if (mode == SDL_BLENDMODE_ADD) return p[3] == 0 || (p[0] | p[1] | p[2]) == 0;
   return false;
 }
+
+/// Calls `run(x, width)` for each run of side-by-side tiles of a band (`rows` rows of `width` RGBA
+/// pixels, row r at `row(r)`) that holds a pixel changing the frame in `mode`.
+template <typename Row, typename Run>
+void ForEachLiveRun(Row row, int width, int rows, SDL_BlendMode mode, Run run) {
+  const int tiles = (width + kTile - 1) / kTile;
+  int runStart = -1;
+  for (int t = 0; t <= tiles; ++t) {
+    const int tx = t * kTile;
+    bool live = false;
+    for (int r = 0; t < tiles && !live && r < rows; ++r) {
+      const Uint8* p = row(r) + static_cast<std::size_t>(tx) * 4;
+      for (int c = std::min(kTile, width - tx); c > 0; --c, p += 4)
+        if (!Inert(p, mode)) {
+          live = true;
+          break;
+        }
+    }
+    if (live && runStart < 0) runStart = tx;
+    if (!live && runStart >= 0) {
+      run(runStart, std::min(tx, width) - runStart);
+      runStart = -1;
+    }
+  }
+}
 }  // namespace
 
 void SdlRenderer::SetLayerCache(bool on) {
@@ -511,28 +536,14 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
   for (int y = 0; ok && y < read.h; y += kTile) {
     const int rows = std::min(kTile, read.h - y);
     ok = readBand(y, rows);
-    const int tiles = (read.w + kTile - 1) / kTile;
-    int runStart = -1;
-    for (int t = 0; ok && t <= tiles; ++t) {
-      const int tx = t * kTile;
-      bool live = false;
-      for (int r = 0; t < tiles && !live && r < rows; ++r) {
-        const Uint8* p = &band[(static_cast<std::size_t>(r) * w + static_cast<std::size_t>(tx)) * 4];
-        for (int c = std::min(kTile, read.w - tx); c > 0; --c, p += 4)
-          if (!Inert(p, layer.mode)) {
-            live = true;
-            break;
-          }
-      }
-      if (live && runStart < 0) runStart = tx;
-      if (!live && runStart >= 0) {
-        const int runW = std::min(tx, read.w) - runStart;
-        if (shelfX + runW > read.w) shelfX = 0, shelfY += kTile;
-        layer.runs.push_back({{runStart, y, runW, rows}, {shelfX, shelfY}});
-        shelfX += runW;
-        runStart = -1;
-      }
-    }
+    if (!ok) break;
+    ForEachLiveRun([&](int r) { return &band[static_cast<std::size_t>(r) * w * 4]; }, read.w, rows,
+                   layer.mode,
+                   [&](int x, int runW) {
+                     if (shelfX + runW > read.w) shelfX = 0, shelfY += kTile;
+                     layer.runs.push_back({{x, y, runW, rows}, {shelfX, shelfY}});
+                     shelfX += runW;
+                   });
   }
   if (ok && !layer.runs.empty()) {
     const int atlasH = shelfY + kTile;
@@ -605,28 +616,12 @@ bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
 
   std::size_t kept = 0;                    // pixels packed so far
   std::vector<std::pair<int, int>> spans;  // the band's runs: first column, width
-  const int tiles = (layer.dst.w + kTile - 1) / kTile;
   for (int y = 0; y < layer.dst.h; y += kTile) {
     const int rows = std::min(kTile, layer.dst.h - y);
     spans.clear();
-    int runStart = -1;
-    for (int t = 0; t <= tiles; ++t) {
-      const int tx = t * kTile;
-      bool live = false;
-      for (int r = 0; t < tiles && !live && r < rows; ++r) {
-        const auto* p = reinterpret_cast<const Uint8*>(&block[static_cast<std::size_t>(y + r) * w + tx]);
-        for (int c = std::min(kTile, layer.dst.w - tx); c > 0; --c, p += 4)
-          if (!Inert(p, layer.mode)) {
-            live = true;
-            break;
-          }
-      }
-      if (live && runStart < 0) runStart = tx;
-      if (!live && runStart >= 0) {
-        spans.emplace_back(runStart, std::min(tx, layer.dst.w) - runStart);
-        runStart = -1;
-      }
-    }
+    ForEachLiveRun(
+        [&](int r) { return reinterpret_cast<const Uint8*>(&block[static_cast<std::size_t>(y + r) * w]); },
+        layer.dst.w, rows, layer.mode, [&](int x, int width) { spans.emplace_back(x, width); });
     std::size_t stride = 0;
     for (const auto& [x, width] : spans) {
       layer.runs.push_back({{x, y, width, rows}, {}, kept + stride, 0});
