@@ -34,8 +34,8 @@
 namespace backends::sdl {
 
 namespace {
-constexpr int kMinLayerShare = 8;  // a layer covers at least 1/8 of the output
-constexpr std::int64_t kLayerIdleFrames = 120;
+constexpr int kMinLayerShare = 8;                // a layer covers at least 1/8 of the output
+constexpr std::int64_t kLayerRetryFrames = 120;  // a layer that did not fit is not tried again sooner
 constexpr std::size_t kMaxLayers = 4;
 constexpr double kLayerBudget = 2.3;  // frames' worth of 4-byte pixels all layers together may hold
 constexpr int kTile = 64;
@@ -126,14 +126,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       break;
     }
   if (!layer) {
-    // Layers unused for a while go; the number kept is bounded, the oldest giving way.
-    layers_.erase(std::remove_if(layers_.begin(), layers_.end(),
-                                 [this](const Layer& l) {
-                                   const bool idle = frameCount_ - l.lastUsed > kLayerIdleFrames;
-                                   if (idle && l.texture) SDL_DestroyTexture(l.texture);
-                                   return idle;
-                                 }),
-                  layers_.end());
+    // Layers unused for a while have gone (DropIdle); the number kept is bounded, the oldest giving way.
     if (layers_.size() >= kMaxLayers) {
       // The oldest draw seen but not made gives way first, then the oldest layer.
       auto oldest = layers_.end();
@@ -180,7 +173,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
       layer->grey.shrink_to_fit();
       layer->pixels.reset();
       layer->bytes = 0;
-      layer->retryAt = frameCount_ + kLayerIdleFrames;  // not tried again at once
+      layer->retryAt = frameCount_ + kLayerRetryFrames;
       return false;
     }
     layer->made = true;

@@ -248,6 +248,27 @@ void SdlRenderer::DropGonePictures() {
   }
 }
 
+void SdlRenderer::DropIdle() {
+  auto idle = [this](std::int64_t lastUsed) { return frameCount_ - lastUsed > kIdleFrames; };
+  layers_.erase(std::remove_if(layers_.begin(), layers_.end(),
+                               [&](const Layer& l) {
+                                 if (!idle(l.lastUsed)) return false;
+                                 if (l.texture) SDL_DestroyTexture(l.texture);
+                                 return true;
+                               }),
+                layers_.end());
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    const PictureTexture& p = it->second;
+    if (!idle(p.lastUsed) || p.width * p.height < kLargePicturePixels) {
+      ++it;
+      continue;
+    }
+    DropLayers(p.texture);
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    it = pictures_.erase(it);
+  }
+}
+
 void SdlRenderer::WarnMissing(const std::string& name) {
   if (!missing_.insert(name).second) return;
   engine::Debug::LogWarning(
@@ -261,6 +282,7 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
   const std::uint64_t stamp = engine::PictureLibrary::Stamp(sprite.name);
   auto it = stamp ? pictures_.find(sprite.name) : pictures_.end();
   if (it != pictures_.end() && it->second.stamp == stamp) {
+    it->second.lastUsed = frameCount_;
     if (width) *width = it->second.width;
     if (height) *height = it->second.height;
     return it->second.texture;
@@ -279,7 +301,7 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     pictures_.erase(it);
   }
-  PictureTexture p{.stamp = stamp, .width = image->width, .height = image->height};
+  PictureTexture p{.stamp = stamp, .width = image->width, .height = image->height, .lastUsed = frameCount_};
   const std::size_t n = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4;
   const std::uint8_t* px = image->rgba.data();
   p.opaque = true;
@@ -316,18 +338,19 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   // A new scene shows none of the last one's labels: once its first frame is drawn, the labels that
   // frame did not use go at once, not after the usual idle time (they are made again when drawn).
   const std::int64_t frame = runtime.time().frameCount;
+  frameCount_ = frame;
   if (runtime.SceneLoadCount() != sceneLoads_) {
     sceneLoads_ = runtime.SceneLoadCount();
     sceneFirstFrame_ = frame;
   }
   if (sceneFirstFrame_ >= 0 && frame > sceneFirstFrame_) {
-    text_->Trim(frame, static_cast<int>(frame - sceneFirstFrame_));
+    text_->Trim(frame, static_cast<int>(std::min<std::int64_t>(frame - sceneFirstFrame_, kIdleFrames)));
     sceneFirstFrame_ = -1;
   } else {
-    text_->Trim(frame);
+    text_->Trim(frame, kIdleFrames);
   }
   DropGonePictures();
-  frameCount_ = runtime.time().frameCount;
+  DropIdle();
   SDL_SetRenderTarget(renderer_, frame_);
   SDL_RenderSetClipRect(renderer_, nullptr);
 

@@ -98,6 +98,15 @@ class SdlRenderer {
   /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
   std::size_t pictureTextureCount() const { return pictures_.size(); }
 
+  /// What the renderer keeps to draw faster (labels, layers, the textures of large pictures) goes once
+  /// no frame has drawn it for this many frames (half a second at 60 frames a second), so a panel that
+  /// was closed or a screen that was left holds no memory; it is made again, the same pixels, when next
+  /// drawn.
+  static constexpr int kIdleFrames = 30;
+  /// Pictures of at least this many pixels (512×512) let go of their textures when idle; smaller ones
+  /// are kept for the renderer's life, as making them again would cost more than they hold.
+  static constexpr int kLargePicturePixels = 512 * 512;
+
   /// The names of what the last frame drew, in drawing order: one entry per sprite, particle and UI
   /// graphic (a fully transparent graphic counts, drawn as nothing) and "focusRing" for the focus frame.
   /// Valid until the next frame; for tests that compare it with the draw record.
@@ -115,6 +124,7 @@ class SdlRenderer {
     bool opaque = false;   // every pixel's alpha is 255
     bool uniform = false;  // every pixel the same: `colour` (ARGB)
     Uint32 colour = 0;
+    std::int64_t lastUsed = 0;  // the frame that last drew it
   };
   struct VideoTexture {
     SDL_Texture* texture = nullptr;
@@ -166,6 +176,8 @@ class SdlRenderer {
   void WarnMissing(const std::string& name);
   /// Frees the textures of transient pictures that are gone from the library.
   void DropGonePictures();
+  /// Lets go of the layers and large picture textures no frame has drawn for kIdleFrames.
+  void DropIdle();
 
   // One large upright picture draw as SDL lands it in the frame (its rectangle truncated to whole pixels),
   // kept as the picture scaled once, untinted. A translucent or glowing picture keeps only the parts

@@ -64,13 +64,59 @@ TTF_Font* SdlTextCache::Font(int pixelSize) {
   return fontSize_ == pixelSize ? font_ : nullptr;
 }
 
-TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align) {
+void SdlTextCache::SetCropping(bool on) {
+  cropping_ = on;
+  Clear();
+}
+
+TextTexture SdlTextCache::Crop(SDL_Surface* label, bool upright) {
+  TextTexture tex{.height = label->h, .fullWidth = label->w};
+  if (!cropping_ || !upright || label->format->BytesPerPixel != 4 || !label->format->Amask ||
+      SDL_LockSurface(label) != 0) {
+    tex.texture = SDL_CreateTextureFromSurface(renderer_, label);
+    tex.width = label->w;
+    return tex;
+  }
+  // The columns with a pixel that is not fully transparent: the others leave the frame as it is.
+  int first = label->w, last = -1;
+  for (int y = 0; y < label->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(label->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * label->pitch);
+    for (int x = 0; x < first; ++x)
+      if (row[x] & label->format->Amask) {
+        first = x;
+        break;
+      }
+    for (int x = label->w - 1; x > last; --x)
+      if (row[x] & label->format->Amask) {
+        last = x;
+        break;
+      }
+  }
+  if (last >= first) {
+    SDL_Surface* glyphs = SDL_CreateRGBSurfaceWithFormatFrom(
+        static_cast<Uint8*>(label->pixels) + static_cast<std::ptrdiff_t>(first) * 4, last - first + 1,
+        label->h, 32, label->pitch, label->format->format);
+    if (glyphs) {
+      tex.texture = SDL_CreateTextureFromSurface(renderer_, glyphs);
+      tex.width = last - first + 1;
+      tex.left = first;
+      SDL_FreeSurface(glyphs);
+    }
+  }
+  SDL_UnlockSurface(label);
+  return tex;  // only blank columns (spaces): nothing to draw
+}
+
+TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidth, TextAlign align,
+                              bool upright) {
   if (text.empty() || pixelSize < 1 || !renderer_) return {};
   if (pixelSize > kMaxPixelSize) pixelSize = kMaxPixelSize;
   if (wrapWidth < 0) wrapWidth = 0;
   const std::size_t hash = std::hash<std::string_view>{}(text) ^ (static_cast<std::size_t>(pixelSize) << 1) ^
                            (static_cast<std::size_t>(wrapWidth) << 17) ^
-                           (static_cast<std::size_t>(align) << 40);
+                           (static_cast<std::size_t>(align) << 40) ^
+                           (static_cast<std::size_t>(upright) << 44);
   Entry* free = nullptr;
   for (Entry& e : entries_) {
     if (!e.used) {
@@ -78,7 +124,7 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
       continue;
     }
     if (e.hash == hash && e.pixelSize == pixelSize && e.wrapWidth == wrapWidth && e.align == align &&
-        e.text == text) {
+        e.upright == upright && e.text == text) {
       e.lastUsed = frame_;
       return e.tex;
     }
@@ -90,6 +136,7 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
   entry.pixelSize = pixelSize;
   entry.wrapWidth = wrapWidth;
   entry.align = align;
+  entry.upright = upright;
   entry.text.assign(text);  // a freed slot's buffer is reused
   entry.lastUsed = frame_;
   entry.tex = {};
@@ -101,9 +148,7 @@ TextTexture SdlTextCache::Get(std::string_view text, int pixelSize, int wrapWidt
     SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(
         font, entry.text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrapWidth));
     if (surface) {
-      entry.tex.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-      entry.tex.width = surface->w;
-      entry.tex.height = surface->h;
+      entry.tex = Crop(surface, upright);
       SDL_FreeSurface(surface);
       if (entry.tex.texture) SDL_SetTextureScaleMode(entry.tex.texture, SDL_ScaleModeLinear);
     }

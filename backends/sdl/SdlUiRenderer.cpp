@@ -156,15 +156,21 @@ void SdlRenderer::DrawText(ui::Text& text, Color color) {
   const engine::Rect r = rect.rect();
   const int wrap = static_cast<int>(std::floor(r.width * sx * screenToOutputX_));
   const ui::TextAnchor anchor = text.alignment();
-  const TextTexture label = text_->Get(text.text(), pixelSize, wrap > 0 ? wrap : 0, Horizontal(anchor));
+  const Vector3 along = t.TransformDirection({1, 0, 0});
+  const bool upright = std::fabs(along.y) < 1e-6f && along.x > 0 && scale.x > 0 && scale.y > 0;
+  const TextTexture label =
+      text_->Get(text.text(), pixelSize, wrap > 0 ? wrap : 0, Horizontal(anchor), upright);
   if (!label.texture) return;
 
-  // The label's size in the rectangle's own units, placed by the alignment.
-  const float w = static_cast<float>(label.width) / (sx * screenToOutputX_);
+  // The label's size in the rectangle's own units, placed by the alignment; the texture holds the
+  // columns with glyphs, `left` pixels in.
+  const float full = static_cast<float>(label.fullWidth) / (sx * screenToOutputX_);
   const float h = static_cast<float>(label.height) / (sy * screenToOutputY_);
   float x0 = r.xMin();
-  if (Horizontal(anchor) == TextAlign::Center) x0 = r.center().x - w / 2;
-  if (Horizontal(anchor) == TextAlign::Right) x0 = r.xMax() - w;
+  if (Horizontal(anchor) == TextAlign::Center) x0 = r.center().x - full / 2;
+  if (Horizontal(anchor) == TextAlign::Right) x0 = r.xMax() - full;
+  x0 += static_cast<float>(label.left) / (sx * screenToOutputX_);
+  const float w = static_cast<float>(label.width) / (sx * screenToOutputX_);
   float top = r.yMax();
   if (Vertical(anchor) == 1) top = r.center().y + h / 2;
   if (Vertical(anchor) == 2) top = r.yMin() + h;
