@@ -135,4 +135,12 @@ void TintGreyRow(Uint32* out, const Uint8* levels, int count, SDL_Color tint) {
   }
 }
 
+void TintOpaqueRow(Uint32* pixels, int count, SDL_Color tint) {
+  for (int i = 0; i < count; ++i) {
+    const Uint32 p = pixels[i];
+    pixels[i] = 0xFF000000u | (Div255(((p >> 16) & 0xFFu) * tint.r) << 16) |
+                (Div255(((p >> 8) & 0xFFu) * tint.g) << 8) | Div255((p & 0xFFu) * tint.b);
+  }
+}
+
 }  // namespace backends::sdl

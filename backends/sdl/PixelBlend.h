@@ -22,4 +22,8 @@ void BlendLayerRow(Uint32* frame, const Uint32* layer, int count, SDL_BlendMode 
 /// the top byte 255.
 void TintGreyRow(Uint32* out, const Uint8* levels, int count, SDL_Color tint);
 
+/// Tints `count` opaque pixels in place as SDL tints an opaque picture: (colour × tint.c) / 255 per
+/// channel, the top byte 255.
+void TintOpaqueRow(Uint32* pixels, int count, SDL_Color tint);
+
 }  // namespace backends::sdl

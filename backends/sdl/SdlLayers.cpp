@@ -147,14 +147,14 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
                        .movable = inside || (!greyCandidate && ClippedDrawsAreCrops()),
                        .tint = tint,
                        .lastUsed = frameCount_});
-    return false;
+    return greyCandidate && DrawOpaqueIntoFrame(layers_.back(), tint);
   }
   if (!layer->made) {
     const bool again = layer->lastUsed == frameCount_ - 1 && frameCount_ >= layer->retryAt;
     layer->lastUsed = frameCount_;
     layer->dst = dst;
     layer->tint = tint;
-    if (!again) return false;
+    if (!again) return greyCandidate && DrawOpaqueIntoFrame(*layer, tint);
     // Layers hold at most kLayerBudget frames of pixels: a draw that does not fit is drawn directly
     // (its size is known once it is made).
     if (!MakeLayer(*layer, greyCandidate)) {
@@ -406,7 +406,7 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
 bool SdlRenderer::MakeGreyLayer(Layer& layer) {
   // Opaque, so it covers whatever is under it: drawn untinted straight into the frame, which the tinted
   // copy then covers.
-  if (!StretchIntoFrame(layer)) {
+  if (!SameRect(layer.region, layer.dst) || !StretchIntoFrame(layer.picture, layer.src, layer.dst)) {
     SDL_SetTextureBlendMode(layer.picture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(layer.picture, 255, 255, 255);
     SDL_SetTextureAlphaMod(layer.picture, 255);
@@ -448,39 +448,59 @@ bool SdlRenderer::MakeGreyLayer(Layer& layer) {
   return true;
 }
 
-bool SdlRenderer::StretchIntoFrame(const Layer& layer) {
+bool SdlRenderer::DrawOpaqueIntoFrame(const Layer& layer, SDL_Color tint) {
+  // An opaque picture replaces what is under it: stretched straight into the frame and tinted there, it
+  // is the same pixels as SDL's draw without SDL's surface of the draw's size (a whole frame's worth for
+  // a background the first time it shows).
+  SDL_Surface* frame = FrameSurface();
+  const SDL_Rect output{0, 0, width_, height_};
+  SDL_Rect shown;
+  if (!frame || !SDL_IntersectRect(&layer.dst, &output, &shown) || !SameRect(shown, layer.dst)) return false;
+  const bool coversFrame = SameRect(shown, output);
+  if (!coversFrame) FlushClear();
+  if (!StretchIntoFrame(layer.picture, layer.src, layer.dst)) return false;
+  if (coversFrame) clearPending_ = false;  // nothing of the clear would show
+  if (tint.r == 255 && tint.g == 255 && tint.b == 255) return true;
+  if (!LockFrame(frame)) return false;
+  for (int y = 0; y < shown.h; ++y) TintOpaqueRow(FrameRow(frame, shown.y + y) + shown.x, shown.w, tint);
+  UnlockFrame(frame);
+  return true;
+}
+
+bool SdlRenderer::StretchIntoFrame(SDL_Texture* picture, const SDL_Rect& src, const SDL_Rect& dst) {
   // SDL's own copy of a scaled picture stretches it into a surface of the draw's size (a whole frame's
   // worth for a background) and converts that into the frame. The stretch works on each byte of a pixel
   // alike, so stretching the picture's RGBA bytes straight into the frame's XRGB words gives the same
   // levels with red and blue in each other's places: for a grey picture, the very pixels SDL draws; any
   // other picture is turned back below.
   SDL_Surface* frame = FrameSurface();
-  if (!frame || !SameRect(layer.region, layer.dst) ||
-      (layer.src.w == layer.dst.w && layer.src.h == layer.dst.h))  // not scaled: SDL copies it as it is
+  const SDL_Rect output{0, 0, width_, height_};
+  SDL_Rect shown;
+  if (!frame || !SDL_IntersectRect(&dst, &output, &shown) || !SameRect(shown, dst) ||
+      (src.w == dst.w && src.h == dst.h))  // not scaled: SDL copies it as it is
     return false;
   int pw = 0, ph = 0;
   Uint32 format = 0;
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
+  if (SDL_QueryTexture(picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
     return false;
   if (!LockFrame(frame)) return false;
-  if (SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0) {
+  if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) {
     UnlockFrame(frame);
     return false;
   }
   SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into =
-      SDL_CreateRGBSurfaceWithFormatFrom(FrameRow(frame, layer.dst.y) + layer.dst.x, layer.dst.w, layer.dst.h,
-                                         32, frame->pitch, SDL_PIXELFORMAT_RGBA32);
-  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
+  SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(FrameRow(frame, dst.y) + dst.x, dst.w, dst.h, 32,
+                                                         frame->pitch, SDL_PIXELFORMAT_RGBA32);
+  const bool stretched = from && into && SDL_SoftStretchLinear(from, &src, into, nullptr) == 0;
   SDL_FreeSurface(from);
   SDL_FreeSurface(into);
-  SDL_UnlockTexture(layer.picture);
+  SDL_UnlockTexture(picture);
   if (stretched)
-    for (int y = 0; y < layer.dst.h; ++y) {
-      Uint32* row = FrameRow(frame, layer.dst.y + y) + layer.dst.x;
-      for (int x = 0; x < layer.dst.w; ++x) {
+    for (int y = 0; y < dst.h; ++y) {
+      Uint32* row = FrameRow(frame, dst.y + y) + dst.x;
+      for (int x = 0; x < dst.w; ++x) {
         const Uint32 p = row[x];  // RGBA bytes to XRGB
         row[x] = (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
       }

@@ -219,7 +219,10 @@ class SdlRenderer {
   bool MakeGreyLayer(Layer& layer);
   /// Draws an opaque layer's picture, scaled and untinted, straight into the frame as SDL's copy does,
   /// without SDL's frame-sized surface in between; false (nothing drawn) when it cannot.
-  bool StretchIntoFrame(const Layer& layer);
+  bool StretchIntoFrame(SDL_Texture* picture, const SDL_Rect& src, const SDL_Rect& dst);
+  /// Draws an opaque picture not kept as a layer (yet) with `tint`, stretched and tinted straight in the
+  /// frame; false (nothing drawn) when it cannot.
+  bool DrawOpaqueIntoFrame(const Layer& layer, SDL_Color tint);
   bool MakeTiledLayer(Layer& layer);
   /// A layer inside the output, scaled by SDL's own stretch straight into the block it keeps.
   bool MakeStretchedLayer(Layer& layer);

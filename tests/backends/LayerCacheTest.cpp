@@ -32,16 +32,20 @@ class LayerCacheTest : public OffscreenTest {
  protected:
   backends::sdl::SdlRenderer& Renderer() { return *rt.GetModule<backends::sdl::SdlDrawModule>()->renderer(); }
 
-  /// The frame drawn with layers, then the same frame drawn without them; counts differing channels.
+  /// The frame drawn with layers (the first time a picture is seen, and once it is kept), then the same
+  /// frame drawn without them; counts differing channels.
   int DifferingChannels(int tolerance = 0) {
     Renderer().SetLayerCache(true);
-    Draw(3);  // seen, made, copied
+    Draw(1);  // seen
+    const engine::Image seen = frame;
+    Draw(2);  // made, copied
     const engine::Image cached = frame;
     Renderer().SetLayerCache(false);
     Draw(1);
     int differ = 0;
     for (std::size_t i = 0; i < frame.rgba.size(); ++i)
-      differ += std::abs(frame.rgba[i] - cached.rgba[i]) > tolerance ? 1 : 0;
+      differ += (std::abs(frame.rgba[i] - cached.rgba[i]) > tolerance ? 1 : 0) +
+                (std::abs(frame.rgba[i] - seen.rgba[i]) > tolerance ? 1 : 0);
     Renderer().SetLayerCache(true);
     return differ;
   }
