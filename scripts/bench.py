@@ -11,6 +11,8 @@ import tempfile
 import time
 
 MIB = 1024 * 1024
+# A whole game from the menu to its game-over screen under --autoplay --seed 11 (it ends about 28 s in).
+PLAY_SECONDS = 35
 
 
 def run(argv, env=None, cwd=None, usage_out=None):
@@ -123,19 +125,35 @@ class Bench:
         unit = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
         return b["real_time"] * unit, b.get("allocs_per_frame", float("nan"))
 
-    def play(self, mode, renderer=None, seconds=8):
-        """8 s of autoplay at 1080×1920: (peak resident KiB, CPU ms per frame) offscreen or in a window."""
+    def returning_player(self):
+        """A data directory of a player who has started the game before: the first start shows the
+        instructions over the menu once, and every later one goes straight to the menu."""
+        if not hasattr(self, "_returning"):
+            self._returning = tempfile.mkdtemp(prefix="ringguard-bench-")
+            run([self.game, "--headless", "--seconds", "4", "--data-dir", self._returning])
+        return self._returning
+
+    def play(self, mode, renderer=None, first_launch=False, seconds=PLAY_SECONDS):
+        """A whole game at 1080×1920 (the menu, a game played by --autoplay to its end, the game-over
+        screen): (peak resident KiB, CPU ms per frame) offscreen or in a window. Each run starts from a
+        copy of the same data directory, a returning player's unless `first_launch`."""
+        d = self.data_dir()
+        shutil.rmtree(d)
+        shutil.copytree(self.warm if first_launch else self.returning_player(), d)
         argv = [self.game, "--autoplay", "--seed", "11", "--seconds", str(seconds), "--size", "1080x1920",
-                "--data-dir", self.warm]
+                "--data-dir", d]
         env = dict(os.environ)
-        if mode == "offscreen":
-            argv.insert(1, "--offscreen")
-        else:
-            if not self.display.name:
-                return float("nan"), float("nan")
-            env = self.display.env(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
-        usage = []
-        run(argv, env=env, usage_out=usage)
+        try:
+            if mode == "offscreen":
+                argv.insert(1, "--offscreen")
+            else:
+                if not self.display.name:
+                    return float("nan"), float("nan")
+                env = self.display.env(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
+            usage = []
+            run(argv, env=env, usage_out=usage)
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
         cpu = usage[0].ru_utime + usage[0].ru_stime
         return usage[0].ru_maxrss, cpu * 1000 / (seconds * 60)
 
@@ -228,18 +246,22 @@ class Bench:
         os.unlink(stripped)
         self.row("stripped binary", f"{size:.2f} MiB", "≤ 3 MiB")
 
-        print("play at 1080×1920 (8 s of --autoplay): peak memory and CPU per frame")
+        print(f"play at 1080×1920 ({PLAY_SECONDS} s of --autoplay: the menu, a whole game, the game-over screen): "
+              "peak memory and CPU per frame")
         chosen, chosen_cpu = self.play("window")
         gl, gl_cpu = self.play("window", "opengl")
         sw, sw_cpu = self.play("window", "software")
         off, off_cpu = self.play("offscreen")
+        first, _ = self.play("window", first_launch=True)
         print(f"    window, as chosen: {chosen / 1024:.1f} MiB, {chosen_cpu:.2f} ms CPU a frame")
         print(f"    window, GL on the software driver: {gl / 1024:.1f} MiB, {gl_cpu:.2f} ms CPU a frame")
         print(f"    window, SDL's software renderer: {sw / 1024:.1f} MiB, {sw_cpu:.2f} ms CPU a frame")
         print(f"    offscreen: {off / 1024:.1f} MiB, {off_cpu:.2f} ms CPU a frame")
+        print(f"    window, as chosen, the first launch (the instructions over the menu): {first / 1024:.1f} MiB")
         self.row("memory in play", f"{chosen / 1024:.1f} MiB in a window on a software GL driver "
                  f"(GL forced: {gl / 1024:.1f}); {sw / 1024:.1f} MiB with SDL's software renderer; "
-                 f"{off / 1024:.1f} MiB offscreen", "≤ 38 MiB in each",
+                 f"{off / 1024:.1f} MiB offscreen; {first / 1024:.1f} MiB at the first launch (a window)",
+                 "≤ 38 MiB in each",
                  f"{median(peer_rss) / 1024:.1f} MiB" if peer_rss else "")
 
     def table(self):
@@ -271,6 +293,8 @@ def main():
     finally:
         b.display.close()
         shutil.rmtree(b.warm, ignore_errors=True)
+        if hasattr(b, "_returning"):
+            shutil.rmtree(b._returning, ignore_errors=True)
 
 
 if __name__ == "__main__":
