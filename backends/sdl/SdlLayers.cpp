@@ -97,7 +97,7 @@ void SdlRenderer::DropLayers(SDL_Texture* picture) {
   }
 }
 
-bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& where, int flip,
+bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SDL_FRect& where, int flip,
                             SDL_Color tint, SDL_BlendMode mode) {
   if (!layerCache_ || !FramesReadable() || flip != SDL_FLIP_NONE || SDL_RenderIsClipEnabled(renderer_))
     return false;
@@ -147,13 +147,16 @@ bool SdlRenderer::DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL
                        .movable = inside || (!greyCandidate && ClippedDrawsAreCrops()),
                        .tint = tint,
                        .lastUsed = frameCount_});
-    return greyCandidate && DrawOpaqueIntoFrame(layers_.back(), tint);
+    if (!greyCandidate) return false;
+    texture = Pixels(texture);
+    return DrawOpaqueIntoFrame(layers_.back(), tint);
   }
   if (!layer->made) {
     const bool again = layer->lastUsed == frameCount_ - 1 && frameCount_ >= layer->retryAt;
     layer->lastUsed = frameCount_;
     layer->dst = dst;
     layer->tint = tint;
+    texture = Pixels(texture);  // the layer is made, or the picture drawn, from its pixels
     if (!again) return greyCandidate && DrawOpaqueIntoFrame(*layer, tint);
     // Layers hold at most kLayerBudget frames of pixels: a draw that does not fit is drawn directly
     // (its size is known once it is made).
@@ -352,6 +355,16 @@ bool SdlRenderer::ClippedDrawsAreCrops() {
 bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
   for (const auto& [name, p] : pictures_)
     if (p.texture == texture) return p.opaque;
+  return false;
+}
+
+bool SdlRenderer::PictureSize(SDL_Texture* texture, int& width, int& height) const {
+  for (const auto& [name, p] : pictures_)
+    if (p.texture == texture) {
+      width = p.width;
+      height = p.height;
+      return true;
+    }
   return false;
 }
 

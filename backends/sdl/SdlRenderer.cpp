@@ -107,6 +107,7 @@ SDL_FPoint SdlRenderer::ToOutput(Vector3 p) const {
 void SdlRenderer::DrawTriangles(SDL_Texture* texture, const SDL_FPoint* points, const SDL_FPoint* uv,
                                 std::size_t count, Color color, bool additive) {
   if (count == 0) return;
+  texture = Pixels(texture);
   FlushClear();
   const SDL_Color c = ToSdl(color);
   vertices_.resize(count);
@@ -162,7 +163,7 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
     return;
   }
   int tw = 0, th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (!PictureSize(texture, tw, th)) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
   const int sx = static_cast<int>(std::lround(u0 * static_cast<float>(tw)));
   const int sy = static_cast<int>(std::lround((1 - v1) * static_cast<float>(th)));
   const SDL_Rect src{sx, sy, std::max(1, static_cast<int>(std::lround(u1 * static_cast<float>(tw))) - sx),
@@ -170,9 +171,9 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   int flip = SDL_FLIP_NONE;
   if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
   if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
-  if (picture &&
-      (DrawLayer(texture, src, dst, flip, c, mode) || DrawStretched(texture, src, dst, flip, c, mode)))
-    return;
+  if (picture && DrawLayer(texture, src, dst, flip, c, mode)) return;
+  texture = Pixels(texture);
+  if (picture && DrawStretched(texture, src, dst, flip, c, mode)) return;
   FlushClear();
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
@@ -258,14 +259,28 @@ void SdlRenderer::DropIdle() {
                                }),
                 layers_.end());
   for (auto it = pictures_.begin(); it != pictures_.end();) {
-    const PictureTexture& p = it->second;
-    if (!idle(p.lastUsed) || p.width * p.height < kLargePicturePixels) {
-      ++it;
+    PictureTexture& p = it->second;
+    if (idle(p.lastUsed) && p.width * p.height >= kLargePicturePixels) {
+      DropLayers(p.texture);
+      if (p.texture) SDL_DestroyTexture(p.texture);
+      it = pictures_.erase(it);
       continue;
     }
-    DropLayers(p.texture);
-    if (p.texture) SDL_DestroyTexture(p.texture);
-    it = pictures_.erase(it);
+    // A picture that only its layers have drawn for a while (a background, a ring) keeps no pixels of
+    // its own: a 1×1 stand-in keys its layers until it is drawn otherwise (Pixels).
+    if (!p.parked && p.texture && software_ && idle(p.pixelsUsed) &&
+        std::any_of(layers_.begin(), layers_.end(),
+                    [&p](const Layer& l) { return l.made && l.picture == p.texture; })) {
+      if (SDL_Texture* standIn =
+              SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+        for (Layer& l : layers_)
+          if (l.picture == p.texture) l.picture = standIn;
+        SDL_DestroyTexture(p.texture);
+        p.texture = standIn;
+        p.parked = true;
+      }
+    }
+    ++it;
   }
 }
 
@@ -301,7 +316,11 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     pictures_.erase(it);
   }
-  PictureTexture p{.stamp = stamp, .width = image->width, .height = image->height, .lastUsed = frameCount_};
+  PictureTexture p{.stamp = stamp,
+                   .width = image->width,
+                   .height = image->height,
+                   .lastUsed = frameCount_,
+                   .pixelsUsed = frameCount_};
   const std::size_t n = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4;
   const std::uint8_t* px = image->rgba.data();
   p.opaque = true;
@@ -311,21 +330,47 @@ SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int*
     p.uniform = p.uniform && px[i] == px[i % 4];
   }
   p.colour = (Uint32{px[3]} << 24) | (Uint32{px[0]} << 16) | (Uint32{px[1]} << 8) | px[2];
-  // The software renderer keeps the only copy of the pixels in the texture (locked to read them when
-  // a layer is made), and the library lets go of its own: it can make the picture again if asked.
-  p.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                                image->width, image->height);
-  if (p.texture) {
-    SDL_UpdateTexture(p.texture, nullptr, px, image->width * 4);
-    SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
-    if (software_) engine::PictureLibrary::Forget(sprite.name);
-  } else {
-    engine::Debug::LogWarning("Picture \"" + sprite.name +
-                              "\" could not become a texture: " + SDL_GetError());
-  }
+  p.texture = MakePictureTexture(sprite.name, *image);
   pictures_.emplace(sprite.name, p);
   return p.texture;
+}
+
+SDL_Texture* SdlRenderer::MakePictureTexture(const std::string& name, const engine::Image& image) {
+  // The software renderer keeps the only copy of the pixels in the texture (locked to read them when
+  // a layer is made), and the library lets go of its own: it can make the picture again if asked.
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                           software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                                           image.width, image.height);
+  if (!texture) {
+    engine::Debug::LogWarning("Picture \"" + name + "\" could not become a texture: " + SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(texture, nullptr, image.rgba.data(), image.width * 4);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  if (software_) engine::PictureLibrary::Forget(name);
+  return texture;
+}
+
+SDL_Texture* SdlRenderer::Pixels(SDL_Texture* texture) {
+  if (!texture || texture == white_ || texture == dot_) return texture;
+  for (auto& [name, p] : pictures_) {
+    if (p.texture != texture) continue;
+    p.pixelsUsed = frameCount_;
+    if (!p.parked) return texture;
+    // Made again from the library, the same pixels; its layers are keyed by the new texture.
+    const engine::Image* image = engine::PictureLibrary::Find(name);
+    SDL_Texture* made = image && image->width == p.width && image->height == p.height
+                            ? MakePictureTexture(name, *image)
+                            : nullptr;
+    if (!made) return texture;  // the stand-in draws nothing; the picture is dropped when it is gone
+    for (Layer& l : layers_)
+      if (l.picture == texture) l.picture = made;
+    SDL_DestroyTexture(texture);
+    p.texture = made;
+    p.parked = false;
+    return made;
+  }
+  return texture;
 }
 
 // ---------------------------------------------------------------------------------------------

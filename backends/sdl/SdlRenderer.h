@@ -25,6 +25,8 @@
 /// afterwards every call is a no-op, so a module left in the runtime stays harmless.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -97,6 +99,11 @@ class SdlRenderer {
 
   /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
   std::size_t pictureTextureCount() const { return pictures_.size(); }
+  /// How many of them hold no pixels now, drawn only through their layers.
+  std::size_t parkedPictureCount() const {
+    return static_cast<std::size_t>(std::count_if(pictures_.begin(), pictures_.end(),
+                                                  [](const auto& entry) { return entry.second.parked; }));
+  }
 
   /// What the renderer keeps to draw faster (labels, layers, the textures of large pictures) goes once
   /// no frame has drawn it for this many frames (half a second at 60 frames a second), so a panel that
@@ -124,7 +131,9 @@ class SdlRenderer {
     bool opaque = false;   // every pixel's alpha is 255
     bool uniform = false;  // every pixel the same: `colour` (ARGB)
     Uint32 colour = 0;
-    std::int64_t lastUsed = 0;  // the frame that last drew it
+    std::int64_t lastUsed = 0;    // the frame that last drew it
+    std::int64_t pixelsUsed = 0;  // the frame that last read or drew its pixels (not through a layer)
+    bool parked = false;          // its pixels let go while layers draw it: `texture` is a 1×1 stand-in
   };
   struct VideoTexture {
     SDL_Texture* texture = nullptr;
@@ -147,7 +156,8 @@ class SdlRenderer {
   void DrawRect(SDL_Texture* texture, const engine::Vector3 corners[4], engine::Rect uv, engine::Color color,
                 bool additive, bool picture = false);
   /// Draws a large upright picture through its layer; false when it is not one (the caller draws it).
-  bool DrawLayer(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
+  /// `texture` becomes the picture's texture with its pixels when they were needed (Pixels).
+  bool DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
                  SDL_BlendMode mode);
   void DropLayers(SDL_Texture* picture = nullptr);
   /// Draws a scaled upright picture that is no layer (yet) as SDL does, scaled by SDL's own stretch into
@@ -176,7 +186,14 @@ class SdlRenderer {
   void WarnMissing(const std::string& name);
   /// Frees the textures of transient pictures that are gone from the library.
   void DropGonePictures();
-  /// Lets go of the layers and large picture textures no frame has drawn for kIdleFrames.
+  /// The texture with the pixels of picture texture `texture`: a parked picture is made again (the
+  /// library makes its pixels again) and its layers follow the new texture. Any other texture is
+  /// returned as it is.
+  SDL_Texture* Pixels(SDL_Texture* texture);
+  /// A picture's texture, with its pixels (the library's copy is let go on the software renderer).
+  SDL_Texture* MakePictureTexture(const std::string& name, const engine::Image& image);
+  /// Lets go of the layers and large picture textures no frame has drawn for kIdleFrames, and parks the
+  /// pixels of pictures that only layers have drawn for that long.
   void DropIdle();
 
   // One large upright picture draw as SDL lands it in the frame (its rectangle truncated to whole pixels),
@@ -236,6 +253,8 @@ class SdlRenderer {
   /// Frames can be read back (a frame texture, or the software renderer's window surface).
   bool FramesReadable() const { return frame_ != nullptr || software_; }
   bool PictureOpaque(SDL_Texture* texture);
+  /// A picture texture's size in pixels (a parked picture's too); false for any other texture.
+  bool PictureSize(SDL_Texture* texture, int& width, int& height) const;
   /// Whether SDL draws a scaled picture that reaches past the target's edges as the part that shows of
   /// the same picture drawn whole (then such a draw is the same layer wherever it lands).
   bool ClippedDrawsAreCrops();

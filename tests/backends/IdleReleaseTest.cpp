@@ -84,6 +84,69 @@ TEST_F(IdleReleaseTest, AClosedPanelLetsGoOfItsLabelLayerAndLargePictureAndOpens
   EXPECT_EQ(Differing(frame, open), 0) << "made again, the same pixels";
 }
 
+TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMadeAgainWhenNeeded) {
+  // A grey background and a translucent ring, both layers: once only their layers have drawn them for a
+  // while their own pixels go; a new tint still draws from the layer, a new size makes the picture again.
+  int made = 0;
+  engine::PictureLibrary::Register("test/ringLayer", [&made] {
+    ++made;
+    return Rings(96);
+  });
+  engine::PictureLibrary::Register("test/greyBack", [] {
+    engine::Image img{40, 60, {}};
+    for (int i = 0; i < 40 * 60; ++i) {
+      const auto v = static_cast<std::uint8_t>((i * 7) % 251);
+      img.rgba.insert(img.rgba.end(), {v, v, v, 255});
+    }
+    return img;
+  });
+  MakeCamera();
+  engine::SpriteRenderer& back = MakeSprite("back", "test/greyBack", {0, 0, 0}, 0);
+  back.sprite.width = 40;
+  back.sprite.height = 60;
+  back.transform().localScale({1.6f, 1.6f, 1});  // 192×288 of the 200×300 view, inside it
+  engine::SpriteRenderer& ring = MakeSprite("ring", "test/ringLayer", {0.1f, -0.2f, 0}, 1);
+  ring.sprite.width = 96;
+  ring.sprite.height = 96;
+  ring.sprite.pixelsPerUnit = 24;                // 4 units, 120 pixels across
+  ring.transform().localScale({1.3f, 1.3f, 1});  // inside the view
+  ring.color = {1, 0.9f, 0.7f, 0.85f};
+
+  SdlRenderer& r = Renderer();
+  auto uncached = [&] {
+    r.SetLayerCache(false);
+    Draw(1);
+    const engine::Image reference = frame;
+    r.SetLayerCache(true);
+    return reference;
+  };
+  Draw(3);
+  ASSERT_EQ(r.cachedLayers(), 2u);
+  EXPECT_EQ(r.parkedPictureCount(), 0u);
+  Draw(SdlRenderer::kIdleFrames + 2);
+  EXPECT_EQ(r.parkedPictureCount(), 2u) << "both drawn only through their layers";
+  const engine::Image parked = frame;
+  back.color = {0.4f, 0.7f, 1, 1};
+  Draw(1);
+  EXPECT_EQ(r.parkedPictureCount(), 2u) << "a new tint is made from the layer's own levels";
+  const engine::Image tinted = frame;
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Differing(tinted, uncached()), 0);
+
+  // Drawn at another size, the ring needs its pixels: made again, the same picture.
+  back.color = {1, 1, 1, 1};
+  Draw(SdlRenderer::kIdleFrames + 4);  // the reference drew from the pixels: layers made again, parked again
+  EXPECT_EQ(r.parkedPictureCount(), 2u);
+  EXPECT_EQ(Differing(frame, parked), 0) << "parked pictures draw the same pixels";
+  const int madeBefore = made;
+  ring.transform().localScale({1.5f, 1.5f, 1});
+  Draw(1);
+  EXPECT_EQ(made, madeBefore + 1) << "made again from the library";
+  EXPECT_EQ(r.parkedPictureCount(), 1u);
+  const engine::Image resized = frame;
+  EXPECT_EQ(Differing(resized, uncached()), 0);
+}
+
 TEST_F(IdleReleaseTest, LabelsKeepOnlyTheirGlyphsAndDrawTheSamePixelsAsTheWholeLabel) {
   MakeCamera({0.1f, 0.2f, 0.3f, 1});
   ui::Canvas& canvas = MakeCanvas();
