@@ -125,7 +125,15 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
       layer = &l;
       break;
     }
+  // A translucent picture inside the output is made into a layer in the frame itself, which is drawn
+  // again from the start (Draw), so no block of the draw's size is held; not while it changes size
+  // (a picture of which another draw was seen last frame), which is drawn directly.
+  const bool deferrable = deferring_ && !greyCandidate && FrameSurface() != nullptr && dst.w <= width_ &&
+                          dst.h <= height_ && (inside || ClippedDrawsAreCrops());
   if (!layer) {
+    const bool changing = std::any_of(layers_.begin(), layers_.end(), [&](const Layer& l) {
+      return l.picture == texture && l.lastUsed == frameCount_ - 1;
+    });
     // Layers unused for a while have gone (DropIdle); the number kept is bounded, the oldest giving way.
     if (layers_.size() >= kMaxLayers) {
       // The oldest draw seen but not made gives way first, then the oldest layer.
@@ -147,6 +155,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
                        .movable = inside || (!greyCandidate && ClippedDrawsAreCrops()),
                        .tint = tint,
                        .lastUsed = frameCount_});
+    if (deferrable && !changing) return Want(layers_.back());
     if (!greyCandidate) return false;
     texture = Pixels(texture);
     return DrawOpaqueIntoFrame(layers_.back(), tint);
@@ -156,30 +165,13 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
     layer->lastUsed = frameCount_;
     layer->dst = dst;
     layer->tint = tint;
+    if (deferrable && frameCount_ >= layer->retryAt) return Want(*layer);
     texture = Pixels(texture);  // the layer is made, or the picture drawn, from its pixels
     if (!again) return greyCandidate && DrawOpaqueIntoFrame(*layer, tint);
-    // Layers hold at most kLayerBudget frames of pixels: a draw that does not fit is drawn directly
-    // (its size is known once it is made).
-    if (!MakeLayer(*layer, greyCandidate)) {
-      DropLayers(texture);
+    if (const Made made = MakeWithinBudget(*layer, greyCandidate, false); made != Made::Yes) {
+      if (made == Made::Failed) DropLayers(texture);
       return false;
     }
-    double held = 0;
-    for (const Layer& l : layers_) held += static_cast<double>(l.bytes);
-    if (held > kLayerBudget * 4.0 * width_ * height_) {
-      layer->made = false;
-      if (layer->texture) SDL_DestroyTexture(layer->texture);
-      layer->texture = nullptr;
-      layer->runs.clear();
-      layer->runs.shrink_to_fit();
-      layer->grey.clear();
-      layer->grey.shrink_to_fit();
-      layer->pixels.reset();
-      layer->bytes = 0;
-      layer->retryAt = frameCount_ + kLayerRetryFrames;
-      return false;
-    }
-    layer->made = true;
   }
   layer->lastUsed = frameCount_;
   layer->dst = dst;
@@ -238,6 +230,53 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
     SDL_RenderCopy(renderer_, layer->texture, &from, &to);
   }
   return true;
+}
+
+bool SdlRenderer::Want(Layer& layer) {
+  layer.wanted = true;
+  layerWanted_ = true;
+  return true;  // drawn in the frame's next pass, from the layer
+}
+
+SdlRenderer::Made SdlRenderer::MakeWithinBudget(Layer& layer, bool tryGrey, bool inFrame) {
+  // Layers hold at most kLayerBudget frames of pixels: a draw that does not fit is drawn directly (its
+  // size is known once it is made), and not tried again for a while.
+  if (!MakeLayer(layer, tryGrey, inFrame)) return Made::Failed;
+  double held = 0;
+  for (const Layer& l : layers_) held += static_cast<double>(l.bytes);
+  if (held > kLayerBudget * 4.0 * width_ * height_) {
+    layer.made = false;
+    if (layer.texture) SDL_DestroyTexture(layer.texture);
+    layer.texture = nullptr;
+    layer.runs.clear();
+    layer.runs.shrink_to_fit();
+    layer.grey.clear();
+    layer.grey.shrink_to_fit();
+    layer.pixels.reset();
+    layer.bytes = 0;
+    layer.retryAt = frameCount_ + kLayerRetryFrames;  // not tried again at once
+    return Made::NoRoom;
+  }
+  layer.made = true;
+  return Made::Yes;
+}
+
+bool SdlRenderer::MakeWantedLayers() {
+  // The frame is drawn again from the start after this, so its pixels serve as the space the pictures
+  // are stretched into.
+  bool made = false;
+  for (std::size_t i = 0; i < layers_.size(); ++i) {
+    if (!layers_[i].wanted) continue;
+    layers_[i].wanted = false;
+    SDL_Texture* picture = Pixels(layers_[i].picture);
+    Layer& layer = layers_[i];  // Pixels may key it anew, not move it
+    layer.picture = picture;
+    if (MakeWithinBudget(layer, false, true) == Made::Yes)
+      made = true;
+    else  // drawn directly in the next pass, and for a while
+      layer.retryAt = frameCount_ + kLayerRetryFrames;
+  }
+  return made;
 }
 
 bool SdlRenderer::LockFrame(SDL_Surface* frame) {
@@ -389,7 +428,7 @@ bool SdlRenderer::DrawUniform(const SDL_Rect& shown, Uint32 argb, SDL_Color tint
   return true;
 }
 
-bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
+bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey, bool inFrame) {
   FlushClear();
   const SDL_Rect output{0, 0, width_, height_};
   if (!SDL_IntersectRect(&layer.dst, &output, &layer.region)) layer.region = {0, 0, 0, 0};
@@ -408,7 +447,8 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey) {
     const SDL_Rect visible = layer.region;
     layer.region = layer.dst;
     layer.movable = true;
-    ok = MakeStretchedLayer(layer);
+    ok = inFrame && layer.dst.w <= width_ && layer.dst.h <= height_ ? MakeStretchedLayerInFrame(layer)
+                                                                    : MakeStretchedLayer(layer);
     if (!ok) layer.region = visible, layer.movable = inside;
   }
   if (!ok) ok = MakeTiledLayer(layer);
@@ -677,6 +717,71 @@ bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
     }
     layer.pixels = std::move(block);
   }
+  layer.bytes = kept * 4 + layer.runs.size() * sizeof(LayerRun);
+  return true;
+}
+
+bool SdlRenderer::MakeStretchedLayerInFrame(Layer& layer) {
+  // As MakeStretchedLayer, with the frame's own pixels (to be drawn again) as the space SDL stretches
+  // the whole picture into, from the frame's corner: the tiles that change the frame are found there band
+  // by band, then copied out into a block of their size.
+  SDL_Surface* frame = FrameSurface();
+  int pw = 0, ph = 0;
+  Uint32 format = 0;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!frame || SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 ||
+      format != SDL_PIXELFORMAT_RGBA32 || !LockFrame(frame))
+    return false;
+  if (SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0) {
+    UnlockFrame(frame);
+    return false;
+  }
+  const SDL_Rect& dst = layer.dst;
+  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* into = dst.w <= frame->w && dst.h <= frame->h
+                          ? SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels, dst.w, dst.h, 32, frame->pitch,
+                                                               SDL_PIXELFORMAT_RGBA32)
+                          : nullptr;
+  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(into);
+  SDL_UnlockTexture(layer.picture);
+  if (!stretched) {
+    UnlockFrame(frame);
+    return false;
+  }
+  auto row = [&](int y) { return reinterpret_cast<const Uint8*>(FrameRow(frame, y)); };
+  std::size_t kept = 0;
+  for (int y = 0; y < dst.h; y += kTile) {
+    const int rows = std::min(kTile, dst.h - y);
+    const std::size_t first = layer.runs.size();
+    std::size_t stride = 0;
+    ForEachLiveRun([&](int r) { return row(y + r); }, dst.w, rows, layer.mode,
+                   [&](int x, int width) {
+                     layer.runs.push_back({{x, y, width, rows}, {}, kept + stride, 0});
+                     stride += static_cast<std::size_t>(width);
+                   });
+    for (std::size_t i = first; i < layer.runs.size(); ++i) layer.runs[i].stride = stride;
+    kept += stride * static_cast<std::size_t>(rows);
+  }
+  std::unique_ptr<Uint32[], FreeBlock> block(kept ? static_cast<Uint32*>(std::malloc(kept * 4)) : nullptr);
+  if (kept && !block) {
+    UnlockFrame(frame);
+    layer.runs.clear();
+    return false;
+  }
+  for (const LayerRun& run : layer.runs)
+    for (int r = 0; r < run.at.h; ++r) {
+      const auto* from4 = reinterpret_cast<const Uint32*>(row(run.at.y + r)) + run.at.x;
+      Uint32* to = &block[run.offset + static_cast<std::size_t>(r) * run.stride];
+      for (int x = 0; x < run.at.w; ++x) {  // RGBA bytes to ARGB words: red and blue change places
+        const Uint32 p = from4[x];
+        to[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      }
+    }
+  UnlockFrame(frame);
+  layer.pixels = std::move(block);
   layer.bytes = kept * 4 + layer.runs.size() * sizeof(LayerRun);
   return true;
 }

@@ -150,8 +150,19 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
     DrawInQuad(texture, corners, quad, 6, color, additive);
     return;
   }
-  const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x),
-                      std::fabs(ll.y - ul.y)};
+  SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x), std::fabs(ll.y - ul.y)};
+  // SDL lands a draw on whole pixels by cutting off the fractions: the size of a large picture (one
+  // that may be a layer) a rounding error short of a whole pixel (a screen-sized glow under a shaking
+  // camera, 1919.9999 rows high) is that pixel, so the draw keeps its size and its layer.
+  if (picture &&
+      static_cast<double>(dst.w) * dst.h * kMinLayerShare >= static_cast<double>(width_) * height_) {
+    auto whole = [](float v) {
+      const float r = std::round(v);
+      return std::fabs(v - r) < 1e-3f ? r : v;
+    };
+    dst.w = whole(dst.w);
+    dst.h = whole(dst.h);
+  }
   if (dst.w <= 0 || dst.h <= 0) return;
   const SDL_Color c = ToSdl(color);
   const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -266,9 +277,9 @@ void SdlRenderer::DropIdle() {
       it = pictures_.erase(it);
       continue;
     }
-    // A picture that only its layers have drawn for a while (a background, a ring) keeps no pixels of
-    // its own: a 1×1 stand-in keys its layers until it is drawn otherwise (Pixels).
-    if (!p.parked && p.texture && software_ && idle(p.pixelsUsed) &&
+    // A picture that only its layers have drawn for a few frames (a background, a ring) keeps no pixels
+    // of its own: a 1×1 stand-in keys its layers until it is drawn otherwise (Pixels).
+    if (!p.parked && p.texture && software_ && frameCount_ - p.pixelsUsed > kParkFrames &&
         std::any_of(layers_.begin(), layers_.end(),
                     [&p](const Layer& l) { return l.made && l.picture == p.texture; })) {
       if (SDL_Texture* standIn =
@@ -404,13 +415,24 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   screenToOutputX_ = static_cast<float>(width_) / static_cast<float>(screen.width());
   screenToOutputY_ = static_cast<float>(height_) / static_cast<float>(screen.height());
 
+  // A frame that shows a large translucent picture for the first time is drawn twice: the first pass
+  // finds the picture, which is then stretched into the frame's own pixels to make its layer, and the
+  // second pass draws the frame with it (no block of the picture's size is held on the way).
   engine::Camera* camera = engine::Camera::main(runtime);
-  Clear(camera ? camera->backgroundColor : Color::black());
-  drawn_.clear();
-  DrawWorld(runtime);
-  DrawVideo(runtime);
-  DrawUi(runtime);
-  FlushClear();
+  for (int pass = 0;; ++pass) {
+    deferring_ = pass == 0 && layerCache_ && FrameSurface() != nullptr;
+    layerWanted_ = false;
+    Clear(camera ? camera->backgroundColor : Color::black());
+    drawn_.clear();
+    DrawWorld(runtime);
+    DrawVideo(runtime);
+    DrawUi(runtime);
+    FlushClear();
+    if (!layerWanted_) break;
+    deferring_ = false;
+    MakeWantedLayers();
+  }
+  deferring_ = false;
 }
 
 void SdlRenderer::DrawWorld(engine::Runtime& runtime) {

@@ -113,6 +113,11 @@ class SdlRenderer {
   /// Pictures of at least this many pixels (512×512) let go of their textures when idle; smaller ones
   /// are kept for the renderer's life, as making them again would cost more than they hold.
   static constexpr int kLargePicturePixels = 512 * 512;
+  /// A picture that only its layers have drawn for this many frames lets go of its pixels (the library
+  /// makes them again when a draw needs them).
+  static constexpr int kParkFrames = 3;
+  /// A draw may be a layer when it covers at least 1/kMinLayerShare of the output.
+  static constexpr int kMinLayerShare = 8;
 
   /// The names of what the last frame drew, in drawing order: one entry per sprite, particle and UI
   /// graphic (a fully transparent graphic counts, drawn as nothing) and "focusRing" for the focus frame.
@@ -230,9 +235,19 @@ class SdlRenderer {
     std::int64_t lastUsed = 0;
     std::int64_t retryAt = 0;  // did not fit: not made again before this frame
     bool made = false;         // false: seen once, not made yet
+    bool wanted = false;       // to be made before the frame's next pass
   };
   /// Makes the layer: the grey levels of an opaque picture when it has them, else its scaled tiles.
-  bool MakeLayer(Layer& layer, bool tryGrey);
+  /// `inFrame`: the frame is drawn again from the start afterwards, so its pixels may serve as space.
+  bool MakeLayer(Layer& layer, bool tryGrey, bool inFrame);
+  enum class Made { Yes, NoRoom, Failed };
+  /// Makes the layer if it fits the layers' budget (else it is drawn directly for a while).
+  Made MakeWithinBudget(Layer& layer, bool tryGrey, bool inFrame);
+  /// Marks a draw to be made into a layer before the frame is drawn again; true (nothing drawn now).
+  bool Want(Layer& layer);
+  /// Makes the layers wanted by this pass of the frame, in the frame's pixels; true if any was made.
+  bool MakeWantedLayers();
+  bool MakeStretchedLayerInFrame(Layer& layer);
   bool MakeGreyLayer(Layer& layer);
   /// Draws an opaque layer's picture, scaled and untinted, straight into the frame as SDL's copy does,
   /// without SDL's frame-sized surface in between; false (nothing drawn) when it cannot.
@@ -266,6 +281,8 @@ class SdlRenderer {
   SDL_Renderer* renderer_;
   SDL_Texture* frame_ = nullptr;
   bool layerCache_ = true;
+  bool deferring_ = false;    // the frame's first pass: new translucent layers are made before a second
+  bool layerWanted_ = false;  // this pass wants a layer made (Want)
   std::vector<Layer> layers_;
   std::vector<Uint32> uniformRow_;  // one output row of a uniform picture's pixel
   int clipsAreCrops_ = -1;

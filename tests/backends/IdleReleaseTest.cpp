@@ -86,7 +86,8 @@ TEST_F(IdleReleaseTest, AClosedPanelLetsGoOfItsLabelLayerAndLargePictureAndOpens
 
 TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMadeAgainWhenNeeded) {
   // A grey background and a translucent ring, both layers: once only their layers have drawn them for a
-  // while their own pixels go; a new tint still draws from the layer, a new size makes the picture again.
+  // few frames their own pixels go; a new tint still draws from the layer, a new size makes the picture
+  // again.
   int made = 0;
   engine::PictureLibrary::Register("test/ringLayer", [&made] {
     ++made;
@@ -123,7 +124,7 @@ TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMad
   Draw(3);
   ASSERT_EQ(r.cachedLayers(), 2u);
   EXPECT_EQ(r.parkedPictureCount(), 0u);
-  Draw(SdlRenderer::kIdleFrames + 2);
+  Draw(SdlRenderer::kParkFrames + 2);
   EXPECT_EQ(r.parkedPictureCount(), 2u) << "both drawn only through their layers";
   const engine::Image parked = frame;
   back.color = {0.4f, 0.7f, 1, 1};
@@ -135,7 +136,7 @@ TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMad
 
   // Drawn at another size, the ring needs its pixels: made again, the same picture.
   back.color = {1, 1, 1, 1};
-  Draw(SdlRenderer::kIdleFrames + 4);  // the reference drew from the pixels: layers made again, parked again
+  Draw(SdlRenderer::kParkFrames + 4);  // the reference drew from the pixels: layers made again, parked again
   EXPECT_EQ(r.parkedPictureCount(), 2u);
   EXPECT_EQ(Differing(frame, parked), 0) << "parked pictures draw the same pixels";
   const int madeBefore = made;

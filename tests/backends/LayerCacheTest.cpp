@@ -171,6 +171,27 @@ TEST_F(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncached
   EXPECT_EQ(made, 2);
 }
 
+TEST_F(LayerCacheTest, AScreenSizedGlowUnderAShakingCameraKeepsOneLayer) {
+  // A glow exactly the screen's size (6.667 by 10 units: 200×300 pixels give or take a rounding error)
+  // shaken by part pixels: one size, one layer, made once and moved; each frame the uncached pixels.
+  engine::PictureLibrary::RegisterImage("test/edgeGlow", GreyPicture(20, 30, false));
+  MakeCamera({0.1f, 0.3f, 0.2f, 1});
+  MakeSprite("under", "test/red", {-1, 1, 0}, 0);
+  engine::SpriteRenderer& glow = MakeSprite("glow", "test/edgeGlow", {0, 0, 0}, 1);
+  glow.sprite = {.name = "test/edgeGlow", .width = 20, .height = 30, .pixelsPerUnit = 3};
+  glow.additive = true;
+  glow.color = {0.6f, 0.8f, 1, 0.8f};
+  const int madeBefore = Renderer().layersMade();
+  for (int i = 0; i < 24; ++i) {
+    const float t = static_cast<float>(i);
+    glow.transform().position({0.013f * t * std::sin(t), -0.011f * t * std::cos(1.7f * t), 0});
+    Draw(1);
+    ASSERT_EQ(Renderer().cachedLayers(), 1u) << "shake " << i;
+  }
+  EXPECT_EQ(Renderer().layersMade() - madeBefore, 1);
+  EXPECT_EQ(DifferingChannels(), 0);
+}
+
 TEST_F(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
   // A dim over the whole screen and past it, and small plain squares, blended and glowing, in and out
   // of the screen: each is its one pixel blended straight into the frame, as SDL's scaled draw gives.
