@@ -125,9 +125,9 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
       layer = &l;
       break;
     }
-  // A translucent picture inside the output is made into a layer in the frame itself, which is drawn
-  // again from the start (Draw), so no block of the draw's size is held; not while it changes size
-  // (a picture of which another draw was seen last frame), which is drawn directly.
+  // A translucent picture no larger than the output is made into a layer in the frame itself, which is
+  // then drawn again from the start (Draw), so no block of the draw's size is held; not while it changes
+  // size (a picture of which another draw was seen last frame), which is drawn directly.
   const bool deferrable = deferring_ && !greyCandidate && FrameSurface() != nullptr && dst.w <= width_ &&
                           dst.h <= height_ && (inside || ClippedDrawsAreCrops());
   if (!layer) {
@@ -145,8 +145,9 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
       if (oldest->texture) SDL_DestroyTexture(oldest->texture);
       layers_.erase(oldest);
     }
-    // A draw becomes a layer the second frame in a row it is seen: a picture that changes size every
-    // frame is drawn directly rather than made again and again.
+    // An opaque draw becomes a layer the second frame in a row it is seen, a translucent one at once
+    // where it can be made in the frame; a picture that changes size every frame is drawn directly
+    // rather than made again and again.
     layers_.push_back({.picture = texture,
                        .src = src,
                        .dst = dst,
