@@ -138,8 +138,7 @@ class Bench:
         screen): (peak resident KiB, CPU ms per frame) offscreen or in a window. Each run starts from a
         copy of the same data directory, a returning player's unless `first_launch`."""
         d = self.data_dir()
-        shutil.rmtree(d)
-        shutil.copytree(self.warm if first_launch else self.returning_player(), d)
+        shutil.copytree(self.warm if first_launch else self.returning_player(), d, dirs_exist_ok=True)
         argv = [self.game, "--autoplay", "--seed", "11", "--seconds", str(seconds), "--size", "1080x1920",
                 "--data-dir", d]
         env = dict(os.environ)

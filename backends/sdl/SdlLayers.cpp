@@ -48,6 +48,32 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
+/// A pixel's RGBA bytes read as a word, as an ARGB word: red and blue change places.
+constexpr Uint32 RgbaToArgb(Uint32 p) {
+  return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+}
+
+/// Stretches `src` of a picture texture (RGBA, streaming: the software renderer hands out its pixels)
+/// with SDL's own stretch into `w`×`h` RGBA pixels at `into`, rows `pitch` bytes apart; false when it
+/// cannot.
+bool StretchPicture(SDL_Texture* picture, const SDL_Rect& src, void* into, int w, int h, int pitch) {
+  int pw = 0, ph = 0;
+  Uint32 format = 0;
+  void* pixels = nullptr;
+  int pictureRowBytes = 0;
+  if (!into || SDL_QueryTexture(picture, &format, nullptr, &pw, &ph) != 0 ||
+      format != SDL_PIXELFORMAT_RGBA32 || SDL_LockTexture(picture, nullptr, &pixels, &pictureRowBytes) != 0)
+    return false;
+  SDL_Surface* from =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pictureRowBytes, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(into, w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+  const bool stretched = from && to && SDL_SoftStretchLinear(from, &src, to, nullptr) == 0;
+  SDL_FreeSurface(from);
+  SDL_FreeSurface(to);
+  SDL_UnlockTexture(picture);
+  return stretched;
+}
+
 /// Whether a pixel (RGBA bytes) leaves the frame as it is when blended in `mode` with any tint.
 bool Inert(const Uint8* p, SDL_BlendMode mode) {
   if (mode == SDL_BLENDMODE_BLEND) return p[3] == 0;
@@ -310,12 +336,6 @@ bool SdlRenderer::DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const
   if (!SDL_IntersectRect(&dst, &output, &shown)) return true;  // nothing shows
   if (!SameRect(shown, dst) && !ClippedDrawsAreCrops()) return false;
   if (src.w == dst.w && src.h == dst.h) return false;  // not scaled: SDL copies it as it is
-  int pw = 0, ph = 0;
-  Uint32 format = 0;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_QueryTexture(texture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
-    return false;
   // A small draw (a sprite, a particle) is stretched into a block kept for them; a large one, as SDL's
   // own draw does, into a block of its size held for the draw only.
   const std::size_t need = static_cast<std::size_t>(dst.w) * static_cast<std::size_t>(dst.h);
@@ -328,26 +348,14 @@ bool SdlRenderer::DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const
     large.reset(static_cast<Uint32*>(std::malloc(need * 4)));
     scratch = large.get();
   }
-  if (!scratch) return false;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into =
-      SDL_CreateRGBSurfaceWithFormatFrom(scratch, dst.w, dst.h, 32, dst.w * 4, SDL_PIXELFORMAT_RGBA32);
-  const bool stretched = from && into && SDL_SoftStretchLinear(from, &src, into, nullptr) == 0;
-  SDL_FreeSurface(from);
-  SDL_FreeSurface(into);
-  SDL_UnlockTexture(texture);
-  if (!stretched) return false;
+  if (!StretchPicture(texture, src, scratch, dst.w, dst.h, dst.w * 4)) return false;
   FlushClear();
   if (!LockFrame(frame)) return false;
   Uint32* row = uniformRow_.data();
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
     const Uint32* line = &scratch[static_cast<std::size_t>(y - dst.y) * static_cast<std::size_t>(dst.w) +
                                   static_cast<std::size_t>(shown.x - dst.x)];
-    for (int x = 0; x < shown.w; ++x) {
-      const Uint32 p = line[x];  // RGBA bytes to ARGB
-      row[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
+    for (int x = 0; x < shown.w; ++x) row[x] = RgbaToArgb(line[x]);
     BlendLayerRow(FrameRow(frame, y) + shown.x, row, shown.w, mode, tint);
   }
   UnlockFrame(frame);
@@ -392,29 +400,22 @@ bool SdlRenderer::ClippedDrawsAreCrops() {
   return ok;
 }
 
-bool SdlRenderer::PictureOpaque(SDL_Texture* texture) {
+const SdlRenderer::PictureTexture* SdlRenderer::PictureOf(SDL_Texture* texture) const {
   for (const auto& [name, p] : pictures_)
-    if (p.texture == texture) return p.opaque;
-  return false;
+    if (p.texture == texture) return &p;
+  return nullptr;
 }
 
-bool SdlRenderer::PictureSize(SDL_Texture* texture, int& width, int& height) const {
-  for (const auto& [name, p] : pictures_)
-    if (p.texture == texture) {
-      width = p.width;
-      height = p.height;
-      return true;
-    }
-  return false;
+bool SdlRenderer::PictureOpaque(SDL_Texture* texture) const {
+  const PictureTexture* p = PictureOf(texture);
+  return p && p->opaque;
 }
 
-bool SdlRenderer::PictureUniform(SDL_Texture* texture, Uint32& argb) {
-  for (const auto& [name, p] : pictures_)
-    if (p.texture == texture) {
-      argb = p.colour;
-      return p.uniform;
-    }
-  return false;
+bool SdlRenderer::PictureUniform(SDL_Texture* texture, Uint32& argb) const {
+  const PictureTexture* p = PictureOf(texture);
+  if (!p) return false;
+  argb = p->colour;
+  return p->uniform;
 }
 
 bool SdlRenderer::DrawUniform(const SDL_Rect& shown, Uint32 argb, SDL_Color tint, SDL_BlendMode mode) {
@@ -533,24 +534,9 @@ bool SdlRenderer::StretchIntoFrame(SDL_Texture* picture, const SDL_Rect& src, co
   if (!frame || !SDL_IntersectRect(&dst, &output, &shown) || !SameRect(shown, dst) ||
       (src.w == dst.w && src.h == dst.h))  // not scaled: SDL copies it as it is
     return false;
-  int pw = 0, ph = 0;
-  Uint32 format = 0;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_QueryTexture(picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32)
-    return false;
   if (!LockFrame(frame)) return false;
-  if (SDL_LockTexture(picture, nullptr, &pixels, &pitch) != 0) {
-    UnlockFrame(frame);
-    return false;
-  }
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into = SDL_CreateRGBSurfaceWithFormatFrom(FrameRow(frame, dst.y) + dst.x, dst.w, dst.h, 32,
-                                                         frame->pitch, SDL_PIXELFORMAT_RGBA32);
-  const bool stretched = from && into && SDL_SoftStretchLinear(from, &src, into, nullptr) == 0;
-  SDL_FreeSurface(from);
-  SDL_FreeSurface(into);
-  SDL_UnlockTexture(picture);
+  const bool stretched =
+      StretchPicture(picture, src, FrameRow(frame, dst.y) + dst.x, dst.w, dst.h, frame->pitch);
   if (stretched)
     for (int y = 0; y < dst.h; ++y) {
       Uint32* row = FrameRow(frame, dst.y + y) + dst.x;
@@ -662,24 +648,10 @@ bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
   // that change the frame are packed to the block's front, band by band, row by row (each only ever
   // moves towards the front), turned into the frame's order, and the block shrinks to them.
   // The picture's pixels are its (streaming) texture's: the software renderer hands them out as they are.
-  int pw = 0, ph = 0;
-  Uint32 format = 0;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 || format != SDL_PIXELFORMAT_RGBA32 ||
-      SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0)
-    return false;
   const std::size_t w = static_cast<std::size_t>(layer.dst.w), h = static_cast<std::size_t>(layer.dst.h);
   std::unique_ptr<Uint32[], FreeBlock> block(static_cast<Uint32*>(std::malloc(w * h * 4)));
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into = block ? SDL_CreateRGBSurfaceWithFormatFrom(block.get(), layer.dst.w, layer.dst.h, 32,
-                                                                 layer.dst.w * 4, SDL_PIXELFORMAT_RGBA32)
-                            : nullptr;
-  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
-  SDL_FreeSurface(from);
-  SDL_FreeSurface(into);
-  SDL_UnlockTexture(layer.picture);
-  if (!stretched) return false;
+  if (!StretchPicture(layer.picture, layer.src, block.get(), layer.dst.w, layer.dst.h, layer.dst.w * 4))
+    return false;
 
   std::size_t kept = 0;                    // pixels packed so far
   std::vector<std::pair<int, int>> spans;  // the band's runs: first column, width
@@ -706,10 +678,7 @@ bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
     }
     kept += stride * static_cast<std::size_t>(rows);
   }
-  for (std::size_t i = 0; i < kept; ++i) {  // RGBA bytes to ARGB words: red and blue change places
-    const Uint32 p = block[i];
-    block[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-  }
+  for (std::size_t i = 0; i < kept; ++i) block[i] = RgbaToArgb(block[i]);
   if (kept > 0) {
     Uint32* shrunk = static_cast<Uint32*>(std::realloc(block.get(), kept * 4));
     if (shrunk) {
@@ -727,28 +696,9 @@ bool SdlRenderer::MakeStretchedLayerInFrame(Layer& layer) {
   // the whole picture into, from the frame's corner: the tiles that change the frame are found there band
   // by band, then copied out into a block of their size.
   SDL_Surface* frame = FrameSurface();
-  int pw = 0, ph = 0;
-  Uint32 format = 0;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!frame || SDL_QueryTexture(layer.picture, &format, nullptr, &pw, &ph) != 0 ||
-      format != SDL_PIXELFORMAT_RGBA32 || !LockFrame(frame))
-    return false;
-  if (SDL_LockTexture(layer.picture, nullptr, &pixels, &pitch) != 0) {
-    UnlockFrame(frame);
-    return false;
-  }
   const SDL_Rect& dst = layer.dst;
-  SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, pw, ph, 32, pitch, SDL_PIXELFORMAT_RGBA32);
-  SDL_Surface* into = dst.w <= frame->w && dst.h <= frame->h
-                          ? SDL_CreateRGBSurfaceWithFormatFrom(frame->pixels, dst.w, dst.h, 32, frame->pitch,
-                                                               SDL_PIXELFORMAT_RGBA32)
-                          : nullptr;
-  const bool stretched = from && into && SDL_SoftStretchLinear(from, &layer.src, into, nullptr) == 0;
-  SDL_FreeSurface(from);
-  SDL_FreeSurface(into);
-  SDL_UnlockTexture(layer.picture);
-  if (!stretched) {
+  if (!frame || dst.w > frame->w || dst.h > frame->h || !LockFrame(frame)) return false;
+  if (!StretchPicture(layer.picture, layer.src, frame->pixels, dst.w, dst.h, frame->pitch)) {
     UnlockFrame(frame);
     return false;
   }
@@ -776,10 +726,7 @@ bool SdlRenderer::MakeStretchedLayerInFrame(Layer& layer) {
     for (int r = 0; r < run.at.h; ++r) {
       const auto* from4 = reinterpret_cast<const Uint32*>(row(run.at.y + r)) + run.at.x;
       Uint32* to = &block[run.offset + static_cast<std::size_t>(r) * run.stride];
-      for (int x = 0; x < run.at.w; ++x) {  // RGBA bytes to ARGB words: red and blue change places
-        const Uint32 p = from4[x];
-        to[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-      }
+      for (int x = 0; x < run.at.w; ++x) to[x] = RgbaToArgb(from4[x]);
     }
   UnlockFrame(frame);
   layer.pixels = std::move(block);

@@ -174,7 +174,12 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
     return;
   }
   int tw = 0, th = 0;
-  if (!PictureSize(texture, tw, th)) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (const PictureTexture* p = PictureOf(texture)) {  // a parked picture's stand-in is 1×1
+    tw = p->width;
+    th = p->height;
+  } else {
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  }
   const int sx = static_cast<int>(std::lround(u0 * static_cast<float>(tw)));
   const int sy = static_cast<int>(std::lround((1 - v1) * static_cast<float>(th)));
   const SDL_Rect src{sx, sy, std::max(1, static_cast<int>(std::lround(u1 * static_cast<float>(tw))) - sx),

@@ -267,14 +267,14 @@ class SdlRenderer {
   static Uint32* FrameRow(SDL_Surface* frame, int y);
   /// Frames can be read back (a frame texture, or the software renderer's window surface).
   bool FramesReadable() const { return frame_ != nullptr || software_; }
-  bool PictureOpaque(SDL_Texture* texture);
-  /// A picture texture's size in pixels (a parked picture's too); false for any other texture.
-  bool PictureSize(SDL_Texture* texture, int& width, int& height) const;
+  /// The picture whose texture (or a parked picture's stand-in) this is; nullptr for any other texture.
+  const PictureTexture* PictureOf(SDL_Texture* texture) const;
+  bool PictureOpaque(SDL_Texture* texture) const;
   /// Whether SDL draws a scaled picture that reaches past the target's edges as the part that shows of
   /// the same picture drawn whole (then such a draw is the same layer wherever it lands).
   bool ClippedDrawsAreCrops();
   /// Whether every pixel of the picture is the same (a plain fill scaled up: a dim); `argb` gets it.
-  bool PictureUniform(SDL_Texture* texture, Uint32& argb);
+  bool PictureUniform(SDL_Texture* texture, Uint32& argb) const;
   /// Blends a uniform picture's pixel over the part of `dst` inside the output, straight into the frame.
   bool DrawUniform(const SDL_Rect& dst, Uint32 argb, SDL_Color tint, SDL_BlendMode mode);
 
