@@ -42,6 +42,7 @@ std::uint64_t FreshSeed() {
 // set to any window.
 std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHooks& hooks,
                                              engine::Runtime& runtime, rg::RunServices& services,
+                                             const std::filesystem::path& dataDir,
                                              sdl::DisplayBackend*& window, std::string& error) {
   window = nullptr;
   if (options.mode == Mode::Headless) return std::make_unique<engine::HeadlessBackend>(options.fps);
@@ -55,6 +56,7 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHo
                                .fps = options.fps,
                                .hostPacesFrames = hooks.hostPacesFrames};
   if (windowed) {
+    config.musicDirectory = dataDir;  // made once, then read from there in every later run
     config.iconFile = hooks.windowIcon;
     if (hooks.rememberWindowPlacement) config.placement = LoadWindowPlacement();
   }
@@ -196,7 +198,7 @@ bool Session::Start(int& exitCode) {
     exitCode = 2;
     return false;
   }
-  backend = MakeBackend(options, hooks, rt, *services, window, error);
+  backend = MakeBackend(options, hooks, rt, *services, config.dataDir, window, error);
   if (!backend) {
     engine::Debug::LogError("Cannot start the display: " + error);
     exitCode = 1;

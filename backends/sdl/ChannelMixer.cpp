@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/sdl/PcmRing.h"
+
 namespace backends::sdl {
 
 namespace {
@@ -28,10 +30,17 @@ void ChannelMixer::Play(int channel, std::span<const std::uint8_t> pcm, bool loo
   c.playing = !pcm.empty();
   c.mono = mono;
   c.pcm = pcm;
+  c.ring = nullptr;
   c.position = 0;
   c.loop = loop;
   c.paused = false;
   c.started = now;
+}
+
+void ChannelMixer::PlayStream(int channel, PcmRing& ring, std::uint32_t now, bool mono) {
+  if (!Valid(channel)) return;
+  Channel& c = channels_[static_cast<std::size_t>(channel)];
+  c = Channel{.ring = &ring, .playing = true, .mono = mono, .volume = c.volume, .started = now};
 }
 
 std::span<ChannelMixer::Channel> ChannelMixer::Select(int channel) {
@@ -41,7 +50,10 @@ std::span<ChannelMixer::Channel> ChannelMixer::Select(int channel) {
 }
 
 void ChannelMixer::Halt(int channel) {
-  for (Channel& c : Select(channel)) c.playing = false;
+  for (Channel& c : Select(channel)) {
+    c.playing = false;
+    c.ring = nullptr;  // the device may let a halted stream's ring go
+  }
 }
 
 void ChannelMixer::SetVolume(int channel, int volume) {
@@ -98,23 +110,30 @@ void ChannelMixer::MixDirect(Channel& c, std::uint8_t* out, std::size_t bytes) {
   }
 }
 
-void ChannelMixer::MixMono(Channel& c, std::uint8_t* out, std::size_t bytes) {
+void ChannelMixer::AddMono(const std::uint8_t* from, std::size_t frames, std::uint8_t* out,
+                           int volume) const {
   const auto width = static_cast<std::size_t>(outputChannels_);
-  const std::size_t frameBytes = kSampleBytes * width;
-  const std::size_t frames = bytes / frameBytes;  // the device asks for whole frames
   std::int16_t spread[kMonoBlockFrames * kMaxOutputChannels];
-  std::size_t done = 0;
-  while (c.playing && done < frames) {
-    const std::size_t n =
-        std::min({(c.pcm.size() - c.position) / kSampleBytes, frames - done, kMonoBlockFrames});
-    const std::uint8_t* from = c.pcm.data() + c.position;
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t n = std::min(frames - done, kMonoBlockFrames);
     for (std::size_t i = 0; i < n; ++i) {
       std::int16_t sample;
-      std::memcpy(&sample, from + i * kSampleBytes, kSampleBytes);
+      std::memcpy(&sample, from + (done + i) * kSampleBytes, kSampleBytes);
       std::fill_n(spread + i * width, width, sample);
     }
-    SDL_MixAudioFormat(out + done * frameBytes, reinterpret_cast<const Uint8*>(spread), AUDIO_S16SYS,
-                       static_cast<Uint32>(n * frameBytes), c.volume);
+    SDL_MixAudioFormat(out + done * kSampleBytes * width, reinterpret_cast<const Uint8*>(spread),
+                       AUDIO_S16SYS, static_cast<Uint32>(n * kSampleBytes * width), volume);
+    done += n;
+  }
+}
+
+void ChannelMixer::MixMono(Channel& c, std::uint8_t* out, std::size_t bytes) {
+  const std::size_t frameBytes = kSampleBytes * static_cast<std::size_t>(outputChannels_);
+  const std::size_t frames = bytes / frameBytes;  // the device asks for whole frames
+  std::size_t done = 0;
+  while (c.playing && done < frames) {
+    const std::size_t n = std::min((c.pcm.size() - c.position) / kSampleBytes, frames - done);
+    AddMono(c.pcm.data() + c.position, n, out + done * frameBytes, c.volume);
     c.position += n * kSampleBytes;
     done += n;
     if (c.position == c.pcm.size()) {
@@ -124,11 +143,42 @@ void ChannelMixer::MixMono(Channel& c, std::uint8_t* out, std::size_t bytes) {
   }
 }
 
+void ChannelMixer::MixStream(Channel& c, std::uint8_t* out, std::size_t bytes) {
+  const bool spread = c.mono && outputChannels_ > 1;
+  const std::size_t outFrame = kSampleBytes * static_cast<std::size_t>(outputChannels_);
+  const std::size_t inFrame = c.mono ? kSampleBytes : outFrame;  // what a frame is in the ring
+  std::uint8_t block[kMonoBlockFrames * kSampleBytes * kMaxOutputChannels];
+  const std::size_t blockFrames = sizeof(block) / inFrame;
+  std::size_t done = 0;  // frames of the output
+  const std::size_t frames = bytes / outFrame;
+  while (done < frames) {
+    const std::size_t got =
+        c.ring->Read(block, std::min(frames - done, blockFrames) * inFrame, inFrame) / inFrame;
+    if (got == 0) {
+      if (c.ring->Drained(inFrame)) {
+        c.playing = false;
+        c.ring = nullptr;
+      } else {
+        c.ring->NoteStarved();
+      }
+      return;
+    }
+    if (spread)
+      AddMono(block, got, out + done * outFrame, c.volume);
+    else
+      SDL_MixAudioFormat(out + done * outFrame, block, AUDIO_S16SYS, static_cast<Uint32>(got * inFrame),
+                         c.volume);
+    done += got;
+  }
+}
+
 void ChannelMixer::Mix(std::uint8_t* out, std::size_t bytes) {
   std::memset(out, 0, bytes);  // silence of signed samples
   for (Channel& c : channels_) {
     if (!c.playing || c.paused) continue;
-    if (c.mono && outputChannels_ > 1)
+    if (c.ring)
+      MixStream(c, out, bytes);
+    else if (c.mono && outputChannels_ > 1)
       MixMono(c, out, bytes);
     else
       MixDirect(c, out, bytes);

@@ -15,6 +15,12 @@
 /// just before it is added, a block at a time on the stack. That is the frame SDL's conversion to the
 /// output's channel count made of it, so the two mix to the same samples.
 ///
+/// A channel may also play a stream: PCM that a PcmRing brings a little at a time (music read from its
+/// file as it plays). The mixer takes from the ring what each buffer needs and adds it exactly as it
+/// would the same bytes of a chunk, so a stream of a chunk's bytes (looped by the ring's writer) mixes
+/// to the chunk's samples. When the ring has less than a buffer needs, the channel adds what there is
+/// and keeps its place (the sound comes late, never garbled); it stops when the ring is drained.
+///
 /// Not thread-safe: the device runs Mix on SDL's audio thread inside SDL's device lock, and makes
 /// every other call holding the same lock (SDL_LockAudioDevice).
 #include <cstddef>
@@ -23,6 +29,8 @@
 #include <vector>
 
 namespace backends::sdl {
+
+class PcmRing;
 
 class ChannelMixer {
  public:
@@ -42,6 +50,9 @@ class ChannelMixer {
   /// (Oldest compares them). `mono`: one sample a frame, for every channel of the output; otherwise
   /// the chunk is in the output's frames. An empty chunk halts the channel.
   void Play(int channel, std::span<const std::uint8_t> pcm, bool loop, std::uint32_t now, bool mono = false);
+  /// Plays what `ring` brings on the channel, and unpauses the channel; it must outlive the play (until
+  /// the channel is halted or plays something else). `mono` as for Play. Looping is the ring writer's.
+  void PlayStream(int channel, PcmRing& ring, std::uint32_t now, bool mono = false);
   /// Stops the channel; -1 stops every channel.
   void Halt(int channel);
   /// 0 (silent) to kMaxVolume (as the chunk is); clamped.
@@ -65,6 +76,7 @@ class ChannelMixer {
  private:
   struct Channel {
     std::span<const std::uint8_t> pcm;
+    PcmRing* ring = nullptr;   // a stream: the bytes come from here, not from pcm
     std::size_t position = 0;  // bytes of pcm already played
     bool playing = false, loop = false, paused = false, mono = false;
     int volume = kMaxVolume;
@@ -78,6 +90,10 @@ class ChannelMixer {
   /// written to every output channel first.
   void MixDirect(Channel& c, std::uint8_t* out, std::size_t bytes);
   void MixMono(Channel& c, std::uint8_t* out, std::size_t bytes);
+  /// Adds what the channel's ring holds, up to `bytes` of the output.
+  void MixStream(Channel& c, std::uint8_t* out, std::size_t bytes);
+  /// Adds `frames` mono samples at `from`, each written to every output channel, into `out`.
+  void AddMono(const std::uint8_t* from, std::size_t frames, std::uint8_t* out, int volume) const;
 
   std::vector<Channel> channels_;
   int outputChannels_;

@@ -1,7 +1,10 @@
 #include "backends/sdl/SdlAudioDevice.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -13,6 +16,8 @@ namespace backends::sdl {
 namespace {
 constexpr int kMusicChannel = 0;  // the one-shots take the channels after it
 constexpr int kFrequency = 44100, kOutputChannels = 2, kBufferFrames = 1024;
+// How often the streaming thread tops its ring up: a 64 KiB ring holds 370 ms of stereo sound or more.
+constexpr auto kStreamPeriod = std::chrono::milliseconds(10);
 bool gOpen = false;  // the game has one sound: one device at a time
 
 // Reads the audio lock for the span of a scope: the mixer changes only between two buffers.
@@ -28,7 +33,8 @@ class AudioLock {
 };
 }  // namespace
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int oneShotChannels) {
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int oneShotChannels,
+                                                     std::filesystem::path musicDirectory) {
   if (gOpen) {
     error = "an audio device is open already";
     return nullptr;
@@ -56,27 +62,36 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int one
   }
   gOpen = true;
   mixer->SetOutputChannels(got.channels);  // before the first buffer: the device opens paused
-  std::unique_ptr<SdlAudioDevice> opened(
-      new SdlAudioDevice(device, std::move(mixer), got.freq, got.format, got.channels, oneShotChannels));
+  std::unique_ptr<SdlAudioDevice> opened(new SdlAudioDevice(device, std::move(mixer), got.freq, got.format,
+                                                            got.channels, oneShotChannels,
+                                                            std::move(musicDirectory)));
   SDL_PauseAudioDevice(device, 0);  // buffers are asked for from now on
   return opened;
 }
 
 SdlAudioDevice::SdlAudioDevice(SDL_AudioDeviceID device, std::unique_ptr<ChannelMixer> mixer, int frequency,
-                               Uint16 format, int channels, int oneShotChannels)
+                               Uint16 format, int channels, int oneShotChannels,
+                               std::filesystem::path musicDirectory)
     : device_(device),
       mixer_(std::move(mixer)),
       frequency_(frequency),
       format_(format),
       channels_(channels),
-      oneShotChannels_(oneShotChannels) {}
+      oneShotChannels_(oneShotChannels),
+      musicDirectory_(std::move(musicDirectory)) {}
 
 SdlAudioDevice::~SdlAudioDevice() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     music_ = {};
+    {
+      AudioLock audio(device_);
+      mixer_->Halt(kMusicChannel);
+    }
+    RetireMusicJob();
   }
   for (std::thread& w : workers_) w.join();
+  JoinRetiredJobs(true);
   SDL_CloseAudioDevice(device_);  // no buffer is mixed after this: the chunks may go
   chunks_.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -220,9 +235,18 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
     AudioLock audio(device_);
     mixer_->Halt(kMusicChannel);
   }
+  // A job still making this clip's file plays the new wish when it is ready; any other job ends.
+  if (musicJob_ && (musicJob_->decided || !(musicJob_->clip == clip))) RetireMusicJob();
+  JoinRetiredJobs(false);
   music_ = {clip, loop, volume};
   if (!clip.valid()) return;
   const bool converted = chunks_.count(clip.id()) != 0;
+  if (!converted && !MusicFileFor(clip).empty()) {
+    if (musicJob_ || StartMusicJob(clip)) return;
+    if (warned_.insert("stream " + clip.name()).second)
+      engine::Debug::Log("Music \"" + clip.name() +
+                         "\" is held in memory: no thread can stream it from its file");
+  }
   if (converted || clip.samplesReady()) {
     if (const Converted* chunk = ChunkFor(clip)) PlayMusicNow(*chunk, loop, volume);
     return;
@@ -244,6 +268,150 @@ void SdlAudioDevice::StartMusic(const engine::AudioClip& clip, bool loop, float 
   }
 }
 
+std::filesystem::path SdlAudioDevice::MusicFileFor(const engine::AudioClip& clip) const {
+  if (musicDirectory_.empty() || clip.recipe().empty() || clip.name().empty()) return {};
+  for (char c : clip.name())
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return {};
+  return musicDirectory_ / (clip.name() + ".pcm");
+}
+
+std::string SdlAudioDevice::MusicKeyFor(const engine::AudioClip& clip) const {
+  char format[8];
+  std::snprintf(format, sizeof format, "%04x", static_cast<unsigned>(format_));
+  const int outChannels = clip.channels() == 1 ? 1 : channels_;
+  return clip.recipe() + "; " + std::to_string(clip.frames()) + " frames of " +
+         std::to_string(clip.channels()) + " channels at " + std::to_string(clip.frequency()) +
+         " Hz; as SDL audio format " + format + ", " + std::to_string(outChannels) + " channels at " +
+         std::to_string(frequency_) + " Hz";
+}
+
+bool SdlAudioDevice::StartMusicJob(const engine::AudioClip& clip) {
+  auto job = std::make_shared<MusicJob>();
+  job->clip = clip;
+  try {
+    // The job lives until its thread is joined (musicJob_, then retired_), so the thread may hold it bare.
+    job->thread = std::thread([this, raw = job.get()] {
+      RunMusicJob(*raw);
+      raw->done = true;
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  musicJob_ = std::move(job);  // the thread waits for mutex_ before it reads this
+  return true;
+}
+
+void SdlAudioDevice::Settle(MusicJob& job) {
+  {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.settled = true;
+  }
+  job.wake.notify_all();
+}
+
+void SdlAudioDevice::PlayStreamIfWished(MusicJob& job, std::unique_ptr<MusicStream> stream) {
+  job.decided = true;
+  if (musicJob_.get() != &job || job.stop || !(music_.clip == job.clip)) return;
+  stream->SetLoop(music_.loop);
+  stream->Fill();  // a full ring before the first buffer
+  job.stream = std::move(stream);
+  AudioLock audio(device_);
+  mixer_->SetVolume(kMusicChannel, Volume(music_.volume));
+  mixer_->PlayStream(kMusicChannel, job.stream->ring(), SDL_GetTicks(), job.clip.channels() == 1);
+  if (paused_) mixer_->Pause(kMusicChannel);
+}
+
+void SdlAudioDevice::RunMusicJob(MusicJob& job) {
+  const engine::AudioClip& clip = job.clip;
+  const std::filesystem::path path = MusicFileFor(clip);
+  const std::string key = MusicKeyFor(clip);
+  auto stream = std::make_unique<MusicStream>();
+  std::string why;
+  const MusicFile::State found = stream->Open(path, key, why);
+  if (found != MusicFile::State::Open) {
+    if (found == MusicFile::State::Rejected)
+      engine::Debug::LogWarning("Music file " + why + "; it is made again");
+    // Made and converted here, as on a first play without a file; written, then let go.
+    std::string error;
+    std::unique_ptr<Converted> made = Convert(clip, error);
+    std::string kept;
+    if (made && (!MusicFile::Write(path, key, made->pcm, kept) ||
+                 stream->Open(path, key, kept) != MusicFile::State::Open)) {
+      // The data directory cannot keep it: held in memory as a chunk, as music without a file is.
+      std::lock_guard<std::mutex> lock(mutex_);
+      engine::Debug::LogWarning("Music \"" + clip.name() + "\" is held in memory (" +
+                                std::to_string(made->pcm.size() / 1024) +
+                                " KiB): it cannot be kept in the data directory: " + kept);
+      const Converted* chunk = Adopt(clip, std::move(made), error);
+      job.decided = true;
+      if (chunk && musicJob_.get() == &job && !job.stop && music_.clip == clip)
+        PlayMusicNow(*chunk, music_.loop, music_.volume);
+      Settle(job);
+      return;
+    }
+    if (!made) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Adopt(clip, nullptr, error);  // its one warning
+      job.decided = true;
+      Settle(job);
+      return;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PlayStreamIfWished(job, std::move(stream));
+  }
+  Settle(job);
+  // Streams until the job is retired: the ring is topped up every period, long before it runs dry.
+  std::unique_lock<std::mutex> lock(job.mutex);
+  while (job.stream && !job.stop) {
+    lock.unlock();
+    if (!job.stream->Fill())
+      engine::Debug::LogWarning("Music file " + path.string() + " cannot be read any more; the music stops");
+    lock.lock();
+    if (job.stream->ended()) break;
+    job.wake.wait_for(lock, kStreamPeriod, [&job] { return job.stop.load(); });
+  }
+}
+
+void SdlAudioDevice::RetireMusicJob() {
+  if (!musicJob_) return;
+  {
+    std::lock_guard<std::mutex> lock(musicJob_->mutex);
+    musicJob_->stop = true;
+  }
+  musicJob_->wake.notify_all();
+  retired_.push_back(std::move(musicJob_));
+  musicJob_.reset();
+}
+
+void SdlAudioDevice::JoinRetiredJobs(bool all) {
+  std::vector<std::shared_ptr<MusicJob>> joining;
+  if (all) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    joining.swap(retired_);
+  } else {
+    // Called with mutex_ held: only threads that have ended, which need it no more.
+    auto ended =
+        std::stable_partition(retired_.begin(), retired_.end(), [](const auto& job) { return !job->done; });
+    joining.assign(std::make_move_iterator(ended), std::make_move_iterator(retired_.end()));
+    retired_.erase(ended, retired_.end());
+  }
+  for (const auto& job : joining) job->thread.join();
+}
+
+bool SdlAudioDevice::musicStreamed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!musicJob_ || !musicJob_->stream) return false;
+  AudioLock audio(device_);
+  return mixer_->Playing(kMusicChannel);
+}
+
+std::uint32_t SdlAudioDevice::musicStarved() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return musicJob_ && musicJob_->stream ? musicJob_->stream->ring().starved() : 0;
+}
+
 void SdlAudioDevice::RunDeferredWork() {
   std::vector<std::function<void()>> work;
   {
@@ -256,18 +424,29 @@ void SdlAudioDevice::RunDeferredWork() {
 void SdlAudioDevice::WaitForMusic() {
   RunDeferredWork();
   std::vector<std::thread> workers;
+  std::shared_ptr<MusicJob> job;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     workers.swap(workers_);
+    job = musicJob_;
   }
   for (std::thread& w : workers) w.join();
+  if (job) {
+    std::unique_lock<std::mutex> lock(job->mutex);
+    job->wake.wait(lock, [&job] { return job->settled.load(); });
+  }
+  JoinRetiredJobs(true);
 }
 
 void SdlAudioDevice::StopMusic() {
   std::lock_guard<std::mutex> lock(mutex_);
   music_ = {};
-  AudioLock audio(device_);
-  mixer_->Halt(kMusicChannel);
+  {
+    AudioLock audio(device_);
+    mixer_->Halt(kMusicChannel);
+  }
+  // A job still making the file finishes it for the next start, and plays nothing.
+  if (musicJob_ && musicJob_->decided) RetireMusicJob();
 }
 
 void SdlAudioDevice::PlayOneShot(const engine::AudioClip& clip, engine::Vector3 /*position*/, float volume) {

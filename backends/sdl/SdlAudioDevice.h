@@ -13,13 +13,27 @@
 /// worker thread and starts when it is ready, unless it was stopped or replaced in the meantime; the
 /// frame that asked for it never waits. Effects are short and are made on their first play.
 ///
+/// Music kept on disk: given a directory (the game's data directory), music with a recipe (AudioClip::
+/// FromSynthesis) is not held in memory while it plays. Its first play makes and converts it on the
+/// worker as above, writes the converted loop to "<clip name>.pcm" there (MusicFile: keyed by the recipe
+/// and the device's format, rate and channels) and lets every sample go; later plays, in this run or
+/// the next, find the file and make nothing. The worker then stays as the music's streaming thread: it
+/// reads the file into a 64 KiB ring ahead of the mixer (MusicStream), and the audio callback only
+/// copies from the ring, so it never waits on the disk. A file that is missing, foreign, truncated or
+/// damaged is made again. Where the file cannot be written or read back (a read-only or full data
+/// directory), or no thread can start, the music is held in memory as a converted chunk as before, with
+/// one log line saying why.
+///
 /// The output is SDL's default device at 44100 Hz, signed 16-bit stereo, 1024 frames a buffer (rate
 /// and channel count as the device prefers), the format SDL_mixer opened, so clips convert and mix to
 /// the same samples. At most one device is open at a time: the game has one sound. The device opens and
 /// closes SDL's audio subsystem itself, so it may outlive the backend that created it.
 #include <SDL.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +45,7 @@
 #include <vector>
 
 #include "backends/sdl/ChannelMixer.h"
+#include "backends/sdl/MusicStream.h"
 #include "engine/audio/AudioDevice.h"
 
 namespace backends::sdl {
@@ -43,8 +58,10 @@ class SdlAudioDevice final : public engine::AudioDevice {
   static constexpr int kConvertBlockFrames = 16384, kConvertSlackFrames = 64;
 
   /// Opens the default audio output; nullptr, with the reason in `error`, when there is none.
+  /// `musicDirectory`: where music is kept between runs (see above); empty: music is held in memory.
   static std::unique_ptr<SdlAudioDevice> Open(std::string& error,
-                                              int oneShotChannels = kDefaultOneShotChannels);
+                                              int oneShotChannels = kDefaultOneShotChannels,
+                                              std::filesystem::path musicDirectory = {});
   ~SdlAudioDevice() override;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -59,10 +76,19 @@ class SdlAudioDevice final : public engine::AudioDevice {
   bool musicPlaying() const;
   /// One-shot channels sounding now.
   int oneShotsPlaying() const;
-  /// Clips converted so far.
+  /// Clips converted and held in memory so far (music played from its file is not one of them).
   std::size_t convertedClips() const;
-  /// Waits until music being made on the worker is ready (and started, if still wanted).
+  /// Whether the music player plays music from its file now.
+  bool musicStreamed() const;
+  /// Times the streamed music's ring had less than a buffer needed (the streaming thread fell behind).
+  std::uint32_t musicStarved() const;
+  /// Waits until music being made on the worker is ready (and started, if still wanted), and for music
+  /// from its file until it plays or cannot.
   void WaitForMusic();
+  /// The file that music of this clip is kept in on this device; empty when it is not kept.
+  std::filesystem::path MusicFileFor(const engine::AudioClip& clip) const;
+  /// What that file is keyed by: the clip's recipe, frames and channels, and the device's format.
+  std::string MusicKeyFor(const engine::AudioClip& clip) const;
   /// Where no thread can start (a browser page without shared memory) music is made here instead, on
   /// the calling thread: the backend calls this at the start of each frame, so a first frame is never
   /// held up by it. Does nothing when nothing waits.
@@ -91,8 +117,21 @@ class SdlAudioDevice final : public engine::AudioDevice {
     float volume = 1;
   };
 
+  /// The music played from its file: the thread that makes the file when needed and then streams it.
+  struct MusicJob {
+    engine::AudioClip clip;
+    std::unique_ptr<MusicStream> stream;  // the mixer reads its ring while the job is the device's
+    bool decided = false;                 // it plays, or never will (guarded by the device's mutex_)
+    std::atomic<bool> stop{false};        // retired: the thread ends as soon as it can
+    std::atomic<bool> settled{false};     // decided, as WaitForMusic sees it
+    std::atomic<bool> done{false};        // the thread has nothing left to do: joining it is instant
+    std::mutex mutex;                     // for `wake` alone; never held while taking mutex_
+    std::condition_variable wake;         // stop or settled changed
+    std::thread thread;
+  };
+
   SdlAudioDevice(SDL_AudioDeviceID device, std::unique_ptr<ChannelMixer> mixer, int frequency, Uint16 format,
-                 int channels, int oneShotChannels);
+                 int channels, int oneShotChannels, std::filesystem::path musicDirectory);
   /// The converted chunk of the clip, made now when needed; nullptr when it cannot be. Call with
   /// mutex_ held.
   const Converted* ChunkFor(const engine::AudioClip& clip);
@@ -105,6 +144,20 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// Plays on the mixer's channel at the volume, paused at once while the device is (audio locked).
   void PlayOn(int channel, const Converted& chunk, bool loop, float volume);
   static int Volume(float volume);
+  /// Starts the clip's music from its file on a thread of its own; false when no thread can start.
+  /// Call with mutex_ held, the music channel halted.
+  bool StartMusicJob(const engine::AudioClip& clip);
+  /// What the music job's thread does: make the file when needed, play it, keep the ring filled.
+  void RunMusicJob(MusicJob& job);
+  /// The job stops (the mixer no longer reads its ring); its thread is joined later. Call with mutex_
+  /// held, the music channel halted.
+  void RetireMusicJob();
+  /// Joins the threads of retired jobs that have ended (all of them, when `all`).
+  void JoinRetiredJobs(bool all);
+  /// Plays the job's stream when the job is still the device's and its clip still wished; marks the job
+  /// decided either way. Call with mutex_ held.
+  void PlayStreamIfWished(MusicJob& job, std::unique_ptr<MusicStream> stream);
+  static void Settle(MusicJob& job);
   static void SDLCALL MixCallback(void* mixer, Uint8* stream, int bytes);
 
   SDL_AudioDeviceID device_;
@@ -124,6 +177,9 @@ class SdlAudioDevice final : public engine::AudioDevice {
   std::set<const void*> converting_;
   std::vector<std::thread> workers_;
   std::vector<std::function<void()>> deferred_;  // work for RunDeferredWork (guarded by mutex_)
+  std::filesystem::path musicDirectory_;
+  std::shared_ptr<MusicJob> musicJob_;              // the music played from its file (mutex_)
+  std::vector<std::shared_ptr<MusicJob>> retired_;  // stopped, their threads not joined yet (mutex_)
 };
 
 }  // namespace backends::sdl

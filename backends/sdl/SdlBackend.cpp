@@ -527,7 +527,8 @@ std::unique_ptr<SdlBackend> CreateSdlBackend(engine::Runtime& runtime, const Sdl
     runtime.AddModule<SdlDrawModule>(runtime, backend->renderer_);
   if (config.mode == SdlMode::Window && config.audio) {
     std::string audioError;
-    if (std::unique_ptr<SdlAudioDevice> device = SdlAudioDevice::Open(audioError))
+    if (std::unique_ptr<SdlAudioDevice> device =
+            SdlAudioDevice::Open(audioError, SdlAudioDevice::kDefaultOneShotChannels, config.musicDirectory))
       engine::InstallAudio(runtime, std::move(device));
     else
       engine::Debug::LogWarning("No sound: " + audioError + "; the game runs silent");

@@ -25,6 +25,7 @@
 /// `engine::RunMainLoop(runtime, *backend, limits)`. Destroy the backend before SDL_Quit (the app
 /// never calls it; subsystems are released by their owners).
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ struct SdlBackendConfig {
   int fps = 60;               ///< offscreen: the fixed frame rate; window: the pace without vsync
   float maxFrameTime = 0.1f;  ///< window: the longest frame the real clock reports, seconds
   bool audio = true;          ///< window: open the audio device
+  /// Window: where the audio device keeps the music it made, between runs (the game's data directory);
+  /// empty: the music is made in every run and held in memory (SdlAudioDevice.h).
+  std::filesystem::path musicDirectory;
   /// The host calls every frame and paces them (a browser's animation frames): the backend never waits
   /// (no pacing, no sleeping while suspended), and only a hidden page suspends, not a lost focus;
   /// frames are drawn straight into the canvas (SdlRenderer::DrawStraightToWindow).

@@ -15,6 +15,7 @@ AudioClip AudioClip::FromSamples(std::string name, std::vector<float> samples, i
   d->channels = std::max(1, channels);
   d->frequency = std::max(1, frequency);
   const std::size_t frames = samples.size() / static_cast<std::size_t>(d->channels);  // whole frames only
+  d->sampleCount = frames * static_cast<std::size_t>(d->channels);
   d->seconds = static_cast<float>(frames) / static_cast<float>(d->frequency);
   d->samples = std::move(samples);
   AudioClip clip;
@@ -23,9 +24,10 @@ AudioClip AudioClip::FromSamples(std::string name, std::vector<float> samples, i
 }
 
 AudioClip AudioClip::FromSynthesis(std::string name, int frames, std::function<std::vector<float>()> make,
-                                   int channels, int frequency) {
+                                   int channels, int frequency, std::string recipe) {
   auto d = std::make_shared<Data>();
   d->name = std::move(name);
+  d->recipe = std::move(recipe);
   d->channels = std::max(1, channels);
   d->frequency = std::max(1, frequency);
   frames = std::max(0, frames);
@@ -90,6 +92,12 @@ bool AudioClip::samplesReady() const {
 }
 const std::string& AudioClip::generator() const {
   return data_ ? data_->generator : kEmpty;
+}
+const std::string& AudioClip::recipe() const {
+  return data_ ? data_->recipe : kEmpty;
+}
+std::size_t AudioClip::frames() const {
+  return data_ ? data_->sampleCount / static_cast<std::size_t>(data_->channels) : 0;
 }
 
 }  // namespace engine

@@ -21,9 +21,11 @@ class AudioClip {
   static AudioClip FromSamples(std::string name, std::vector<float> samples, int channels = 1,
                                int frequency = 44100);
   /// A PCM clip of `frames` frames whose samples `make` produces on first use; what it returns is cut
-  /// or padded with silence to exactly `frames` × `channels` samples.
+  /// or padded with silence to exactly `frames` × `channels` samples. `recipe` names how `make` makes
+  /// them, with a version that changes whenever the samples would: a backend may keep what it made of
+  /// them between runs under that name. Empty: nothing is kept, the samples are made in every run.
   static AudioClip FromSynthesis(std::string name, int frames, std::function<std::vector<float>()> make,
-                                 int channels = 1, int frequency = 44100);
+                                 int channels = 1, int frequency = 44100, std::string recipe = {});
   /// A clip that a backend synthesises from `generatorId`, lasting `seconds`.
   static AudioClip FromGenerator(std::string name, std::string generatorId, float seconds);
 
@@ -44,6 +46,10 @@ class AudioClip {
   bool samplesReady() const;
   /// The generator id; empty for a PCM clip.
   const std::string& generator() const;
+  /// What makes a synthesized clip's samples, the same in every run (see FromSynthesis); often empty.
+  const std::string& recipe() const;
+  /// Frames of sound (of a PCM clip; 0 for a generator clip), known before the samples are made.
+  std::size_t frames() const;
 
   bool valid() const { return data_ != nullptr; }
   /// The same for every copy of one clip and different between clips (a cache key); nullptr when empty.
@@ -61,6 +67,7 @@ class AudioClip {
     mutable std::atomic<bool> ready{true};
     std::size_t sampleCount = 0;
     std::string generator;
+    std::string recipe;
     int channels = 1;
     int frequency = 44100;
     float seconds = 0;

@@ -106,6 +106,10 @@ void AddShaker(std::vector<float>& loop, int start, float level, synth::NoiseSou
 
 extern const int kMusicLoopFrames;
 const int kMusicLoopFrames = kLoopFrames;
+// What a backend keeps the made loop under between runs: the number goes up with every change to what
+// SynthesizeMusic makes (a note, a level, the synth's voices), so that no run plays an older loop.
+extern const char* const kMusicRecipe;
+const char* const kMusicRecipe = "music loop 1";
 
 std::vector<float> SynthesizeMusic() {
   std::vector<float> loop(static_cast<std::size_t>(kLoopFrames), 0.0f);

@@ -18,6 +18,7 @@ namespace rg {
 // The music lives in Music.cpp.
 std::vector<float> SynthesizeMusic();
 extern const int kMusicLoopFrames;
+extern const char* const kMusicRecipe;
 
 namespace {
 
@@ -208,8 +209,10 @@ std::vector<float> Samples(Sound sound) {
 /// The clip made once per process; its samples wait for the first play.
 engine::AudioClip Lazy(Sound sound) {
   const SoundInfo info = Info(sound);
+  // Only the music is worth keeping between runs: the effects are made in a few milliseconds.
   return engine::AudioClip::FromSynthesis(
-      info.name, info.frames, [sound] { return Samples(sound); }, 1, kRate);
+      info.name, info.frames, [sound] { return Samples(sound); }, 1, kRate,
+      sound == Sound::Music ? kMusicRecipe : "");
 }
 
 }  // namespace
