@@ -65,33 +65,94 @@ std::uint64_t MusicFile::Checksum(std::span<const std::uint8_t> bytes, std::uint
   return hash;
 }
 
-bool MusicFile::Write(const std::filesystem::path& path, const std::string& key,
-                      std::span<const std::uint8_t> pcm, std::string& error) {
-  if (key.size() > kMaxKeyBytes || pcm.empty()) {
-    error = "nothing to keep";
+MusicFile::Writer::~Writer() {
+  Abandon();
+}
+
+void MusicFile::Writer::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temporary_.c_str());
+}
+
+bool MusicFile::Writer::Begin(const std::filesystem::path& path, const std::string& key) {
+  Abandon();
+  error_.clear();
+  size_ = 0;
+  checksum_ = kChecksumStart;
+  path_ = path;
+  temporary_ = path;
+  temporary_ += ".tmp";
+  if (key.size() > kMaxKeyBytes) {
+    error_ = "its key is too long";
     return false;
   }
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = Reason("cannot create", temporary);
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    error_ = Reason("cannot create", temporary_);
     return false;
   }
   const std::uint32_t version = kLayoutVersion, keyBytes = static_cast<std::uint32_t>(key.size());
-  const std::uint64_t size = pcm.size(), checksum = Checksum(pcm);
-  const bool written = WriteAll(fd, kMagic, sizeof kMagic) && WriteAll(fd, &version, sizeof version) &&
-                       WriteAll(fd, &keyBytes, sizeof keyBytes) && WriteAll(fd, key.data(), key.size()) &&
-                       WriteAll(fd, &size, sizeof size) && WriteAll(fd, &checksum, sizeof checksum) &&
-                       WriteAll(fd, pcm.data(), pcm.size()) && ::fsync(fd) == 0;
-  if (!written) error = Reason("cannot write", temporary);
-  if (::close(fd) != 0 && written) error = Reason("cannot write", temporary);
-  if (!error.empty() || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    if (error.empty()) error = Reason("cannot rename the new file to", path);
-    ::unlink(temporary.c_str());
+  const std::uint64_t unknown[2] = {0, 0};  // the length and the checksum, written by Commit
+  sizeAt_ = sizeof kMagic + sizeof version + sizeof keyBytes + key.size();
+  if (!(WriteAll(fd_, kMagic, sizeof kMagic) && WriteAll(fd_, &version, sizeof version) &&
+        WriteAll(fd_, &keyBytes, sizeof keyBytes) && WriteAll(fd_, key.data(), key.size()) &&
+        WriteAll(fd_, unknown, sizeof unknown))) {
+    error_ = Reason("cannot write", temporary_);
+    Abandon();
     return false;
   }
   return true;
+}
+
+bool MusicFile::Writer::Append(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return false;
+  if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+    error_ = Reason("cannot write", temporary_);
+    Abandon();
+    return false;
+  }
+  size_ += bytes.size();
+  checksum_ = Checksum(bytes, checksum_);
+  return true;
+}
+
+bool MusicFile::Writer::Commit() {
+  if (fd_ < 0) return false;
+  if (size_ == 0) {
+    error_ = "nothing to keep";
+    Abandon();
+    return false;
+  }
+  const std::uint64_t tail[2] = {size_, checksum_};
+  if (::pwrite(fd_, tail, sizeof tail, static_cast<off_t>(sizeAt_)) != static_cast<ssize_t>(sizeof tail) ||
+      ::fsync(fd_) != 0) {
+    error_ = Reason("cannot write", temporary_);
+    Abandon();
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    error_ = Reason("cannot write", temporary_);
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    error_ = Reason("cannot rename the new file to", path_);
+    ::unlink(temporary_.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MusicFile::Write(const std::filesystem::path& path, const std::string& key,
+                      std::span<const std::uint8_t> pcm, std::string& error) {
+  Writer writer;
+  if (writer.Begin(path, key) && writer.Append(pcm) && writer.Commit()) return true;
+  error = writer.error();
+  return false;
 }
 
 MusicFile::State MusicFile::Open(const std::filesystem::path& path, const std::string& key,

@@ -25,14 +25,40 @@ class MusicFile {
   enum class State { Closed, Open, Missing, Rejected };
   static constexpr std::uint32_t kLayoutVersion = 1;
   static constexpr std::size_t kMaxKeyBytes = 1024;
+  static constexpr std::uint64_t kChecksumStart = 14695981039346656037ull;  // FNV-1a's offset basis
 
   MusicFile() = default;
   ~MusicFile();
   MusicFile(const MusicFile&) = delete;
   MusicFile& operator=(const MusicFile&) = delete;
 
-  /// Writes `pcm` under `key` to `path` (atomically, see above). False, with the reason in `error`, when
-  /// the directory is read-only or full or the file cannot be written; nothing is left behind then.
+  /// Writes a file a part at a time: Begin, Append each part of the PCM, Commit. Until Commit returns
+  /// true the file at `path` is as it was; a writer dropped before that removes its temporary file.
+  class Writer {
+   public:
+    Writer() = default;
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    /// Starts the temporary file beside `path`. False, with the reason in error(), when it cannot be made.
+    bool Begin(const std::filesystem::path& path, const std::string& key);
+    /// False, with the reason in error(), when the bytes cannot be written (a full disk).
+    bool Append(std::span<const std::uint8_t> bytes);
+    /// Completes the header, flushes the file to the disk and renames it over `path`.
+    bool Commit();
+    const std::string& error() const { return error_; }
+
+   private:
+    void Abandon();
+    std::filesystem::path path_, temporary_;
+    int fd_ = -1;
+    std::size_t sizeAt_ = 0;  // where the PCM's length and checksum go
+    std::uint64_t size_ = 0, checksum_ = kChecksumStart;
+    std::string error_;
+  };
+
+  /// Writes `pcm` under `key` to `path` in one go (a Writer). False, with the reason in `error`, when the
+  /// directory is read-only or full or the file cannot be written; nothing is left behind then.
   static bool Write(const std::filesystem::path& path, const std::string& key,
                     std::span<const std::uint8_t> pcm, std::string& error);
 
@@ -50,7 +76,6 @@ class MusicFile {
 
   /// The checksum the file keeps of its PCM (FNV-1a, 64 bits), carried on from `hash`.
   static std::uint64_t Checksum(std::span<const std::uint8_t> bytes, std::uint64_t hash = kChecksumStart);
-  static constexpr std::uint64_t kChecksumStart = 14695981039346656037ull;
 
  private:
   int fd_ = -1;

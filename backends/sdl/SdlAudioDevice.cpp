@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -114,9 +115,8 @@ std::size_t SdlAudioDevice::convertedClips() const {
 }
 
 bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
-                                int outChannels, int outFrequency, std::vector<Uint8>& pcm,
-                                std::string& error) {
-  pcm.clear();
+                                int outChannels, int outFrequency,
+                                const std::function<bool(std::span<const Uint8>)>& sink, std::string& error) {
   channels = std::max(channels, 1);
   const std::size_t inFrames = samples.size() / static_cast<std::size_t>(channels);
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), frequency, format,
@@ -126,22 +126,23 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
     return false;
   }
   const std::size_t frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * outChannels);
-  // The result is sized once: exactly when the rates agree, with a little room for the resampler's
-  // rounding when they do not (it grows only if that is ever too little).
-  std::size_t frames = inFrames;
-  if (frequency != outFrequency)
-    frames = (inFrames * static_cast<std::size_t>(outFrequency) + static_cast<std::size_t>(frequency) - 1) /
-                 static_cast<std::size_t>(frequency) +
-             kConvertSlackFrames;
-  pcm.resize(frames * frameBytes);
-  std::size_t filled = 0;
+  // What the stream made goes to the sink through this, whole frames only: a chunk never ends inside a
+  // frame (which would swap the channels of the next), and a part of a frame waits for its rest.
+  Uint8 buffer[kConvertOutputBytes];
+  std::size_t held = 0, total = 0;
+  bool taken = true;
   const auto drain = [&] {
-    for (int available; (available = SDL_AudioStreamAvailable(stream)) > 0;) {
-      const auto n = static_cast<std::size_t>(available);
-      if (filled + n > pcm.size()) pcm.resize(filled + n);
-      const int got = SDL_AudioStreamGet(stream, pcm.data() + filled, available);
+    for (int available; taken && (available = SDL_AudioStreamAvailable(stream)) > 0;) {
+      const int room = static_cast<int>(sizeof buffer - held);
+      const int got = SDL_AudioStreamGet(stream, buffer + held, std::min(available, room));
       if (got <= 0) break;
-      filled += static_cast<std::size_t>(got);
+      held += static_cast<std::size_t>(got);
+      const std::size_t whole = held - held % frameBytes;
+      if (whole == 0) continue;
+      taken = sink(std::span<const Uint8>(buffer, whole));
+      total += whole;
+      std::memmove(buffer, buffer + whole, held - whole);
+      held -= whole;
     }
   };
   // Put a block, take what it made: the stream never holds more than a block's worth. SDL's resampler
@@ -152,39 +153,60 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
                                                             static_cast<std::size_t>(channels)
                                                       : whole;
   bool ok = true;
-  for (std::size_t at = 0; ok && at < whole; at += block) {
+  for (std::size_t at = 0; ok && taken && at < whole; at += block) {
     const std::size_t n = std::min(block, whole - at);
     ok = SDL_AudioStreamPut(stream, samples.data() + at, static_cast<int>(n * sizeof(float))) == 0;
     drain();
   }
-  ok = ok && SDL_AudioStreamFlush(stream) == 0;
-  if (!ok) {
-    error = std::string("cannot be converted: ") + SDL_GetError();
-    SDL_FreeAudioStream(stream);
-    pcm.clear();
+  ok = ok && taken && SDL_AudioStreamFlush(stream) == 0;
+  if (ok) drain();
+  if (!ok) error = std::string("cannot be converted: ") + SDL_GetError();
+  SDL_FreeAudioStream(stream);
+  if (!taken) {
+    error = "cannot be converted: its samples were refused";
     return false;
   }
-  drain();
-  SDL_FreeAudioStream(stream);
-  // Whole frames only: a chunk never ends inside a frame (which would swap the channels of the next).
-  pcm.resize(filled - filled % frameBytes);
-  if (pcm.empty()) {
+  if (ok && total == 0) {
     error = "converts to nothing";
     return false;
   }
-  return true;
+  return ok;
+}
+
+bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
+                                int outChannels, int outFrequency, std::vector<Uint8>& pcm,
+                                std::string& error) {
+  pcm.clear();
+  // The result is sized once: exactly when the rates agree, with a little room for the resampler's
+  // rounding when they do not (it grows only if that is ever too little).
+  const std::size_t inFrames = samples.size() / static_cast<std::size_t>(std::max(channels, 1));
+  std::size_t frames = inFrames;
+  if (frequency != outFrequency && frequency > 0)
+    frames = (inFrames * static_cast<std::size_t>(outFrequency) + static_cast<std::size_t>(frequency) - 1) /
+                 static_cast<std::size_t>(frequency) +
+             kConvertSlackFrames;
+  pcm.reserve(frames * static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * outChannels));
+  const bool ok = ConvertPcm(
+      samples, channels, frequency, format, outChannels, outFrequency,
+      [&pcm](std::span<const Uint8> part) {
+        pcm.insert(pcm.end(), part.begin(), part.end());
+        return true;
+      },
+      error);
+  if (!ok) pcm.clear();
+  return ok;
 }
 
 std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine::AudioClip& clip,
                                                                    std::string& error) const {
   // Made for this conversion alone when the clip has not made them yet: freed when it is done.
-  const std::shared_ptr<const std::vector<float>> samples = clip.UncachedSamples();
-  if (samples->empty()) {
-    error = "has no samples" + (clip.generator().empty() ? std::string()
-                                                         : " (generator \"" + clip.generator() +
-                                                               "\" is not synthesised by this device)");
-    return nullptr;
-  }
+  return Convert(clip, clip.UncachedSamples(), error);
+}
+
+std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(
+    const engine::AudioClip& clip, const std::shared_ptr<const std::vector<float>>& samples,
+    std::string& error) const {
+  if (!HasSamples(clip, *samples, error)) return nullptr;
   auto converted = std::make_unique<Converted>();
   converted->clip = clip;
   converted->mono = clip.channels() == 1;
@@ -192,6 +214,15 @@ std::unique_ptr<SdlAudioDevice::Converted> SdlAudioDevice::Convert(const engine:
                   frequency_, converted->pcm, error))
     return nullptr;
   return converted;
+}
+
+bool SdlAudioDevice::HasSamples(const engine::AudioClip& clip, const std::vector<float>& samples,
+                                std::string& error) {
+  if (!samples.empty()) return true;
+  error = "has no samples" + (clip.generator().empty() ? std::string()
+                                                       : " (generator \"" + clip.generator() +
+                                                             "\" is not synthesised by this device)");
+  return false;
 }
 
 const SdlAudioDevice::Converted* SdlAudioDevice::Adopt(const engine::AudioClip& clip,
@@ -331,28 +362,32 @@ void SdlAudioDevice::RunMusicJob(MusicJob& job) {
   if (found != MusicFile::State::Open) {
     if (found == MusicFile::State::Rejected)
       engine::Debug::LogWarning("Music file " + why + "; it is made again");
-    // Made and converted here, as on a first play without a file; written, then let go.
+    // Made here, as on a first play without a file, and converted straight into the file: what is held
+    // on the way is the float samples and a block.
+    const std::shared_ptr<const std::vector<float>> samples = clip.UncachedSamples();
     std::string error;
-    std::unique_ptr<Converted> made = Convert(clip, error);
-    std::string kept;
-    if (made && (!MusicFile::Write(path, key, made->pcm, kept) ||
-                 stream->Open(path, key, kept) != MusicFile::State::Open)) {
-      // The data directory cannot keep it: held in memory as a chunk, as music without a file is.
+    MusicFile::Writer writer;
+    bool written = false;
+    const bool converted =
+        HasSamples(clip, *samples, error) && writer.Begin(path, key) &&
+        ConvertPcm(
+            *samples, clip.channels(), clip.frequency(), format_, clip.channels() == 1 ? 1 : channels_,
+            frequency_, [&writer](std::span<const Uint8> part) { return writer.Append(part); }, error) &&
+        (written = writer.Commit());
+    std::string kept = writer.error();
+    if (!converted || !written || stream->Open(path, key, kept) != MusicFile::State::Open) {
+      // The data directory cannot keep it (or it has nothing to play): held in memory as a chunk, as music
+      // without a file is, or silent with the clip's one warning.
+      std::unique_ptr<Converted> made = error.empty() ? Convert(clip, samples, error) : nullptr;
       std::lock_guard<std::mutex> lock(mutex_);
-      engine::Debug::LogWarning("Music \"" + clip.name() + "\" is held in memory (" +
-                                std::to_string(made->pcm.size() / 1024) +
-                                " KiB): it cannot be kept in the data directory: " + kept);
+      if (made)
+        engine::Debug::LogWarning("Music \"" + clip.name() + "\" is held in memory (" +
+                                  std::to_string(made->pcm.size() / 1024) +
+                                  " KiB): it cannot be kept in the data directory: " + kept);
       const Converted* chunk = Adopt(clip, std::move(made), error);
       job.decided = true;
       if (chunk && musicJob_.get() == &job && !job.stop && music_.clip == clip)
         PlayMusicNow(*chunk, music_.loop, music_.volume);
-      Settle(job);
-      return;
-    }
-    if (!made) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Adopt(clip, nullptr, error);  // its one warning
-      job.decided = true;
       Settle(job);
       return;
     }

@@ -56,6 +56,8 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// Frames of float samples put into SDL's converter at a time, and the frames of room left for its
   /// resampler's rounding.
   static constexpr int kConvertBlockFrames = 16384, kConvertSlackFrames = 64;
+  /// Bytes of converted samples handed on at a time by the converter.
+  static constexpr std::size_t kConvertOutputBytes = 16384;
 
   /// Opens the default audio output; nullptr, with the reason in `error`, when there is none.
   /// `musicDirectory`: where music is kept between runs (see above); empty: music is held in memory.
@@ -103,6 +105,12 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// convert them or they convert to nothing.
   static bool ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
                          int outChannels, int outFrequency, std::vector<Uint8>& pcm, std::string& error);
+  /// The same conversion handed to `sink` in parts of whole frames, at most kConvertOutputBytes each, as
+  /// it is made: nothing of the size of the result is held (music written straight to its file). A
+  /// sink that returns false stops it; the conversion is then false too.
+  static bool ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
+                         int outChannels, int outFrequency,
+                         const std::function<bool(std::span<const Uint8>)>& sink, std::string& error);
 
  private:
   struct Converted {
@@ -137,6 +145,12 @@ class SdlAudioDevice final : public engine::AudioDevice {
   const Converted* ChunkFor(const engine::AudioClip& clip);
   /// Converts the clip's samples to the device's format (no lock needed; may take long).
   std::unique_ptr<Converted> Convert(const engine::AudioClip& clip, std::string& error) const;
+  std::unique_ptr<Converted> Convert(const engine::AudioClip& clip,
+                                     const std::shared_ptr<const std::vector<float>>& samples,
+                                     std::string& error) const;
+  /// False, with the reason in `error`, when there is nothing to convert.
+  static bool HasSamples(const engine::AudioClip& clip, const std::vector<float>& samples,
+                         std::string& error);
   /// Keeps a conversion and returns it. Call with mutex_ held.
   const Converted* Adopt(const engine::AudioClip& clip, std::unique_ptr<Converted> converted,
                          const std::string& error);

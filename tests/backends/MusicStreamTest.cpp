@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -316,26 +317,63 @@ TEST(SdlAudioDeviceMusicFile, ADamagedFileIsMadeAgain) {
 }
 
 TEST(SdlAudioDeviceMusicFile, ADataDirectoryThatCannotKeepItHoldsTheMusicInMemoryWithOneLine) {
-  platform::CaptureSink log;
-  platform::ScopedServices scope{{.log = &log}};
-  TempDirectory dir;
-  WriteBytes(dir.Path() / "file", {0});
-  auto device = OpenDummy(dir.Path() / "file");  // no file can be made under it
-  ASSERT_TRUE(device);
-  int made = 0;
-  const AudioClip music = Music(made);
-  device->StartMusic(music, true, 1);
-  device->WaitForMusic();
-  EXPECT_TRUE(device->musicPlaying());
-  EXPECT_FALSE(device->musicStreamed());
-  EXPECT_EQ(device->convertedClips(), 1u);
-  // Started again: the chunk plays at once, nothing is made or tried again.
-  device->StopMusic();
-  device->StartMusic(music, true, 1);
-  EXPECT_TRUE(device->musicPlaying());
-  EXPECT_EQ(made, 1);
-  ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_TRUE(log.Contains("\"music\" is held in memory"));
+  struct Case {
+    const char* what;
+    const char* directory;  // under the test's directory
+    std::size_t lines;
+  } cases[] = {{"a directory under a file: nothing can be made there", "file", 1},
+               {"a directory where the file should be: the new one cannot replace it", "", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::CaptureSink log;
+    platform::ScopedServices scope{{.log = &log}};
+    TempDirectory dir;
+    WriteBytes(dir.Path() / "file", {0});
+    std::filesystem::create_directories(dir.Path() / "music.pcm" / "inside");
+    auto device = OpenDummy(dir.Path() / c.directory);
+    ASSERT_TRUE(device);
+    int made = 0;
+    const AudioClip music = Music(made);
+    device->StartMusic(music, true, 1);
+    device->WaitForMusic();
+    EXPECT_TRUE(device->musicPlaying());
+    EXPECT_FALSE(device->musicStreamed());
+    EXPECT_EQ(device->convertedClips(), 1u);
+    // Started again: the chunk plays at once, nothing is made or tried again.
+    device->StopMusic();
+    device->StartMusic(music, true, 1);
+    EXPECT_TRUE(device->musicPlaying());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(log.Lines().size(), c.lines);
+    EXPECT_TRUE(
+        log.Contains("\"music\" is held in memory (43 KiB): it cannot be kept in the data directory"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / c.directory / "music.pcm.tmp"));
+  }
+}
+
+TEST(SdlAudioDeviceMusicFile, TheConverterHandsOnWholeFramesAPartAtATime) {
+  std::vector<float> samples(3 * 44100 + 7);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.001f * static_cast<float>(i % 700);
+  std::vector<Uint8> whole, parts;
+  std::string error;
+  ASSERT_TRUE(SdlAudioDevice::ConvertPcm(samples, 1, 44100, AUDIO_S16SYS, 2, 48000, whole, error)) << error;
+  bool small = true;
+  ASSERT_TRUE(SdlAudioDevice::ConvertPcm(
+      samples, 1, 44100, AUDIO_S16SYS, 2, 48000,
+      [&](std::span<const Uint8> part) {
+        small = small && part.size() <= SdlAudioDevice::kConvertOutputBytes && part.size() % 4 == 0;
+        parts.insert(parts.end(), part.begin(), part.end());
+        return true;
+      },
+      error));
+  EXPECT_TRUE(small);
+  EXPECT_TRUE(parts == whole);
+  // A sink that refuses (a full disk) stops the conversion, which fails.
+  int calls = 0;
+  EXPECT_FALSE(SdlAudioDevice::ConvertPcm(
+      samples, 1, 44100, AUDIO_S16SYS, 2, 44100, [&calls](std::span<const Uint8>) { return ++calls < 2; },
+      error));
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(SdlAudioDeviceMusicFile, StoppedAndStartedWhileItIsMadeItIsMadeOnce) {
