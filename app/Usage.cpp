@@ -89,6 +89,9 @@ std::vector<Section> Sections() {
                  "names another."},
                 {"DATA/prefs.sqlite", "Settings, the best score of each level and the prompt counters."},
                 {"DATA/games.sqlite", "The local games service: its player, leaderboards and achievements."},
+                {"DATA/music.pcm",
+                 "The music as the sound card plays it, made on the first start with sound and read from "
+                 "then on; it may be deleted, and is made again when missing or damaged."},
                 {"DATA/game.lock",
                  "Held by the running game, so that a second game on the same directory is refused; "
                  "a killed game leaves no stale lock."}}});

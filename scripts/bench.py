@@ -127,10 +127,13 @@ class Bench:
 
     def returning_player(self):
         """A data directory of a player who has started the game before: the first start shows the
-        instructions over the menu once, and every later one goes straight to the menu."""
+        instructions over the menu once, and every later one goes straight to the menu. A start with
+        sound has made the music and kept it there (music.pcm), as a player's first start in a window does."""
         if not hasattr(self, "_returning"):
             self._returning = tempfile.mkdtemp(prefix="ringguard-bench-")
             run([self.game, "--headless", "--seconds", "4", "--data-dir", self._returning])
+            if self.display.name:
+                run([self.game, "--seconds", "1", "--data-dir", self._returning], env=self.display.env())
         return self._returning
 
     def play(self, mode, renderer=None, first_launch=False, seconds=PLAY_SECONDS):
