@@ -14,6 +14,13 @@
 
 namespace backends::sdl {
 
+/// Whether a layer pixel (ARGB) leaves the frame as it is when blended in `mode`, whatever the tint.
+constexpr bool LeavesFrameAsIs(Uint32 argb, SDL_BlendMode mode) {
+  if (mode == SDL_BLENDMODE_BLEND) return (argb >> 24) == 0;
+  if (mode == SDL_BLENDMODE_ADD) return (argb >> 24) == 0 || (argb & 0xFFFFFFu) == 0;
+  return false;
+}
+
 /// Blends `count` layer pixels (ARGB, their own alpha) into `frame` in `mode` (SDL_BLENDMODE_BLEND or
 /// SDL_BLENDMODE_ADD) with `tint`, as SDL_RenderCopy of the same pixels would.
 void BlendLayerRow(Uint32* frame, const Uint32* layer, int count, SDL_BlendMode mode, SDL_Color tint);

@@ -74,11 +74,12 @@ bool StretchPicture(SDL_Texture* picture, const SDL_Rect& src, void* into, int w
   return stretched;
 }
 
-/// Whether a pixel (RGBA bytes) leaves the frame as it is when blended in `mode` with any tint.
+/// Whether a pixel (RGBA or ARGB bytes: alpha last) leaves the frame as it is when blended in `mode`
+/// with any tint.
 bool Inert(const Uint8* p, SDL_BlendMode mode) {
-  if (mode == SDL_BLENDMODE_BLEND) return p[3] == 0;
-  if (mode == SDL_BLENDMODE_ADD) return p[3] == 0 || (p[0] | p[1] | p[2]) == 0;
-  return false;
+  Uint32 word = 0;
+  std::memcpy(&word, p, 4);
+  return LeavesFrameAsIs(word, mode);
 }
 
 /// Calls `run(x, width)` for each run of side-by-side tiles of a band (`rows` rows of `width` RGBA
@@ -203,7 +204,7 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
   layer->lastUsed = frameCount_;
   layer->dst = dst;
   const int ox = layer->movable ? dst.x : layer->region.x, oy = layer->movable ? dst.y : layer->region.y;
-  const bool direct = layer->texture == nullptr && (!layer->grey.empty() || layer->pixels);
+  const bool direct = layer->texture == nullptr && (!layer->grey.empty() || !layer->runs.empty());
   SDL_Surface* frame = direct ? FrameSurface() : nullptr;
   if (direct && !frame) return false;  // the frame cannot be written now: drawn by SDL
   if (!layer->grey.empty()) {
@@ -234,16 +235,16 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
   FlushClear();
   if (frame) {
     if (!LockFrame(frame)) return false;
+    Uint32* row = uniformRow_.data();
     for (const LayerRun& run : layer->runs) {
       // The part of the run inside the output (all of it unless the draw reaches past the edges).
       const int x0 = ox + run.at.x, skip = std::max(0, -x0);
-      const int count = std::min(run.at.w, width_ - x0) - skip;
+      const int count = std::min({run.at.w, width_ - x0, static_cast<int>(uniformRow_.size())}) - skip;
       const int y0 = std::max(0, -(oy + run.at.y)), y1 = std::min(run.at.h, height_ - (oy + run.at.y));
-      for (int y = y0; count > 0 && y < y1; ++y)
-        BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + x0 + skip,
-                      &layer->pixels[run.offset + static_cast<std::size_t>(y) * run.stride +
-                                     static_cast<std::size_t>(skip)],
-                      count, mode, tint);
+      for (int y = y0; count > 0 && y < y1; ++y) {
+        layer->packed.Row(run.at.y + y, run.at.x + skip, count, row);
+        BlendLayerRow(FrameRow(frame, oy + run.at.y + y) + x0 + skip, row, count, mode, tint);
+      }
     }
     UnlockFrame(frame);
     return true;
@@ -279,7 +280,7 @@ SdlRenderer::Made SdlRenderer::MakeWithinBudget(Layer& layer, bool tryGrey, bool
     layer.runs.shrink_to_fit();
     layer.grey.clear();
     layer.grey.shrink_to_fit();
-    layer.pixels.reset();
+    layer.packed = {};
     layer.bytes = 0;
     layer.retryAt = frameCount_ + kLayerRetryFrames;  // not tried again at once
     return Made::NoRoom;
@@ -438,7 +439,7 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey, bool inFrame) {
   layer.movable = inside;
   layer.runs.clear();
   layer.grey.clear();
-  layer.pixels.reset();
+  layer.packed = {};
   if (layer.texture) SDL_DestroyTexture(layer.texture);
   layer.texture = nullptr;
   layer.bytes = 0;
@@ -569,14 +570,13 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
                      static_cast<float>(layer.dst.h)};
   SDL_RenderCopyF(renderer_, layer.picture, &layer.src, &at);
 
-  // Two passes over the scaled picture, a band of tiles at a time, so that no second copy of it is held:
-  // the first finds the runs of tiles that change the frame and packs them in rows of a texture, the
-  // second fills that texture.
+  // The scaled picture is read a band of tiles at a time, so that no second copy of it is held. Where
+  // the frame's pixels can be written, each band is packed (ARGB, the frame's order) as it is read, to be
+  // blended there. Else there are two passes: the first finds the runs of tiles that change the frame
+  // and places them in rows of a texture that SDL copies, the second fills that texture.
   const SDL_Rect read{inside ? 0 : layer.region.x, inside ? 0 : layer.region.y, layer.region.w,
                       layer.region.h};
   const std::size_t w = static_cast<std::size_t>(read.w);
-  // Where the frame's pixels can be written, the tiles are kept in its order (ARGB) and blended there;
-  // else they go into a texture that SDL copies.
   const bool direct = FrameSurface() != nullptr;
   const Uint32 keptFormat = direct ? Uint32{SDL_PIXELFORMAT_ARGB8888} : kLayerFormat;
   std::vector<Uint8> band(w * kTile * 4);
@@ -584,11 +584,13 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
     const SDL_Rect part{read.x, read.y + y, read.w, rows};
     return SDL_RenderReadPixels(renderer_, &part, keptFormat, band.data(), read.w * 4) == 0;
   };
-  bool ok = true;
+  bool ok = !direct || layer.packed.Begin(read.w, read.h);
   int shelfY = 0, shelfX = 0;
   for (int y = 0; ok && y < read.h; y += kTile) {
     const int rows = std::min(kTile, read.h - y);
-    ok = readBand(y, rows);
+    ok = readBand(y, rows) &&
+         (!direct || layer.packed.Append(reinterpret_cast<const Uint32*>(band.data()),
+                                         static_cast<std::ptrdiff_t>(w), rows, false, layer.mode));
     if (!ok) break;
     ForEachLiveRun([&](int r) { return &band[static_cast<std::size_t>(r) * w * 4]; }, read.w, rows,
                    layer.mode,
@@ -598,34 +600,20 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
                      shelfX += runW;
                    });
   }
-  if (ok && !layer.runs.empty()) {
+  if (direct && ok) {
+    layer.packed.Finish();
+    layer.bytes = layer.packed.bytes() + layer.runs.size() * sizeof(LayerRun);
+  } else if (ok && !layer.runs.empty()) {
     const int atlasH = shelfY + kTile;
-    if (direct) {
-      layer.pixels.reset(static_cast<Uint32*>(std::calloc(w * static_cast<std::size_t>(atlasH), 4)));
-      ok = layer.pixels != nullptr;
-      for (LayerRun& run : layer.runs) {
-        run.offset = static_cast<std::size_t>(run.from.y) * w + static_cast<std::size_t>(run.from.x);
-        run.stride = w;
-      }
-    } else {
-      layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
-      ok = layer.texture != nullptr;
-    }
+    layer.texture = SDL_CreateTexture(renderer_, kLayerFormat, SDL_TEXTUREACCESS_STATIC, read.w, atlasH);
+    ok = layer.texture != nullptr;
     layer.bytes = w * static_cast<std::size_t>(atlasH) * 4 + layer.runs.size() * sizeof(LayerRun);
   }
-  for (std::size_t i = 0; ok && i < layer.runs.size();) {
+  for (std::size_t i = 0; !direct && ok && i < layer.runs.size();) {
     const int y = layer.runs[i].at.y;
     ok = readBand(y, layer.runs[i].at.h);
     for (; ok && i < layer.runs.size() && layer.runs[i].at.y == y; ++i) {
       const LayerRun& run = layer.runs[i];
-      if (direct) {
-        for (int r = 0; r < run.at.h; ++r)
-          std::memcpy(&layer.pixels[static_cast<std::size_t>(run.from.y + r) * w +
-                                    static_cast<std::size_t>(run.from.x)],
-                      &band[(static_cast<std::size_t>(r) * w + static_cast<std::size_t>(run.at.x)) * 4],
-                      static_cast<std::size_t>(run.at.w) * 4);
-        continue;
-      }
       const SDL_Rect into{run.from.x, run.from.y, run.at.w, run.at.h};
       SDL_UpdateTexture(layer.texture, &into, &band[static_cast<std::size_t>(run.at.x) * 4], read.w * 4);
     }
@@ -636,7 +624,7 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
     if (layer.texture) SDL_DestroyTexture(layer.texture);
     layer.texture = nullptr;
     layer.runs.clear();
-    layer.pixels.reset();
+    layer.packed = {};
     layer.bytes = 0;
   }
   return ok;
@@ -644,93 +632,46 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
 
 bool SdlRenderer::MakeStretchedLayer(Layer& layer) {
   // SDL draws an upright picture by stretching it (SDL_SoftStretchLinear) into a surface of the draw's
-  // size and blending that; the same stretch here goes into the block the layer keeps. Then the tiles
-  // that change the frame are packed to the block's front, band by band, row by row (each only ever
-  // moves towards the front), turned into the frame's order, and the block shrinks to them.
+  // size and blending that; the same stretch here goes into a block of that size, held while the tiles
+  // that change the frame are found and the pixels are packed.
   // The picture's pixels are its (streaming) texture's: the software renderer hands them out as they are.
   const std::size_t w = static_cast<std::size_t>(layer.dst.w), h = static_cast<std::size_t>(layer.dst.h);
   std::unique_ptr<Uint32[], FreeBlock> block(static_cast<Uint32*>(std::malloc(w * h * 4)));
   if (!StretchPicture(layer.picture, layer.src, block.get(), layer.dst.w, layer.dst.h, layer.dst.w * 4))
     return false;
-
-  std::size_t kept = 0;                    // pixels packed so far
-  std::vector<std::pair<int, int>> spans;  // the band's runs: first column, width
-  for (int y = 0; y < layer.dst.h; y += kTile) {
-    const int rows = std::min(kTile, layer.dst.h - y);
-    spans.clear();
-    ForEachLiveRun(
-        [&](int r) { return reinterpret_cast<const Uint8*>(&block[static_cast<std::size_t>(y + r) * w]); },
-        layer.dst.w, rows, layer.mode, [&](int x, int width) { spans.emplace_back(x, width); });
-    std::size_t stride = 0;
-    for (const auto& [x, width] : spans) {
-      layer.runs.push_back({{x, y, width, rows}, {}, kept + stride, 0});
-      stride += static_cast<std::size_t>(width);
-    }
-    for (std::size_t i = layer.runs.size() - spans.size(); i < layer.runs.size(); ++i)
-      layer.runs[i].stride = stride;
-    for (int r = 0; r < rows; ++r) {
-      std::size_t at = kept + static_cast<std::size_t>(r) * stride;
-      for (const auto& [x, width] : spans) {
-        std::memmove(&block[at], &block[static_cast<std::size_t>(y + r) * w + static_cast<std::size_t>(x)],
-                     static_cast<std::size_t>(width) * 4);
-        at += static_cast<std::size_t>(width);
-      }
-    }
-    kept += stride * static_cast<std::size_t>(rows);
-  }
-  for (std::size_t i = 0; i < kept; ++i) block[i] = RgbaToArgb(block[i]);
-  if (kept > 0) {
-    Uint32* shrunk = static_cast<Uint32*>(std::realloc(block.get(), kept * 4));
-    if (shrunk) {
-      (void)block.release();
-      block.reset(shrunk);
-    }
-    layer.pixels = std::move(block);
-  }
-  layer.bytes = kept * 4 + layer.runs.size() * sizeof(LayerRun);
-  return true;
+  return PackStretched(layer, block.get(), static_cast<std::ptrdiff_t>(w));
 }
 
 bool SdlRenderer::MakeStretchedLayerInFrame(Layer& layer) {
   // As MakeStretchedLayer, with the frame's own pixels (to be drawn again) as the space SDL stretches
-  // the whole picture into, from the frame's corner: the tiles that change the frame are found there band
-  // by band, then copied out into a block of their size.
+  // the whole picture into, from the frame's corner.
   SDL_Surface* frame = FrameSurface();
   const SDL_Rect& dst = layer.dst;
   if (!frame || dst.w > frame->w || dst.h > frame->h || !LockFrame(frame)) return false;
-  if (!StretchPicture(layer.picture, layer.src, frame->pixels, dst.w, dst.h, frame->pitch)) {
-    UnlockFrame(frame);
-    return false;
-  }
-  auto row = [&](int y) { return reinterpret_cast<const Uint8*>(FrameRow(frame, y)); };
-  std::size_t kept = 0;
-  for (int y = 0; y < dst.h; y += kTile) {
-    const int rows = std::min(kTile, dst.h - y);
-    const std::size_t first = layer.runs.size();
-    std::size_t stride = 0;
-    ForEachLiveRun([&](int r) { return row(y + r); }, dst.w, rows, layer.mode,
-                   [&](int x, int width) {
-                     layer.runs.push_back({{x, y, width, rows}, {}, kept + stride, 0});
-                     stride += static_cast<std::size_t>(width);
-                   });
-    for (std::size_t i = first; i < layer.runs.size(); ++i) layer.runs[i].stride = stride;
-    kept += stride * static_cast<std::size_t>(rows);
-  }
-  std::unique_ptr<Uint32[], FreeBlock> block(kept ? static_cast<Uint32*>(std::malloc(kept * 4)) : nullptr);
-  if (kept && !block) {
-    UnlockFrame(frame);
-    layer.runs.clear();
-    return false;
-  }
-  for (const LayerRun& run : layer.runs)
-    for (int r = 0; r < run.at.h; ++r) {
-      const auto* from4 = reinterpret_cast<const Uint32*>(row(run.at.y + r)) + run.at.x;
-      Uint32* to = &block[run.offset + static_cast<std::size_t>(r) * run.stride];
-      for (int x = 0; x < run.at.w; ++x) to[x] = RgbaToArgb(from4[x]);
-    }
+  const bool ok = StretchPicture(layer.picture, layer.src, frame->pixels, dst.w, dst.h, frame->pitch) &&
+                  PackStretched(layer, FrameRow(frame, 0), frame->pitch / 4);
   UnlockFrame(frame);
-  layer.pixels = std::move(block);
-  layer.bytes = kept * 4 + layer.runs.size() * sizeof(LayerRun);
+  return ok;
+}
+
+bool SdlRenderer::PackStretched(Layer& layer, const Uint32* rgba, std::ptrdiff_t stride) {
+  const SDL_Rect& dst = layer.dst;
+  for (int y = 0; y < dst.h; y += kTile)
+    ForEachLiveRun(
+        [&](int r) {
+          return reinterpret_cast<const Uint8*>(rgba + static_cast<std::ptrdiff_t>(y + r) * stride);
+        },
+        dst.w, std::min(kTile, dst.h - y), layer.mode,
+        [&](int x, int width) {
+          layer.runs.push_back({{x, y, width, std::min(kTile, dst.h - y)}, {}});
+        });
+  if (!layer.packed.Begin(dst.w, dst.h) || !layer.packed.Append(rgba, stride, dst.h, true, layer.mode)) {
+    layer.runs.clear();
+    layer.packed = {};
+    return false;
+  }
+  layer.packed.Finish();
+  layer.bytes = layer.packed.bytes() + layer.runs.size() * sizeof(LayerRun);
   return true;
 }
 

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/sdl/PackedTiles.h"
 #include "backends/sdl/SdlText.h"
 #include "engine/Math.h"
 #include "engine/Runtime.h"
@@ -208,10 +209,8 @@ class SdlRenderer {
   // position inside it (a shaking camera). An opaque grey picture keeps its scaled levels and is
   // tinted by a table look-up per pixel when its colour changes.
   struct LayerRun {
-    SDL_Rect at{};           // in the region, relative to its origin
-    SDL_Point from{};        // in the texture of tiles
-    std::size_t offset = 0;  // or: where its first row starts in `pixels`,
-    std::size_t stride = 0;  // and how far each next row is
+    SDL_Rect at{};     // in the region, relative to its origin
+    SDL_Point from{};  // in the texture of tiles (when SDL copies them)
   };
   struct FreeBlock {
     void operator()(Uint32* p) const { std::free(p); }
@@ -226,12 +225,10 @@ class SdlRenderer {
     SDL_Color tint{};                // grey layers: the tint of `texture`
     SDL_Rect region{};               // output pixels it covers where it was made
     SDL_Texture* texture = nullptr;  // the tiles (or the tinted grey levels) for SDL to copy
-    // or the tiles (ARGB) to blend into the frame's pixels directly: one block, which shrinks in place
-    // once the tiles are packed
-    std::unique_ptr<Uint32[], FreeBlock> pixels;
-    std::vector<LayerRun> runs;  // the non-empty parts; empty for a grey layer
-    std::vector<Uint8> grey;     // region pixels, row by row; empty unless opaque and grey
-    std::size_t bytes = 0;       // memory held
+    PackedTiles packed;              // or the region's pixels (ARGB) to blend into the frame's directly
+    std::vector<LayerRun> runs;      // the non-empty parts; empty for a grey layer
+    std::vector<Uint8> grey;         // region pixels, row by row; empty unless opaque and grey
+    std::size_t bytes = 0;           // memory held
     std::int64_t lastUsed = 0;
     std::int64_t retryAt = 0;  // did not fit: not made again before this frame
     bool made = false;         // false: seen once, not made yet
@@ -256,8 +253,11 @@ class SdlRenderer {
   /// frame; false (nothing drawn) when it cannot.
   bool DrawOpaqueIntoFrame(const Layer& layer, SDL_Color tint);
   bool MakeTiledLayer(Layer& layer);
-  /// A layer inside the output, scaled by SDL's own stretch straight into the block it keeps.
+  /// A layer inside the output, scaled by SDL's own stretch into a block of its size.
   bool MakeStretchedLayer(Layer& layer);
+  /// Finds the runs of tiles of the layer's picture scaled (RGBA, rows `stride` words apart) that change
+  /// the frame, and packs its pixels.
+  bool PackStretched(Layer& layer, const Uint32* rgba, std::ptrdiff_t stride);
   void TintLayer(Layer& layer);
   /// The surface frames are drawn into when its pixels can be written directly (the software renderer's
   /// window surface, 32 bits a pixel); else nullptr.
