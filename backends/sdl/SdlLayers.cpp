@@ -19,6 +19,8 @@
 // With SDL's software renderer the frame is the window's surface and is written directly: the tiles
 // are blended there with SDL's own arithmetic (PixelBlend), a large picture that is no layer yet is
 // stretched by SDL_SoftStretchLinear and blended the same way, a plain fill is its one pixel blended.
+// There a layer keeps its pixels packed in small blocks by their colours (PackedTiles), unpacked a row
+// at a time as they are blended: a scaled glow or ring takes a quarter of its pixels' size or less.
 //
 // An opaque grey picture (the background, which the cycling colour tints) is drawn into the frame and
 // keeps its untinted levels; a new tint is then made with the integer arithmetic SDL's blitter uses
