@@ -442,11 +442,6 @@ bool SdlAudioDevice::musicStreamed() const {
   return mixer_->Playing(kMusicChannel);
 }
 
-std::uint32_t SdlAudioDevice::musicStarved() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return musicJob_ && musicJob_->stream ? musicJob_->stream->ring().starved() : 0;
-}
-
 void SdlAudioDevice::RunDeferredWork() {
   std::vector<std::function<void()>> work;
   {

@@ -82,8 +82,6 @@ class SdlAudioDevice final : public engine::AudioDevice {
   std::size_t convertedClips() const;
   /// Whether the music player plays music from its file now.
   bool musicStreamed() const;
-  /// Times the streamed music's ring had less than a buffer needed (the streaming thread fell behind).
-  std::uint32_t musicStarved() const;
   /// Waits until music being made on the worker is ready (and started, if still wanted), and for music
   /// from its file until it plays or cannot.
   void WaitForMusic();
