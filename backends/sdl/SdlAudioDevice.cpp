@@ -17,8 +17,9 @@ namespace backends::sdl {
 namespace {
 constexpr int kMusicChannel = 0;  // the one-shots take the channels after it
 constexpr int kFrequency = 44100, kOutputChannels = 2, kBufferFrames = 1024;
-// How often the streaming thread tops its ring up: a 64 KiB ring holds 370 ms of stereo sound or more.
-constexpr auto kStreamPeriod = std::chrono::milliseconds(10);
+// How often the streaming thread tops its ring up: a 64 KiB ring holds 370 ms of stereo sound or more,
+// so it stays 340 ms ahead of the mixer, and a phone's core wakes 40 times a second for it, not 100.
+constexpr auto kStreamPeriod = std::chrono::milliseconds(25);
 bool gOpen = false;  // the game has one sound: one device at a time
 
 // Reads the audio lock for the span of a scope: the mixer changes only between two buffers.
