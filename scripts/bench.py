@@ -13,6 +13,8 @@ import time
 MIB = 1024 * 1024
 # A whole game from the menu to its game-over screen under --autoplay --seed 11 (it ends about 28 s in).
 PLAY_SECONDS = 35
+POWER_UP_SECONDS = 120  # offscreen, a game in which the autoplayer takes two power-ups
+POWER_UP_SEED = 12
 
 
 def run(argv, env=None, cwd=None, usage_out=None):
@@ -136,13 +138,13 @@ class Bench:
                 run([self.game, "--seconds", "1", "--data-dir", self._returning], env=self.display.env())
         return self._returning
 
-    def play(self, mode, renderer=None, first_launch=False, seconds=PLAY_SECONDS):
+    def play(self, mode, renderer=None, first_launch=False, seconds=PLAY_SECONDS, seed=11):
         """A whole game at 1080×1920 (the menu, a game played by --autoplay to its end, the game-over
         screen): (peak resident KiB, CPU ms per frame) offscreen or in a window. Each run starts from a
         copy of the same data directory, a returning player's unless `first_launch`."""
         d = self.data_dir()
         shutil.copytree(self.warm if first_launch else self.returning_player(), d, dirs_exist_ok=True)
-        argv = [self.game, "--autoplay", "--seed", "11", "--seconds", str(seconds), "--size", "1080x1920",
+        argv = [self.game, "--autoplay", "--seed", str(seed), "--seconds", str(seconds), "--size", "1080x1920",
                 "--data-dir", d]
         env = dict(os.environ)
         try:
@@ -255,14 +257,20 @@ class Bench:
         sw, sw_cpu = self.play("window", "software")
         off, off_cpu = self.play("offscreen")
         first, _ = self.play("window", first_launch=True)
+        # Offscreen play is paced by its own clock, so the same seed plays the same game: in this one the
+        # autoplayer takes the frost and the triple shot, whose glows cover the screen.
+        glows, _ = self.play("offscreen", seconds=POWER_UP_SECONDS, seed=POWER_UP_SEED)
         print(f"    window, as chosen: {chosen / 1024:.1f} MiB, {chosen_cpu:.2f} ms CPU a frame")
         print(f"    window, GL on the software driver: {gl / 1024:.1f} MiB, {gl_cpu:.2f} ms CPU a frame")
         print(f"    window, SDL's software renderer: {sw / 1024:.1f} MiB, {sw_cpu:.2f} ms CPU a frame")
         print(f"    offscreen: {off / 1024:.1f} MiB, {off_cpu:.2f} ms CPU a frame")
         print(f"    window, as chosen, the first launch (the instructions over the menu): {first / 1024:.1f} MiB")
+        print(f"    offscreen, {POWER_UP_SECONDS} s of seed {POWER_UP_SEED} (the frost's and the triple shot's glows): "
+              f"{glows / 1024:.1f} MiB")
         self.row("memory in play", f"{chosen / 1024:.1f} MiB in a window on a software GL driver "
                  f"(GL forced: {gl / 1024:.1f}); {sw / 1024:.1f} MiB with SDL's software renderer; "
-                 f"{off / 1024:.1f} MiB offscreen; {first / 1024:.1f} MiB at the first launch (a window)",
+                 f"{off / 1024:.1f} MiB offscreen ({glows / 1024:.1f} with power-ups' glows); "
+                 f"{first / 1024:.1f} MiB at the first launch (a window)",
                  "≤ 38 MiB in each",
                  f"{median(peer_rss) / 1024:.1f} MiB" if peer_rss else "")
 
