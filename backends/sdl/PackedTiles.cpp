@@ -10,11 +10,6 @@ namespace backends::sdl {
 namespace {
 constexpr int kBlockPixels = PackedTiles::kBlock * PackedTiles::kBlock;
 
-/// RGBA bytes read as a word, as an ARGB word.
-constexpr Uint32 FromRgba(Uint32 p) {
-  return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-}
-
 /// Words that `count` indices of `bits` bits take, in rows of `w`.
 std::size_t IndexWords(int w, int h, int bits) {
   const std::size_t rowBytes = static_cast<std::size_t>((w * bits + 7) / 8);
@@ -52,7 +47,7 @@ bool PackedTiles::Append(const Uint32* first, std::ptrdiff_t stride, int rows, b
         const Uint32* from = first + static_cast<std::ptrdiff_t>(by + y) * stride + bx;
         Uint32* to = block + y * w;
         for (int x = 0; x < w; ++x) {
-          const Uint32 p = rgba ? FromRgba(from[x]) : from[x];
+          const Uint32 p = rgba ? RgbaToArgb(from[x]) : from[x];
           to[x] = LeavesFrameAsIs(p, mode) ? 0 : p;
         }
       }

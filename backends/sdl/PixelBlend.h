@@ -14,6 +14,11 @@
 
 namespace backends::sdl {
 
+/// A pixel's RGBA bytes read as a word, as an ARGB word: red and blue change places.
+constexpr Uint32 RgbaToArgb(Uint32 p) {
+  return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+}
+
 /// Whether a layer pixel (ARGB) leaves the frame as it is when blended in `mode`, whatever the tint.
 constexpr bool LeavesFrameAsIs(Uint32 argb, SDL_BlendMode mode) {
   if (mode == SDL_BLENDMODE_BLEND) return (argb >> 24) == 0;

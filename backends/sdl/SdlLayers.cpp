@@ -50,11 +50,6 @@ bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-/// A pixel's RGBA bytes read as a word, as an ARGB word: red and blue change places.
-constexpr Uint32 RgbaToArgb(Uint32 p) {
-  return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-}
-
 /// Stretches `src` of a picture texture (RGBA, streaming: the software renderer hands out its pixels)
 /// with SDL's own stretch into `w`×`h` RGBA pixels at `into`, rows `pitch` bytes apart; false when it
 /// cannot.
@@ -262,6 +257,15 @@ bool SdlRenderer::DrawLayer(SDL_Texture*& texture, const SDL_Rect& src, const SD
   return true;
 }
 
+void SdlRenderer::ClearLayer(Layer& layer) {
+  if (layer.texture) SDL_DestroyTexture(layer.texture);
+  layer.texture = nullptr;
+  layer.runs.clear();
+  layer.grey.clear();
+  layer.packed = {};
+  layer.bytes = 0;
+}
+
 bool SdlRenderer::Want(Layer& layer) {
   layer.wanted = true;
   layerWanted_ = true;
@@ -276,14 +280,9 @@ SdlRenderer::Made SdlRenderer::MakeWithinBudget(Layer& layer, bool tryGrey, bool
   for (const Layer& l : layers_) held += static_cast<double>(l.bytes);
   if (held > kLayerBudget * 4.0 * width_ * height_) {
     layer.made = false;
-    if (layer.texture) SDL_DestroyTexture(layer.texture);
-    layer.texture = nullptr;
-    layer.runs.clear();
+    ClearLayer(layer);
     layer.runs.shrink_to_fit();
-    layer.grey.clear();
     layer.grey.shrink_to_fit();
-    layer.packed = {};
-    layer.bytes = 0;
     layer.retryAt = frameCount_ + kLayerRetryFrames;  // not tried again at once
     return Made::NoRoom;
   }
@@ -439,12 +438,7 @@ bool SdlRenderer::MakeLayer(Layer& layer, bool tryGrey, bool inFrame) {
   if (!SDL_IntersectRect(&layer.dst, &output, &layer.region)) layer.region = {0, 0, 0, 0};
   const bool inside = SameRect(layer.region, layer.dst);
   layer.movable = inside;
-  layer.runs.clear();
-  layer.grey.clear();
-  layer.packed = {};
-  if (layer.texture) SDL_DestroyTexture(layer.texture);
-  layer.texture = nullptr;
-  layer.bytes = 0;
+  ClearLayer(layer);
   if (layer.region.w < 1) return true;
   bool ok = tryGrey && MakeGreyLayer(layer);
   if (!ok && (inside || ClippedDrawsAreCrops()) && FrameSurface()) {
@@ -622,13 +616,7 @@ bool SdlRenderer::MakeTiledLayer(Layer& layer) {
   }
   SDL_SetRenderTarget(renderer_, frame_);
   SDL_DestroyTexture(own);
-  if (!ok) {
-    if (layer.texture) SDL_DestroyTexture(layer.texture);
-    layer.texture = nullptr;
-    layer.runs.clear();
-    layer.packed = {};
-    layer.bytes = 0;
-  }
+  if (!ok) ClearLayer(layer);
   return ok;
 }
 
@@ -668,8 +656,7 @@ bool SdlRenderer::PackStretched(Layer& layer, const Uint32* rgba, std::ptrdiff_t
           layer.runs.push_back({{x, y, width, std::min(kTile, dst.h - y)}, {}});
         });
   if (!layer.packed.Begin(dst.w, dst.h) || !layer.packed.Append(rgba, stride, dst.h, true, layer.mode)) {
-    layer.runs.clear();
-    layer.packed = {};
+    ClearLayer(layer);
     return false;
   }
   layer.packed.Finish();

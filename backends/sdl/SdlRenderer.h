@@ -238,6 +238,8 @@ class SdlRenderer {
   /// `inFrame`: the frame is drawn again from the start afterwards, so its pixels may serve as space.
   bool MakeLayer(Layer& layer, bool tryGrey, bool inFrame);
   enum class Made { Yes, NoRoom, Failed };
+  /// Lets go of what the layer holds (its texture, tiles and levels); it is made again when next drawn.
+  void ClearLayer(Layer& layer);
   /// Makes the layer if it fits the layers' budget (else it is drawn directly for a while).
   Made MakeWithinBudget(Layer& layer, bool tryGrey, bool inFrame);
   /// Marks a draw to be made into a layer before the frame is drawn again; true (nothing drawn now).
