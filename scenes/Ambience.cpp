@@ -16,12 +16,12 @@
 #include "scenes/SceneKit.h"
 #include "scenes/art/Art.h"
 #include "scenes/art/PictureNames.h"
-#include "screens/BalloonUp.h"
-#include "screens/BirdPanel.h"
 #include "screens/EnableDisable.h"
 #include "screens/LerpedColor.h"
-#include "screens/MovingPlatform.h"
-#include "screens/Rotator.h"
+#include "screens/ambience/BalloonUp.h"
+#include "screens/ambience/BirdPanel.h"
+#include "screens/ambience/MovingPlatform.h"
+#include "screens/ambience/Rotator.h"
 
 namespace rg {
 

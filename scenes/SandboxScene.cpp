@@ -24,10 +24,10 @@
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Art.h"
 #include "scenes/art/SandboxArt.h"
-#include "screens/CameraFollow.h"
-#include "screens/CameraHandler.h"
 #include "screens/UIManager.h"
-#include "screens/ZoomBehaviour.h"
+#include "screens/camera/CameraFollow.h"
+#include "screens/camera/CameraHandler.h"
+#include "screens/camera/ZoomBehaviour.h"
 
 namespace rg {
 

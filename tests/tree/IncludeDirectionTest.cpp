@@ -58,6 +58,23 @@ struct Violation {
   std::string why;
 };
 
+// The project folder an include names, as the compiler finds it: a quoted include first beside the
+// including file ("Enemy.h", "../game/Enemy.h"), then, like an angle-bracket one, from the tree's root
+// (every library puts the root on the include path). Empty when it names nothing of the project's.
+std::string IncludedFolder(const fs::path& root, const fs::path& file, const std::string& header,
+                           bool quoted) {
+  fs::path resolved = (root / header).lexically_normal();
+  if (quoted) {
+    const fs::path beside = (file.parent_path() / header).lexically_normal();
+    if (fs::exists(beside) || header.starts_with("./") || header.starts_with("../")) resolved = beside;
+  }
+  const fs::path relative = resolved.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  // A bare name that only the system's include path can find ("string", "SDL.h") is no folder of ours.
+  if (std::distance(relative.begin(), relative.end()) < 2) return {};
+  return relative.begin()->string();
+}
+
 std::vector<Violation> CheckTree(const fs::path& root) {
   static const std::regex includeLine(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<Violation> out;
@@ -73,11 +90,9 @@ std::vector<Violation> CheckTree(const fs::path& root) {
         if (!std::regex_search(text, m, includeLine)) continue;
         const std::string header = m[2];
         const std::string where = fs::relative(entry.path(), root).string() + ":" + std::to_string(number);
-        const std::string top = header.substr(0, header.find('/'));
-        if (m[1] == "\"" && header.find('/') != std::string::npos && AllowedLayers().count(top) &&
-            top != layer && !allowed.count(top)) {
+        const std::string top = IncludedFolder(root, entry.path(), header, m[1] == "\"");
+        if (AllowedLayers().count(top) && top != layer && !allowed.count(top))
           out.push_back({where, text, layer + "/ may not include " + top + "/"});
-        }
         for (const LibraryRule& rule : LibraryRules()) {
           if (std::regex_search(header, rule.header) && !rule.allowedIn.count(layer))
             out.push_back({where, text, std::string(rule.what) + " is not for " + layer + "/"});
@@ -99,17 +114,32 @@ TEST(IncludeDirection, TheCheckerNamesTheFileAndLineOfAnUpwardInclude) {
   const fs::path root = fs::temp_directory_path() / ("rg-include-direction-" + std::to_string(::getpid()));
   fs::create_directories(root / "services");
   fs::create_directories(root / "game");
+  fs::create_directories(root / "services" / "sub");
+  // An upward include in each of the three forms the compiler accepts: quoted from the root, angle
+  // brackets from the root, and quoted relative to the including file.
   std::ofstream(root / "services" / "Up.cpp") << "#include <string>\n\n#include \"game/GameManager.h\"\n";
+  std::ofstream(root / "services" / "Angle.cpp") << "#include <game/GameManager.h>\n";
+  std::ofstream(root / "services" / "Relative.cpp") << "#include \"../game/Enemy.h\"\n";
+  std::ofstream(root / "services" / "sub" / "Deep.cpp") << "#include \"../../game/Enemy.h\"\n";
+  std::ofstream(root / "game" / "Enemy.h") << "#pragma once\n";
   std::ofstream(root / "game" / "Sdl.cpp") << "#include <SDL2/SDL.h>\n";
+  // Allowed: downward in every form, a file beside the includer, a name only the system knows.
   std::ofstream(root / "game" / "Fine.cpp")
-      << "#include \"services/SoundManager.h\"\n#include \"game/Data.h\"\n";
+      << "#include \"services/SoundManager.h\"\n#include \"game/Data.h\"\n"
+      << "#include <services/GPGSIds.h>\n#include \"../services/Rules.h\"\n"
+      << "#include \"Enemy.h\"\n#include <vector>\n";
+  std::ofstream(root / "services" / "Beside.cpp") << "#include \"sub/Deep.h\"\n#include \"SoundManager.h\"\n";
   const std::vector<Violation> violations = CheckTree(root);
   fs::remove_all(root);
-  ASSERT_EQ(violations.size(), 2u);
   std::set<std::string> where;
   for (const Violation& v : violations) where.insert(v.where + " " + v.why);
-  EXPECT_TRUE(where.count("services/Up.cpp:3 services/ may not include game/"));
-  EXPECT_TRUE(where.count("game/Sdl.cpp:1 SDL is not for game/"));
+  EXPECT_EQ(where, (std::set<std::string>{
+                       "services/Up.cpp:3 services/ may not include game/",
+                       "services/Angle.cpp:1 services/ may not include game/",
+                       "services/Relative.cpp:1 services/ may not include game/",
+                       "services/sub/Deep.cpp:1 services/ may not include game/",
+                       "game/Sdl.cpp:1 SDL is not for game/",
+                   }));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "screens/CameraFollow.h"
+#include "screens/camera/CameraFollow.h"
 
 namespace rg {
 

@@ -1,4 +1,4 @@
-#include "screens/Rotator.h"
+#include "screens/ambience/Rotator.h"
 
 #include "engine/Math.h"
 #include "engine/Transform.h"

@@ -1,4 +1,4 @@
-#include "screens/ZoomBehaviour.h"
+#include "screens/camera/ZoomBehaviour.h"
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"

@@ -14,7 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/VJHandler.h"
 #include "scenes/SandboxScene.h"
-#include "screens/CameraHandler.h"
+#include "screens/camera/CameraHandler.h"
 #include "support/GameHarness.h"
 
 namespace {

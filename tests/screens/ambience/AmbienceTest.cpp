@@ -10,12 +10,12 @@
 
 #include "engine/Runtime.h"
 #include "engine/render/RenderRecorder.h"
-#include "screens/BalloonUp.h"
-#include "screens/BirdPanel.h"
 #include "screens/EnableDisable.h"
 #include "screens/LerpedColor.h"
-#include "screens/MovingPlatform.h"
-#include "screens/Rotator.h"
+#include "screens/ambience/BalloonUp.h"
+#include "screens/ambience/BirdPanel.h"
+#include "screens/ambience/MovingPlatform.h"
+#include "screens/ambience/Rotator.h"
 #include "support/ScenarioSteps.h"
 
 namespace {

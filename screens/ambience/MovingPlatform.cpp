@@ -1,4 +1,4 @@
-#include "screens/MovingPlatform.h"
+#include "screens/ambience/MovingPlatform.h"
 
 #include "engine/Runtime.h"
 #include "engine/Transform.h"

@@ -1,4 +1,4 @@
-#include "screens/BirdPanel.h"
+#include "screens/ambience/BirdPanel.h"
 
 #include "engine/Random.h"
 

@@ -1,4 +1,4 @@
-#include "screens/BalloonUp.h"
+#include "screens/ambience/BalloonUp.h"
 
 #include "engine/Random.h"
 #include "engine/Runtime.h"

@@ -1,4 +1,4 @@
-#include "screens/CameraHandler.h"
+#include "screens/camera/CameraHandler.h"
 
 #include "engine/GameObject.h"
 #include "engine/Input.h"

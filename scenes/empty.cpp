@@ -1,1 +1,0 @@
-// keeps the scenes library non-empty
