@@ -18,6 +18,21 @@ constexpr double kPauseAfter = 6.0;  // seconds of running play before the one p
 constexpr int kTireScore = 60;       // score per game played after which the player stops aiming
 }  // namespace
 
+engine::GameObject* FurthestEnemy(const GameManager& gm) {
+  engine::GameObject* target = nullptr;
+  float best = -1;
+  const engine::Vector3 centre = gm.center ? gm.center->transform().position() : engine::Vector3{};
+  for (const auto& e : gm.enemy) {
+    if (!e || !e->activeInHierarchy()) continue;
+    const float d = (e->transform().position() - centre).magnitude();
+    if (d > best) {
+      best = d;
+      target = e.Get();
+    }
+  }
+  return target;
+}
+
 void AutoPlayer::OnInput() {
   engine::Runtime& rt = engine::Runtime::Current();
   engine::InputModule& input = engine::InstallInput(rt);
@@ -103,17 +118,7 @@ void AutoPlayer::Decide() {
     // game-over paths (continue, restart, home) get played too.
     if (gm->score >= kTireScore * (gamesOver_ + 1)) return;
     // The most dangerous enemy is the one furthest out: it reaches the end zone first.
-    engine::GameObject* target = nullptr;
-    float best = -1;
-    engine::Vector3 centre = gm->center ? gm->center->transform().position() : engine::Vector3{};
-    for (const auto& e : gm->enemy) {
-      if (!e || !e->activeInHierarchy()) continue;
-      float d = (e->transform().position() - centre).magnitude();
-      if (d > best) {
-        best = d;
-        target = e.Get();
-      }
-    }
+    engine::GameObject* target = FurthestEnemy(*gm);
     engine::Camera* cam = engine::Camera::main();
     if (!target || !cam) return;
     engine::Vector3 sp = cam->WorldToScreenPoint(target->transform().position());

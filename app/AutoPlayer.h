@@ -12,6 +12,12 @@
 
 namespace rg {
 
+class GameManager;
+
+/// The enemy furthest from the field's centre, the next to reach the end ring: where the autoplayer and
+/// the scenario tests aim. Null when no enemy flies. Allocates nothing.
+engine::GameObject* FurthestEnemy(const GameManager& gm);
+
 class AutoPlayer : public engine::Module {
  public:
   void OnInput() override;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AutoPlayer.h"
 #include "backends/sdl/SdlBackend.h"
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
@@ -39,17 +40,7 @@ int PickupsOnField() {
 
 /// The screen point of the enemy furthest out (the next to reach the end ring), or `keep` when none flies.
 engine::Vector2 Aim(engine::Camera& cam, engine::Vector2 keep) {
-  rg::GameManager* gm = rg::GameManager::Instance.Get();
-  const engine::GameObject* target = nullptr;
-  float best = -1;
-  for (const auto& e : gm->enemy) {
-    if (!e || !e->activeInHierarchy()) continue;
-    const float d = e->transform().position().magnitude();
-    if (d > best) {
-      best = d;
-      target = e.Get();
-    }
-  }
+  const engine::GameObject* target = rg::FurthestEnemy(*rg::GameManager::Instance.Get());
   if (!target) return keep;
   const engine::Vector3 p = cam.WorldToScreenPoint(target->transform().position());
   return {p.x, p.y};

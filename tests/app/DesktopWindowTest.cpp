@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../game/GamePlay.h"
 #include "app/DesktopWindow.h"
 #include "app/ScreenSaverGuard.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
+#include "support/GamePlay.h"
 #include "support/TempDirectory.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(ScreenSaverGuard, TheDisplayIsKeptAwakeWhileAGameRunsAndOnlyThen) {
   gameplay::GameHarness h(options);
   ASSERT_NE(guard, nullptr);
   h.RunFrames(5);
-  EXPECT_EQ(gameplay::StateName(), "Menu");
+  EXPECT_EQ(gameplay::StateName(h), "Menu");
   EXPECT_FALSE(guard->holding());
   gameplay::StartFromMenu(h);
   h.RunFrames(5);
@@ -84,16 +84,16 @@ TEST(ScreenSaverGuard, TheDisplayIsKeptAwakeWhileAGameRunsAndOnlyThen) {
   const engine::Vector2 away = gameplay::FingerAtHeading(h, 45);
   h.Tap(away.x, away.y);
   h.RunFrames(2);
-  ASSERT_EQ(gameplay::StateName(), "Running");
+  ASSERT_EQ(gameplay::StateName(h), "Running");
   EXPECT_TRUE(guard->holding());
 
   h.Click("btnPause");
   h.RunFrames(1);
-  EXPECT_EQ(gameplay::StateName(), "Paused");
+  EXPECT_EQ(gameplay::StateName(h), "Paused");
   EXPECT_FALSE(guard->holding());
   h.Tap(away.x, away.y);  // the resume countdown
   h.RunFrames(2);
-  EXPECT_EQ(gameplay::StateName(), "Countdown");
+  EXPECT_EQ(gameplay::StateName(h), "Countdown");
   EXPECT_FALSE(guard->holding());
   ASSERT_TRUE(gameplay::RunUntilState(h, "Running", 4));
   h.RunFrames(1);
@@ -101,7 +101,7 @@ TEST(ScreenSaverGuard, TheDisplayIsKeptAwakeWhileAGameRunsAndOnlyThen) {
 
   h.Key(engine::KeyCode::Escape);  // back to the menu
   h.RunFrames(2);
-  EXPECT_EQ(gameplay::StateName(), "Menu");
+  EXPECT_EQ(gameplay::StateName(h), "Menu");
   EXPECT_FALSE(guard->holding());
   // The window heard of every change once.
   EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/ui/Image.h"
+#include "support/OffscreenFixture.h"
 
 namespace sdltest {
 namespace {

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <vector>
 
-#include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/video/VideoPlayer.h"
+#include "support/OffscreenFixture.h"
 
 namespace sdltest {
 namespace {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/Input.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
 #include "platform/pictures/PictureCodec.h"
+#include "support/OffscreenFixture.h"
 #include "support/TempDirectory.h"
 
 namespace sdltest {

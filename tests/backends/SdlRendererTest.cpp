@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/video/VideoPlayer.h"
+#include "support/OffscreenFixture.h"
 
 namespace sdltest {
 namespace {

@@ -1,8 +1,8 @@
 // A picture made at run time (a download, a screenshot) leaves the renderer with its last sprite: the
 // texture of a picture that is gone from the library is freed at the next frame.
-#include "OffscreenFixture.h"
 #include "backends/sdl/SdlRenderer.h"
 #include "engine/ui/Image.h"
+#include "support/OffscreenFixture.h"
 
 namespace sdltest {
 namespace {

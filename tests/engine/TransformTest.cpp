@@ -2,6 +2,7 @@
 
 #include "engine/Random.h"
 #include "engine/Runtime.h"
+#include "support/Near.h"
 
 using engine::Quaternion;
 using engine::Runtime;
@@ -9,11 +10,7 @@ using engine::Vector3;
 
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using testsupport::ExpectNear;
 
 TEST(Transform, ChildFollowsARotatedScaledParent) {
   Runtime rt;

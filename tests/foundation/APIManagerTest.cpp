@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "FoundationTestSupport.h"
 #include "foundation/Constants.h"
 #include "foundation/Templates.h"
+#include "support/FoundationTestSupport.h"
 
 namespace {
 

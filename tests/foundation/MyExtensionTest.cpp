@@ -5,7 +5,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "FoundationTestSupport.h"
+#include "support/FoundationTestSupport.h"
 
 namespace {
 enum class Fruit { Apple = 1, BlueBerry = 4, Cherry = 9 };

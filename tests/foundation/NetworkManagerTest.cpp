@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "FoundationTestSupport.h"
+#include "support/FoundationTestSupport.h"
 
 namespace {
 

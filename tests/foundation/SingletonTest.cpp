@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FoundationTestSupport.h"
 #include "foundation/CustomDebug.h"
 #include "foundation/NewScript.h"
+#include "support/FoundationTestSupport.h"
 
 namespace {
 

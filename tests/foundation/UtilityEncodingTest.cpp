@@ -7,11 +7,11 @@
 
 #include <unistd.h>
 
-#include "FoundationTestSupport.h"
 #include "foundation/Base64.h"
 #include "foundation/Utility.h"
 #include "platform/Services.h"
 #include "platform/system/SystemServices.h"
+#include "support/FoundationTestSupport.h"
 #include "support/PictureFiles.h"
 
 namespace rg {

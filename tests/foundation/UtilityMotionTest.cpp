@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "FoundationTestSupport.h"
 #include "engine/ui/Text.h"
 #include "foundation/Utility.h"
+#include "support/FoundationTestSupport.h"
+#include "support/Near.h"
 
 namespace {
 
@@ -24,11 +25,8 @@ class UtilityMotionTest : public testsupport::FoundationTest {
   engine::ui::Text* label = nullptr;
 };
 
-void ExpectNear(Vector3 a, Vector3 b) {
-  EXPECT_NEAR(a.x, b.x, 1e-5f);
-  EXPECT_NEAR(a.y, b.y, 1e-5f);
-  EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
+using testsupport::ExpectNear;
+constexpr float kExact = 1e-5f;  // the moves land on their points to the float's last digits
 
 TEST_F(UtilityMotionTest, MoveWritesQuarterStepsFromTheStartingFrameAndRestsExactlyAtTheEnd) {
   Steady(0.25f);
@@ -40,7 +38,7 @@ TEST_F(UtilityMotionTest, MoveWritesQuarterStepsFromTheStartingFrameAndRestsExac
     seen.push_back(target->transform().position());
   }
   ASSERT_EQ(seen.size(), 4u);
-  for (int k = 0; k < 4; ++k) ExpectNear(seen[k], Vector3::Lerp(from, to, 0.25f * (k + 1)));
+  for (int k = 0; k < 4; ++k) ExpectNear(seen[k], Vector3::Lerp(from, to, 0.25f * (k + 1)), kExact);
   EXPECT_EQ(seen[3], to) << "the clamp lands exactly on toPos";
   EXPECT_EQ(Running("MoveObjectSmoothly"), 1) << "it waits one more frame before it ends";
   rt.Frame(0.25f);
@@ -55,7 +53,7 @@ TEST_F(UtilityMotionTest, MoveWithoutFromStartsAtTheCurrentWorldPosition) {
   target->transform().SetParent(&parent.transform(), false);
   target->transform().localPosition({1, 1, 0});
   utility->MoveObject(target->transform(), Vector3{13, 3, 0}, 1.0f);
-  ExpectNear(target->transform().position(), {12, 2, 0});
+  ExpectNear(target->transform().position(), {12, 2, 0}, kExact);
 }
 
 TEST_F(UtilityMotionTest, MoveMakesNoProgressWhileTimeStandsStill) {
@@ -68,7 +66,7 @@ TEST_F(UtilityMotionTest, MoveMakesNoProgressWhileTimeStandsStill) {
   EXPECT_EQ(Running("MoveObjectSmoothly"), 1);
   rt.time().timeScale = 1;
   rt.Frame(0.25f);
-  ExpectNear(target->transform().position(), {2, 0, 0});
+  ExpectNear(target->transform().position(), {2, 0, 0}, kExact);
 }
 
 TEST_F(UtilityMotionTest, TwoMovesOnOneObjectBothKeepWriting) {
@@ -97,7 +95,7 @@ TEST_F(UtilityMotionTest, ScaleWritesElapsedFactorsAndStopsShortOfTheDestination
   ASSERT_EQ(seen.size(), 5u);
   const float factors[] = {0.0f, 0.3f, 0.6f, 0.9f, 0.9f};
   for (std::size_t k = 0; k < seen.size(); ++k)
-    ExpectNear(seen[k], Vector3::Lerp({1, 1, 1}, dest, factors[k]));
+    ExpectNear(seen[k], Vector3::Lerp({1, 1, 1}, dest, factors[k]), kExact);
 }
 
 TEST_F(UtilityMotionTest, ARoutineOfADestroyedTargetEndsAndDeactivatingTheUtilityEndsAll) {

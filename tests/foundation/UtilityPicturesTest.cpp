@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include "FoundationTestSupport.h"
 #include "engine/MainLoop.h"
 #include "engine/Screen.h"
 #include "engine/render/Camera.h"
@@ -20,6 +19,7 @@
 #include "platform/net/Downloader.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "screens/UIManager.h"
+#include "support/FoundationTestSupport.h"
 #include "support/GameHarness.h"
 #include "support/PictureFiles.h"
 #include "support/TestHttpServer.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "GamePlay.h"
+#include "support/GamePlay.h"
 
 namespace gameplay {
 namespace {
@@ -23,7 +23,7 @@ TEST(Aiming, TheCarrierTurnsToTheFingerAngleOnlyOnceADragIsUnderWay) {
   // The first touch starts the game but does not turn the guns.
   h.Down(c.x + 400, c.y - 100);
   h.RunFrames(3);
-  EXPECT_EQ(StateName(), "Running");
+  EXPECT_EQ(StateName(h), "Running");
   EXPECT_NEAR(CarrierAngle(), 0, 0.01);
 
   // Finger angle phi (0 = right of the centre, counter-clockwise) turns the carrier by phi + 90.
@@ -49,7 +49,7 @@ TEST(Aiming, TheCarrierTurnsToTheFingerAngleOnlyOnceADragIsUnderWay) {
   h.Move(c.x, c.y + 400);
   h.Move(c.x - 400, c.y);
   h.RunFrames(2);
-  EXPECT_EQ(StateName(), "Countdown");
+  EXPECT_EQ(StateName(h), "Countdown");
   EXPECT_NEAR(CarrierAngle(), held, 0.01);
   h.Up(c.x - 400, c.y);
 }

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <map>
 
-#include "GamePlay.h"
 #include "game/Rules.h"
 #include "scenes/GameSceneParts.h"
+#include "support/GamePlay.h"
 
 namespace gameplay {
 namespace {
@@ -80,7 +80,7 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
       }
       lastPos[b.Get()] = t.position();
     }
-    return StateName() == "Ending";
+    return StateName(h) == "Ending";
   };
   const engine::Vector2 away = FingerAtHeading(h, 45);
   ASSERT_TRUE(HoldAndAim(

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "GamePlay.h"
 #include "engine/Input.h"
 #include "engine/ui/Text.h"
 #include "game/Rules.h"
+#include "support/GamePlay.h"
 
 namespace gameplay {
 namespace {
@@ -43,7 +43,7 @@ class Activations {
 TEST(GameFlow, MenuArmsIdleThenFirstTouchRunsTheBeats) {
   GameHarness h(Returning());
   h.RunFrames(2);
-  EXPECT_EQ(StateName(), "Menu");
+  EXPECT_EQ(StateName(h), "Menu");
   EXPECT_FALSE(h.State()["active"]["panelGame"].get<bool>());
 
   StartFromMenu(h);
@@ -137,7 +137,7 @@ TEST(GameFlow, EnemyAtTheEndFreezesTheFieldThenShowsGameOverHalfASecondLater) {
   h.RunFrames(endFrames - 5);
   const engine::Vector2 p = FingerAtHeading(h, 45);
   h.Tap(p.x, p.y);  // two frames before the end of the delay
-  EXPECT_EQ(StateName(), "Ending");
+  EXPECT_EQ(StateName(h), "Ending");
   EXPECT_TRUE(h.State()["gameStart"].get<bool>());
   EXPECT_EQ(h.State()["texts"]["txtInfo"], "Let's Roll!");
   std::vector<engine::Vector3> still;
@@ -217,8 +217,8 @@ TEST(GameFlow, ContinueAfterTheAdvertReloadsArmedWithTheSameScoreAndLevel) {
   };
   const std::string first = countdown();
   h.RunSeconds(2);
-  EXPECT_NE(countdown(), first);   // the countdown runs
-  EXPECT_EQ(StateName(), "Over");  // no reward yet
+  EXPECT_NE(countdown(), first);    // the countdown runs
+  EXPECT_EQ(StateName(h), "Over");  // no reward yet
 
   ASSERT_TRUE(RunUntilState(h, "Armed", 4));
   s = h.State();
@@ -305,13 +305,13 @@ TEST(GameFlow, PauseHoldsTheFieldAndATouchResumesAfterThreeTwoOne) {
   h.RunFrames(10);  // 65
   EXPECT_EQ(h.State()["texts"]["txtTimer"], "2");
   h.Tap(away.x, away.y);  // 67: a touch during the countdown changes nothing
-  EXPECT_EQ(StateName(), "Countdown");
+  EXPECT_EQ(StateName(h), "Countdown");
   EXPECT_FALSE(h.State()["startPauseGame"].get<bool>());
   h.RunFrames(58);  // 125
   EXPECT_EQ(h.State()["texts"]["txtTimer"], "1");
   EXPECT_EQ(snapshot(), before);
   h.RunFrames(50);  // 175
-  EXPECT_EQ(StateName(), "Countdown");
+  EXPECT_EQ(StateName(h), "Countdown");
   h.RunFrames(10);  // 185
   s = h.State();
   EXPECT_EQ(s["state"], "Running");
@@ -338,7 +338,7 @@ TEST(GameFlow, PauseIsInertOnceTheGameIsEnding) {
   EXPECT_FALSE(s["active"]["txtControls"].get<bool>());
   // The game-over panel works as after any loss.
   h.Click("btnRestart");
-  EXPECT_EQ(StateName(), "Armed");
+  EXPECT_EQ(StateName(h), "Armed");
 }
 
 TEST(GameFlow, BackKeyLeavesForTheMenuKeepingTheBest) {
@@ -359,7 +359,7 @@ TEST(GameFlow, BackKeyLeavesForTheMenuKeepingTheBest) {
   ASSERT_TRUE(LoseWithoutKill(h));
   ASSERT_TRUE(RunUntilState(h, "Over", 1));
   h.Key(engine::KeyCode::Escape);
-  EXPECT_EQ(StateName(), "Menu");
+  EXPECT_EQ(StateName(h), "Menu");
 }
 
 }  // namespace

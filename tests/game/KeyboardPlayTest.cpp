@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "GamePlay.h"
 #include "engine/Input.h"
+#include "support/GamePlay.h"
 #include "support/ScenarioSteps.h"
 
 namespace gameplay {
@@ -62,17 +62,17 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
   const Controls& c = GetParam();
   GameHarness h(Returning());
   h.RunFrames(2);
-  ASSERT_EQ(StateName(), "Menu");
+  ASSERT_EQ(StateName(h), "Menu");
   EXPECT_EQ(Focus(h), "btnStart") << "the menu opens with PLAY focused";
 
   c.confirm(h);  // PLAY: armed, and the same press does not also start play
-  ASSERT_EQ(StateName(), "Armed");
+  ASSERT_EQ(StateName(h), "Armed");
   EXPECT_EQ(Focus(h), "") << "no focus on the play screen: the keys play";
   h.RunFrames(3);
-  EXPECT_EQ(StateName(), "Armed");
+  EXPECT_EQ(StateName(h), "Armed");
 
   c.confirm(h);  // the first touch
-  ASSERT_EQ(StateName(), "Running");
+  ASSERT_EQ(StateName(h), "Running");
   EXPECT_EQ(h.State()["texts"]["txtInfo"], "Let's Roll!");
   EXPECT_TRUE(h.State()["active"]["btnPause"].get<bool>());
 
@@ -86,16 +86,16 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
   EXPECT_NEAR(Turn(before, CarrierAngle()), -50, 8);
 
   c.pause(h);
-  EXPECT_EQ(StateName(), "Paused");
+  EXPECT_EQ(StateName(h), "Paused");
   EXPECT_EQ(h.State()["texts"]["txtControls"], "Drag to resume");
   before = CarrierAngle();
   c.turnLeft(h, 0.3);
   EXPECT_NEAR(CarrierAngle(), before, 0.01) << "nothing turns while paused";
 
   c.pause(h);  // resumes through the countdown, as a touch does
-  EXPECT_EQ(StateName(), "Countdown");
+  EXPECT_EQ(StateName(h), "Countdown");
   c.pause(h);  // a second press during the countdown does nothing
-  EXPECT_EQ(StateName(), "Countdown");
+  EXPECT_EQ(StateName(h), "Countdown");
   ASSERT_TRUE(RunUntilState(h, "Running", 3.2));
 
   ASSERT_TRUE(h.MusicPlaying());
@@ -103,7 +103,7 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
   EXPECT_EQ(h.Pref("Sound", 1), 0);
   EXPECT_EQ(h.Pref("Music", 1), 0);
   EXPECT_FALSE(h.MusicPlaying());
-  EXPECT_EQ(StateName(), "Running") << "muting does not pause";
+  EXPECT_EQ(StateName(h), "Running") << "muting does not pause";
   const std::size_t sounds = h.SoundsPlayed().size();
   h.RunSeconds(1);
   EXPECT_EQ(h.SoundsPlayed().size(), sounds) << "no shot is heard with sound off";
@@ -113,7 +113,7 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
   EXPECT_TRUE(h.MusicPlaying());
 
   c.back(h);
-  EXPECT_EQ(StateName(), "Menu");
+  EXPECT_EQ(StateName(h), "Menu");
   h.RunFrames(1);
   EXPECT_EQ(Focus(h), "btnStart");
   EXPECT_FALSE(h.rt().QuitRequested());
@@ -127,7 +127,7 @@ TEST(NoMousePlay, TheStickAimsLikeAFingerInItsDirection) {
   h.RunFrames(2);
   h.Pad(GamepadButton::A);
   h.Pad(GamepadButton::A);
-  ASSERT_EQ(StateName(), "Running");
+  ASSERT_EQ(StateName(h), "Running");
   // A finger to the right of the centre turns the carrier 90 degrees counter-clockwise, one above 180.
   struct Case {
     GamepadAxis x, y;
@@ -159,13 +159,13 @@ TEST(NoMousePlay, GameOverKeysMoveTheFocusAndPlayKeysWaitForTheNextGame) {
   h.RunFrames(1);
   EXPECT_EQ(Focus(h), "btnRestart") << "Continue takes no focus while it is disabled";
   h.Key(KeyCode::P);  // no pause on the game-over panel
-  EXPECT_EQ(StateName(), "Over");
+  EXPECT_EQ(StateName(h), "Over");
   h.Key(KeyCode::RightArrow);
   EXPECT_EQ(Focus(h), "btnHome");
   h.Key(KeyCode::LeftArrow);
   h.Key(KeyCode::Space);  // Restart
   h.RunFrames(1);
-  EXPECT_EQ(StateName(), "Armed") << "the restart's press does not also start the new game";
+  EXPECT_EQ(StateName(h), "Armed") << "the restart's press does not also start the new game";
   EXPECT_EQ(Score(), 0);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "GamePlay.h"
 #include "game/Rules.h"
+#include "support/GamePlay.h"
 
 namespace gameplay {
 namespace {

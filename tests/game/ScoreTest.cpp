@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GamePlay.h"
+#include "support/GamePlay.h"
 #include "support/TempDirectory.h"
 
 namespace gameplay {
@@ -95,7 +95,7 @@ TEST(Scores, ASyncedHigherBestIsNeverLoweredByTheRunningScene) {
     // This device's stored best reads 0, and the game is armed before the sync answers.
     GameHarness h(Returning({.dataDir = dir.string(), .prefs = {{"HighScore", 0}}}));
     h.Click("btnStart");
-    ASSERT_EQ(StateName(), "Armed");
+    ASSERT_EQ(StateName(h), "Armed");
     EXPECT_EQ(h.State()["highScore"], 0);  // the scene's copy, loaded on the controller's first frame
     h.RunSeconds(0.3);
     ASSERT_EQ(h.Pref("HighScore"), 10) << "the sync raised the stored best behind the scene";

@@ -22,11 +22,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "PlatformTestSupport.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "platform/games/GamesStore.h"
+#include "support/PlatformTestSupport.h"
 
 extern char** environ;
 

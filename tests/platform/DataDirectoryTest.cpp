@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformTestSupport.h"
+#include "support/PlatformTestSupport.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformTestSupport.h"
+#include "support/PlatformTestSupport.h"
 
 namespace platform {
 namespace {

@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformTestSupport.h"
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "platform/games/GamesStore.h"
+#include "support/PlatformTestSupport.h"
 
 namespace platform {
 namespace {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/StateDump.h"
 #include "support/GameHarness.h"
 #include "support/TempDirectory.h"
 
@@ -21,8 +22,10 @@ inline bool RunUntil(GameHarness& h, const std::function<bool()>& done, double m
   return done();
 }
 
-inline std::string StateName(GameHarness& h) {
-  return h.State()["state"].get<std::string>();
+/// The state object's "state" (Menu, Armed, Running, …), read without building the whole object, so
+/// that waiting on it frame by frame stays cheap.
+inline std::string StateName(GameHarness&) {
+  return rg::GameStateName();
 }
 inline bool IsActive(GameHarness& h, const std::string& name) {
   return h.State()["active"].value(name, false);

@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "support/Near.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,7 @@ using engine::Vector3;
 
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using testsupport::ExpectNear;
 
 class CameraTest : public ::testing::Test {
  protected:

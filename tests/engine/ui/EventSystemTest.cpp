@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 namespace uitest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 namespace uitest {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "UiFixture.h"
 #include "engine/ui/ModalPanel.h"
+#include "support/UiFixture.h"
 
 namespace uitest {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "UiFixture.h"
+#include "support/UiFixture.h"
 
 namespace uitest {
 namespace {

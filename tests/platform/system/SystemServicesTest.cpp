@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformTestSupport.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "support/PlatformTestSupport.h"
 
 namespace platform {
 namespace {

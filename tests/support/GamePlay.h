@@ -7,26 +7,25 @@
 #include <functional>
 #include <string>
 
-#include "app/StateDump.h"
+#include "app/AutoPlayer.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/render/Camera.h"
 #include "game/GameManager.h"
 #include "support/GameHarness.h"
+#include "support/ScenarioSteps.h"
 
 namespace gameplay {
 
 using testsupport::GameHarness;
 using testsupport::HarnessOptions;
+using testsupport::RunUntil;
+using testsupport::StateName;
 
 /// A returning player: the first-launch instructions were seen already.
 inline HarnessOptions Returning(HarnessOptions o = {}) {
   o.prefs.emplace("Instrution", 1);
   return o;
-}
-
-inline std::string StateName() {
-  return rg::GameStateName();
 }
 
 /// The running game's score (0 while no controller is up).
@@ -61,26 +60,16 @@ inline float CarrierAngle() {
   return z > 180 ? z - 360 : z;
 }
 
-/// Runs frame by frame until `done` holds; false when `maxSeconds` pass first.
-inline bool RunUntil(GameHarness& h, const std::function<bool()>& done, double maxSeconds) {
-  const int frames = static_cast<int>(maxSeconds * 60);
-  for (int i = 0; i < frames; ++i) {
-    if (done()) return true;
-    h.RunFrames(1);
-  }
-  return done();
-}
-
 inline bool RunUntilState(GameHarness& h, const std::string& state, double maxSeconds) {
   return RunUntil(
-      h, [&] { return StateName() == state; }, maxSeconds);
+      h, [&] { return StateName(h) == state; }, maxSeconds);
 }
 
 /// Menu → Armed through the start button.
 inline void StartFromMenu(GameHarness& h) {
-  ASSERT_EQ(StateName(), "Menu");
+  ASSERT_EQ(StateName(h), "Menu");
   h.Click("btnStart");
-  ASSERT_EQ(StateName(), "Armed");
+  ASSERT_EQ(StateName(h), "Armed");
 }
 
 /// Holds a finger on the play area and moves it by `aim` every frame, until `done` holds or `maxSeconds`
@@ -109,16 +98,7 @@ inline engine::Vector2 HuntTarget(GameHarness& h, bool pickupsFirst, engine::Vec
     for (engine::Transform* c : gm->powerupParent->transform().children())
       if (!c->gameObject().destroyPending()) return ScreenOf(h, c->position());
   }
-  const engine::GameObject* target = nullptr;
-  float best = -1;
-  for (const auto& e : gm->enemy) {
-    if (!e || !e->activeInHierarchy()) continue;
-    const float d = e->transform().position().magnitude();
-    if (d > best) {
-      best = d;
-      target = e.Get();
-    }
-  }
+  const engine::GameObject* target = rg::FurthestEnemy(*gm);
   return target ? ScreenOf(h, target->transform().position()) : idle;
 }
 
@@ -141,7 +121,7 @@ inline bool ScoreAtLeast(GameHarness& h, int score, double maxSeconds = 120) {
 inline bool LoseWithoutKill(GameHarness& h, double maxSeconds = 30) {
   const engine::Vector2 away = FingerAtHeading(h, 45);
   return HoldAndAim(
-      h, [&] { return away; }, [] { return StateName() == "Ending"; }, maxSeconds);
+      h, [&] { return away; }, [&] { return StateName(h) == "Ending"; }, maxSeconds);
 }
 
 }  // namespace gameplay
