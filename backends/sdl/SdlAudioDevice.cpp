@@ -161,7 +161,9 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
   }
   ok = ok && taken && SDL_AudioStreamFlush(stream) == 0;
   if (ok) drain();
-  if (!ok) error = std::string("cannot be converted: ") + SDL_GetError();
+  // SDL's reason only when SDL failed: a refusing sink is no error of SDL's, and reading SDL's error on a
+  // worker thread makes that thread an error buffer that nothing frees.
+  if (!ok && taken) error = std::string("cannot be converted: ") + SDL_GetError();
   SDL_FreeAudioStream(stream);
   if (!taken) {
     error = "cannot be converted: its samples were refused";
@@ -385,6 +387,8 @@ void SdlAudioDevice::RunMusicJob(MusicJob& job) {
             frequency_, [&writer](std::span<const Uint8> part) { return writer.Append(part); }, error) &&
         (written = writer.Commit());
     std::string kept = writer.error();
+    // The file refused the samples (a full disk), not the converter: it is converted into memory.
+    if (!kept.empty()) error.clear();
     if (!converted || !written || stream->Open(path, key, maxBytes, kept) != MusicFile::State::Open) {
       // The data directory cannot keep it (or it has nothing to play): held in memory as a chunk, as music
       // without a file is, or silent with the clip's one warning.

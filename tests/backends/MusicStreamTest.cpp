@@ -22,6 +22,7 @@
 #include "backends/sdl/MusicStream.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "platform/Log.h"
+#include "platform/PlatformTestSupport.h"
 #include "platform/Services.h"
 #include "support/TempDirectory.h"
 
@@ -421,6 +422,30 @@ TEST(SdlAudioDeviceMusicFile, ADataDirectoryThatCannotKeepItHoldsTheMusicInMemor
         log.Contains("\"music\" is held in memory (43 KiB): it cannot be kept in the data directory"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / c.directory / "music.pcm.tmp"));
   }
+}
+
+TEST(SdlAudioDeviceMusicFile, ADiskThatFillsUpWhileTheFileIsWrittenHoldsTheMusicInMemoryWithOneLine) {
+  rgtest::ScratchMount disk("16k");  // the header fits, the 43 KiB of music do not
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  platform::CaptureSink log;
+  platform::ScopedServices scope{{.log = &log}};
+  auto device = OpenDummy(disk.Path());
+  ASSERT_TRUE(device);
+  int made = 0;
+  device->StartMusic(Music(made), true, 1);
+  device->WaitForMusic();
+  EXPECT_TRUE(device->musicPlaying());
+  EXPECT_FALSE(device->musicStreamed());
+  EXPECT_EQ(device->convertedClips(), 1u);
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(
+      log.Contains("\"music\" is held in memory (43 KiB): it cannot be kept in the data directory: "
+                   "cannot write " +
+                   (disk.Path() / "music.pcm.tmp").string() + ": No space left on device"))
+      << log.Lines()[0];
+  EXPECT_FALSE(std::filesystem::exists(disk.Path() / "music.pcm.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(disk.Path() / "music.pcm"));
 }
 
 // A pipe, a link or a sparse file of gigabytes at either name: the music is made again and streamed
