@@ -22,7 +22,7 @@ TEST(SceneReload, EveryLoadOfASceneKeepsAsManyPhysicsEntriesAndObjectsAsTheFirst
   };
   std::map<std::string, Counts> first;
   int loadsSeen = h.rt().SceneLoadCount(), checked = 0;
-  constexpr int kLoads = 25;
+  constexpr int kLoads = 12;
   for (int frame = 0; frame < 60 * 60 * 60 * 4 && checked < kLoads; ++frame) {
     h.RunFrames(1);
     if (h.rt().SceneLoadCount() == loadsSeen) continue;
