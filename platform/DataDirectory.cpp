@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <system_error>
 #include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace platform::DataDirectory {
 namespace {
@@ -64,18 +67,22 @@ Lock::Lock(const fs::path& directory) {
   }
   const std::string file = (directory / kLockFile).string();
   bool writable = true;
-  fd_ = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  std::string why;
+  // A regular file only: a link at its name is never followed (its target never truncated), a named
+  // pipe never waited on.
+  fd_ = OpenRegularFile(file, O_RDWR | O_CREAT, why);
   if (fd_ < 0) {
     const int openErrno = errno;
     if (openErrno != EROFS && openErrno != EACCES && openErrno != EPERM && openErrno != ENOSPC &&
         openErrno != EDQUOT) {
-      message_ = "cannot open the lock file " + file + ": " + std::strerror(openErrno);
+      message_ = "cannot use the lock file: " + why;
+      if (openErrno == ELOOP || openErrno == EINVAL) message_ += "; remove it, or give another directory";
       return;
     }
     writable = false;
     readOnlyReason_ = "the " + where + " cannot be written (" + std::strerror(openErrno) + ")";
     // A lock file that is there still tells whether another game reads the same directory.
-    fd_ = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = OpenRegularFile(file, O_RDONLY, why);
   }
   if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int lockErrno = errno;
@@ -103,10 +110,13 @@ Lock::Lock(const fs::path& directory) {
     state_ = State::ReadOnly;
     return;
   }
-  // The holder's process id, for the message of a game that is refused. Best effort: a full disk
-  // leaves the file empty, and the lock holds all the same.
+  // The holder's process id, for the message of a game that is refused, written only now that the lock
+  // is this game's, and only into a file of no other name (a hard link would empty another file). Best
+  // effort: a full disk leaves the file empty, and the lock holds all the same.
+  struct stat info {};
   const std::string pid = std::to_string(getpid()) + "\n";
-  if (ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+  if (fstat(fd_, &info) == 0 && info.st_nlink == 1 && ftruncate(fd_, 0) == 0 &&
+      pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
     [[maybe_unused]] const int emptied = ftruncate(fd_, 0);  // a part of the id is worse than none
   }
   state_ = State::Held;

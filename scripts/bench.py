@@ -76,6 +76,8 @@ class Bench:
         self.build = args.build
         self.game = os.path.join(args.build, "ringguard")
         self.bench = os.path.join(args.build, "bench", "ringguard_bench")
+        self.soak = os.path.join(args.build, "bench", "ringguard_soak")
+        self.soak_seconds = args.soak_seconds
         self.peer = args.peer if args.peer and os.path.isfile(args.peer) else None
         self.godot = shutil.which("godot3-server")
         self.rows = []
@@ -161,6 +163,15 @@ class Bench:
         cpu = usage[0].ru_utime + usage[0].ru_stime
         return usage[0].ru_maxrss, cpu * 1000 / (seconds * 60)
 
+    def week_of_play(self):
+        """The heap at the start and the end of a long headless --autoplay run (a week of game time by
+        default), played in-process by bench/soak/Soak.cpp: (start MiB, end MiB, scene loads, wall s)."""
+        _, _, out = run([self.soak, "--seconds", str(self.soak_seconds)])
+        m = re.search(r"([0-9]+) scene loads\) in ([0-9.]+) s: heap at start ([0-9.]+) MiB, at end ([0-9.]+) MiB", out)
+        if not m:
+            raise RuntimeError("the soak printed no heap: " + out[-300:])
+        return float(m.group(3)), float(m.group(4)), int(m.group(1)), float(m.group(2))
+
     def first_window_frame(self):
         """Wall time of a window run that stops after its first frame (start, first frame, quit). Without
         an audio device: with one, the music is made on a worker while the first frames are shown, and a
@@ -244,6 +255,14 @@ class Bench:
         print("    " + ", ".join(f"{f * 1000:.0f} ms" for f in firsts))
         self.row("first frame in a window (start, first frame, quit)", f"{median(firsts) * 1000:.0f} ms", "≤ 150 ms")
 
+        days = self.soak_seconds / 86400
+        print(f"heap over {days:g} days of game time (headless --autoplay, seed 11, one run)")
+        start, end, loads, wall = self.week_of_play()
+        print(f"    {loads} scene loads in {wall:.0f} s: heap {start:.2f} MiB at the start, {end:.2f} MiB at the end")
+        self.row(f"heap over {days:g} days of game time, headless --autoplay",
+                 f"{start:.2f} MiB at the start, {end:.2f} MiB at the end ({end - start:+.2f} MiB, {loads} scene loads)",
+                 "within 1 MiB of the start")
+
         stripped = tempfile.mktemp(prefix="ringguard-stripped-")
         subprocess.run(["strip", "-o", stripped, self.game], check=True)
         size = os.path.getsize(stripped) / MIB
@@ -296,6 +315,7 @@ def main():
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--build", default="build")
     p.add_argument("--peer", default="")
+    p.add_argument("--soak-seconds", type=float, default=7 * 86400)
     b = Bench(p.parse_args())
     try:
         b.measure()

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/RegularFile.h"
+
 namespace backends::sdl {
 
 namespace {
@@ -88,11 +90,10 @@ bool MusicFile::Writer::Begin(const std::filesystem::path& path, const std::stri
     error_ = "its key is too long";
     return false;
   }
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    error_ = Reason("cannot create", temporary_);
-    return false;
-  }
+  // A fresh file: whatever stands at the temporary name (a link, a pipe, a file of an earlier run) is
+  // never written through.
+  fd_ = platform::CreateFreshFile(temporary_, error_);
+  if (fd_ < 0) return false;
   const std::uint32_t version = kLayoutVersion, keyBytes = static_cast<std::uint32_t>(key.size());
   const std::uint64_t unknown[2] = {0, 0};  // the length and the checksum, written by Commit
   sizeAt_ = sizeof kMagic + sizeof version + sizeof keyBytes + key.size();
@@ -156,12 +157,13 @@ bool MusicFile::Write(const std::filesystem::path& path, const std::string& key,
 }
 
 MusicFile::State MusicFile::Open(const std::filesystem::path& path, const std::string& key,
-                                 std::string& error) {
+                                 std::uint64_t maxBytes, std::string& error) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is read: a named pipe would block the reader for ever, a link lead elsewhere.
+  fd_ = platform::OpenRegularFile(path, O_RDONLY, error);
   if (fd_ < 0) {
     const bool missing = errno == ENOENT || errno == ENOTDIR;
-    if (!missing) error = path.string() + " cannot be read: " + std::strerror(errno);
+    if (missing) error.clear();
     state_ = missing ? State::Missing : State::Rejected;
     return state_;
   }
@@ -193,6 +195,11 @@ MusicFile::State MusicFile::Open(const std::filesystem::path& path, const std::s
   if (!ReadAll(fd_, at, &size, sizeof size) || !ReadAll(fd_, at + sizeof size, &checksum, sizeof checksum))
     return reject("is truncated");
   at += sizeof size + sizeof checksum;
+  // Before the checksum reads it through: a file longer than its music can be (a sparse file of
+  // gigabytes with a fitting header) is refused at once.
+  if (size > maxBytes)
+    return reject("holds " + std::to_string(size) + " bytes, more than its music can be (" +
+                  std::to_string(maxBytes) + ")");
   if (size == 0 || fileBytes < at || fileBytes - at != size)
     return reject(fileBytes < at + size ? "is truncated" : "has bytes past its end");
   std::vector<std::uint8_t> block(kCheckBlock);

@@ -11,7 +11,8 @@
 /// a file only when its key is the one asked for, its length is the file's and its checksum holds, so
 /// a foreign, truncated or damaged file is never played; the caller makes it again. Write puts a file
 /// in place atomically: a temporary file beside it, flushed to the disk, then renamed over it, so a
-/// crash leaves the old file or the new one, never a part of one.
+/// crash leaves the old file or the new one, never a part of one. The temporary file is made afresh and
+/// the rename replaces whatever stands at the name, so no link there is ever written through.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -64,8 +65,10 @@ class MusicFile {
 
   /// Opens the file and checks it against `key` (reading it through once for its checksum). Open when it
   /// can be played; Missing when there is no such file; Rejected, with the reason in `error`, when it is
-  /// unreadable, foreign, truncated or damaged.
-  State Open(const std::filesystem::path& path, const std::string& key, std::string& error);
+  /// no regular file (a link, a named pipe: never followed, never waited on), unreadable, foreign,
+  /// truncated, damaged or says it holds more than `maxBytes` of PCM (the most its key's music makes).
+  State Open(const std::filesystem::path& path, const std::string& key, std::uint64_t maxBytes,
+             std::string& error);
   State state() const { return state_; }
   /// Bytes of PCM in the open file.
   std::size_t size() const { return size_; }

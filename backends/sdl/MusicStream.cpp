@@ -5,9 +5,9 @@
 namespace backends::sdl {
 
 MusicFile::State MusicStream::Open(const std::filesystem::path& path, const std::string& key,
-                                   std::string& error) {
+                                   std::uint64_t maxBytes, std::string& error) {
   position_ = 0;
-  ended_ = file_.Open(path, key, error) != MusicFile::State::Open;
+  ended_ = file_.Open(path, key, maxBytes, error) != MusicFile::State::Open;
   return file_.state();
 }
 

@@ -6,6 +6,7 @@
 /// one thread at a time (the device's streaming thread, or a test's); it reads the file and allocates
 /// nothing, and it never blocks the reader.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,7 +24,8 @@ class MusicStream {
   explicit MusicStream(std::size_t ringBytes = kDefaultRingBytes) : ring_(ringBytes) {}
 
   /// Opens and checks the file (MusicFile::Open), to play from its start.
-  MusicFile::State Open(const std::filesystem::path& path, const std::string& key, std::string& error);
+  MusicFile::State Open(const std::filesystem::path& path, const std::string& key, std::uint64_t maxBytes,
+                        std::string& error);
   /// Whether the file goes on from its start at its end (before the first Fill).
   void SetLoop(bool loop) { loop_ = loop; }
   /// Tops the ring up. False when the file could not be read (then the ring is finished: the mixer

@@ -161,7 +161,9 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
   }
   ok = ok && taken && SDL_AudioStreamFlush(stream) == 0;
   if (ok) drain();
-  if (!ok) error = std::string("cannot be converted: ") + SDL_GetError();
+  // SDL's reason only when SDL failed: a refusing sink is no error of SDL's, and reading SDL's error on a
+  // worker thread makes that thread an error buffer that nothing frees.
+  if (!ok && taken) error = std::string("cannot be converted: ") + SDL_GetError();
   SDL_FreeAudioStream(stream);
   if (!taken) {
     error = "cannot be converted: its samples were refused";
@@ -174,19 +176,22 @@ bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, in
   return ok;
 }
 
+std::size_t SdlAudioDevice::ConvertedBytes(std::size_t frames, int frequency, Uint16 format, int outChannels,
+                                           int outFrequency) {
+  if (frequency != outFrequency && frequency > 0)
+    frames = (frames * static_cast<std::size_t>(outFrequency) + static_cast<std::size_t>(frequency) - 1) /
+                 static_cast<std::size_t>(frequency) +
+             kConvertSlackFrames;
+  return frames * static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * outChannels);
+}
+
 bool SdlAudioDevice::ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
                                 int outChannels, int outFrequency, std::vector<Uint8>& pcm,
                                 std::string& error) {
   pcm.clear();
-  // The result is sized once: exactly when the rates agree, with a little room for the resampler's
-  // rounding when they do not (it grows only if that is ever too little).
-  const std::size_t inFrames = samples.size() / static_cast<std::size_t>(std::max(channels, 1));
-  std::size_t frames = inFrames;
-  if (frequency != outFrequency && frequency > 0)
-    frames = (inFrames * static_cast<std::size_t>(outFrequency) + static_cast<std::size_t>(frequency) - 1) /
-                 static_cast<std::size_t>(frequency) +
-             kConvertSlackFrames;
-  pcm.reserve(frames * static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * outChannels));
+  // The result is sized once (it grows only if the resampler's rounding is ever more than its room).
+  pcm.reserve(ConvertedBytes(samples.size() / static_cast<std::size_t>(std::max(channels, 1)), frequency,
+                             format, outChannels, outFrequency));
   const bool ok = ConvertPcm(
       samples, channels, frequency, format, outChannels, outFrequency,
       [&pcm](std::span<const Uint8> part) {
@@ -317,6 +322,11 @@ std::string SdlAudioDevice::MusicKeyFor(const engine::AudioClip& clip) const {
          std::to_string(frequency_) + " Hz";
 }
 
+std::uint64_t SdlAudioDevice::MusicBytesFor(const engine::AudioClip& clip) const {
+  return ConvertedBytes(clip.frames(), clip.frequency(), format_, clip.channels() == 1 ? 1 : channels_,
+                        frequency_);
+}
+
 bool SdlAudioDevice::StartMusicJob(const engine::AudioClip& clip) {
   auto job = std::make_shared<MusicJob>();
   job->clip = clip;
@@ -357,9 +367,10 @@ void SdlAudioDevice::RunMusicJob(MusicJob& job) {
   const engine::AudioClip& clip = job.clip;
   const std::filesystem::path path = MusicFileFor(clip);
   const std::string key = MusicKeyFor(clip);
+  const std::uint64_t maxBytes = MusicBytesFor(clip);
   auto stream = std::make_unique<MusicStream>();
   std::string why;
-  const MusicFile::State found = stream->Open(path, key, why);
+  const MusicFile::State found = stream->Open(path, key, maxBytes, why);
   if (found != MusicFile::State::Open) {
     if (found == MusicFile::State::Rejected)
       engine::Debug::LogWarning("Music file " + why + "; it is made again");
@@ -376,7 +387,9 @@ void SdlAudioDevice::RunMusicJob(MusicJob& job) {
             frequency_, [&writer](std::span<const Uint8> part) { return writer.Append(part); }, error) &&
         (written = writer.Commit());
     std::string kept = writer.error();
-    if (!converted || !written || stream->Open(path, key, kept) != MusicFile::State::Open) {
+    // The file refused the samples (a full disk), not the converter: it is converted into memory.
+    if (!kept.empty()) error.clear();
+    if (!converted || !written || stream->Open(path, key, maxBytes, kept) != MusicFile::State::Open) {
       // The data directory cannot keep it (or it has nothing to play): held in memory as a chunk, as music
       // without a file is, or silent with the clip's one warning.
       std::unique_ptr<Converted> made = error.empty() ? Convert(clip, samples, error) : nullptr;

@@ -89,6 +89,9 @@ class SdlAudioDevice final : public engine::AudioDevice {
   std::filesystem::path MusicFileFor(const engine::AudioClip& clip) const;
   /// What that file is keyed by: the clip's recipe, frames and channels, and the device's format.
   std::string MusicKeyFor(const engine::AudioClip& clip) const;
+  /// The most bytes of PCM the clip converts to on this device: a file that says it holds more is no
+  /// file of this music.
+  std::uint64_t MusicBytesFor(const engine::AudioClip& clip) const;
   /// Where no thread can start (a browser page without shared memory) music is made here instead, on
   /// the calling thread: the backend calls this at the start of each frame, so a first frame is never
   /// held up by it. Does nothing when nothing waits.
@@ -103,6 +106,10 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// convert them or they convert to nothing.
   static bool ConvertPcm(std::span<const float> samples, int channels, int frequency, Uint16 format,
                          int outChannels, int outFrequency, std::vector<Uint8>& pcm, std::string& error);
+  /// The most bytes a conversion of `frames` frames makes: exactly their bytes when the rates agree, a
+  /// few frames more than the resampled length when they do not (its rounding).
+  static std::size_t ConvertedBytes(std::size_t frames, int frequency, Uint16 format, int outChannels,
+                                    int outFrequency);
   /// The same conversion handed to `sink` in parts of whole frames, at most kConvertOutputBytes each, as
   /// it is made: nothing of the size of the result is held (music written straight to its file). A
   /// sink that returns false stops it; the conversion is then false too.

@@ -56,6 +56,11 @@ void Collider2D::OnDestroy() {
   if (Physics2D* p = gameObject().runtime().GetModule<Physics2D>()) p->Forget(*this);
 }
 
+Collider2D::~Collider2D() {
+  // Only awoken components get OnDestroy: a pooled collider that never came into play is forgotten here.
+  if (physics_) physics_->Forget(*this);
+}
+
 physics::ShapeDef CircleCollider2D::Shape() const {
   return {.kind = physics::ShapeKind::Circle, .radius = radius, .offset = {offset.x, offset.y}};
 }
@@ -91,6 +96,7 @@ void Physics2D::Register(Collider2D& c) {
   Entry& e = byKey_[c.InstanceId()];
   if (e.collider) return;
   e = {.collider = &c};
+  c.physics_ = this;
   order_.push_back(&e);
   Build(e);
 }
@@ -102,6 +108,7 @@ void Physics2D::OnSceneLoaded() {
     for (const auto& c : go->components())
       if (auto* collider = dynamic_cast<Collider2D*>(c.get())) {
         byKey_.try_emplace(collider->InstanceId());
+        collider->physics_ = this;  // a pooled collider may never wake: it lets go of its entry as it goes
         ++colliders;
       }
   }
@@ -135,6 +142,7 @@ void Physics2D::Unregister(Collider2D& c) {
 void Physics2D::Forget(Collider2D& c) {
   Unregister(c);
   byKey_.erase(c.InstanceId());
+  c.physics_ = nullptr;
 }
 
 void Physics2D::OnPhysicsStep(float dt) {

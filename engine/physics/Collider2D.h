@@ -23,6 +23,7 @@ class Collider2D : public Component {
   bool isTrigger = true;  ///< always true: the field has triggers only
   Vector2 offset{};       ///< shape centre in the object's local units
 
+  ~Collider2D() override;
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
@@ -39,6 +40,7 @@ class Collider2D : public Component {
  private:
   friend class Physics2D;
   physics::BodyId body_ = physics::kNoBody;
+  Physics2D* physics_ = nullptr;  // the module keeping an entry for it (it outlives its runtime's objects)
 };
 
 class CircleCollider2D : public Collider2D {
@@ -105,14 +107,17 @@ class Physics2D : public Module {
 
   void OnPhysicsStep(float dt) override;
   /// Makes room for every collider of the loaded scene, active or not, so that pooled objects come
-  /// into play without allocating.
+  /// into play without allocating. A collider's entry goes with it, however it goes: at its OnDestroy,
+  /// or, for one that was never awoken (and so gets none), when it is freed.
   void OnSceneLoaded() override;
   void Register(Collider2D& collider);
   void Unregister(Collider2D& collider);
-  /// Unregisters and drops the collider's entry (it is being destroyed).
+  /// Unregisters and drops the collider's entry (it is being destroyed or freed).
   void Forget(Collider2D& collider);
 
   std::size_t BodyCount() const { return world_.BodyCount(); }
+  /// Colliders the module keeps an entry for: those in play and those of the loaded scene made room for.
+  std::size_t EntryCount() const { return byKey_.size(); }
   physics::ContactWorld& World() { return world_; }
 
  private:

@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "engine/Debug.h"
+#include "platform/RegularFile.h"
 
 namespace platform::sqlite {
 namespace {
@@ -58,11 +59,8 @@ class LogFile {
     }
     if (fd_ < 0 || now.st_ino != inode_ || now.st_dev != device_) {
       Close();
-      fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) {
-        error = "cannot open " + path_ + ": " + std::strerror(errno);
-        return false;
-      }
+      fd_ = OpenRegularFile(path_, O_RDONLY, error);  // never a pipe the worker would wait on
+      if (fd_ < 0) return false;
       struct stat opened {};
       fstat(fd_, &opened);
       inode_ = opened.st_ino;
@@ -89,9 +87,10 @@ class LogFile {
 
 /// Syncs a file (fdatasync) or a directory (fsync, so that the names made in it are kept).
 bool SyncPath(const std::filesystem::path& path, bool directory, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+  const int fd = directory ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY)
+                           : OpenRegularFile(path, O_RDONLY, error);
   if (fd < 0) {
-    error = "cannot open " + path.string() + ": " + std::strerror(errno);
+    if (directory) error = "cannot open " + path.string() + ": " + std::strerror(errno);
     return false;
   }
   const bool ok = (directory ? fsync(fd) : fdatasync(fd)) == 0;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "engine/Debug.h"
+#include "platform/RegularFile.h"
 
 extern char** environ;
 
@@ -274,27 +276,32 @@ const std::string& SystemServices::DeviceUniqueIdentifier() {
   }
   const std::filesystem::path file = def_.dataDir / kDeviceIdFile;
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    std::ifstream in(file);
-    std::string text;
-    std::getline(in, text);
-    if (IsDeviceId(text)) {
-      deviceId_ = text;
+  std::string why;
+  // Read as a regular file only, and no more of it than an identifier and its newline: a link, a pipe
+  // or a file of gigabytes at the name is no identifier.
+  if (const int fd = OpenRegularFile(file, O_RDONLY, why); fd >= 0 || errno != ENOENT) {
+    char text[kDeviceIdLength + 2] = {};
+    const ssize_t got = fd >= 0 ? pread(fd, text, sizeof text - 1, 0) : -1;
+    if (fd >= 0) close(fd);
+    const std::string_view line(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (IsDeviceId(line.substr(0, line.find('\n')))) {
+      deviceId_ = line.substr(0, kDeviceIdLength);
       return deviceId_;
     }
-    engine::Debug::LogWarning("SystemServices: " + file.string() +
-                              " holds no device identifier; a new one is made.");
+    engine::Debug::LogWarning(
+        "SystemServices: " + (fd >= 0 ? file.string() + " holds no device identifier" : why) +
+        "; a new one is made.");
   }
   deviceId_ = NewDeviceId();
-  // Written beside the file and renamed over it, so a crash never leaves half an identifier.
+  // Written beside the file and renamed over it, so a crash never leaves half an identifier; the
+  // temporary file is made afresh, never written through whatever stood at its name.
   const std::filesystem::path temp = file.string() + ".tmp";
   std::filesystem::create_directories(def_.dataDir, ec);
   bool kept = false;
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << deviceId_ << '\n';
-    out.close();
-    kept = !out.fail();
+  if (const int fd = CreateFreshFile(temp, why); fd >= 0) {
+    const std::string line = deviceId_ + "\n";
+    kept = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    kept = close(fd) == 0 && kept;
   }
   if (kept) {
     std::filesystem::rename(temp, file, ec);

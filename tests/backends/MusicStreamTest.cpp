@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
@@ -20,6 +22,7 @@
 #include "backends/sdl/MusicStream.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "platform/Log.h"
+#include "platform/PlatformTestSupport.h"
 #include "platform/Services.h"
 #include "support/TempDirectory.h"
 
@@ -72,7 +75,8 @@ TEST(MusicStream, PlaysTheSamplesOfTheChunkHeldInMemoryOverSeveralLoops) {
     std::string error;
     ASSERT_TRUE(MusicFile::Write(dir.Path() / "music.pcm", "key", music, error)) << error;
     MusicStream stream(4096);  // far smaller than the loop: the ring wraps many times
-    ASSERT_EQ(stream.Open(dir.Path() / "music.pcm", "key", error), MusicFile::State::Open) << error;
+    ASSERT_EQ(stream.Open(dir.Path() / "music.pcm", "key", music.size(), error), MusicFile::State::Open)
+        << error;
     stream.SetLoop(c.loop);
     stream.Fill();
 
@@ -111,7 +115,7 @@ TEST(MusicStream, AFileThatFallsBehindStarvesTheBufferWithSilenceAndNeverGarbles
   std::string error;
   ASSERT_TRUE(MusicFile::Write(dir.Path() / "m.pcm", "k", music, error)) << error;
   MusicStream stream(2048);  // 1024 mono samples
-  ASSERT_EQ(stream.Open(dir.Path() / "m.pcm", "k", error), MusicFile::State::Open);
+  ASSERT_EQ(stream.Open(dir.Path() / "m.pcm", "k", music.size(), error), MusicFile::State::Open);
   stream.SetLoop(true);
   stream.Fill();
   ChannelMixer mixer(1, 1);
@@ -169,18 +173,87 @@ TEST(MusicFile, AWrongTruncatedOrDamagedFileIsRejected) {
     WriteBytes(path, c.bytes);
     MusicFile file;
     error.clear();
-    EXPECT_EQ(file.Open(path, c.key, error), MusicFile::State::Rejected);
+    EXPECT_EQ(file.Open(path, c.key, pcm.size(), error), MusicFile::State::Rejected);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     std::vector<std::uint8_t> out(16);
     EXPECT_EQ(file.Read(0, out), 0u) << "nothing of a rejected file is read";
   }
   MusicFile file;
-  EXPECT_EQ(file.Open(dir.Path() / "none.pcm", "k", error), MusicFile::State::Missing);
+  EXPECT_EQ(file.Open(dir.Path() / "none.pcm", "k", pcm.size(), error), MusicFile::State::Missing);
   WriteBytes(path, good);
-  ASSERT_EQ(file.Open(path, "music 1; 44100 Hz", error), MusicFile::State::Open) << error;
+  ASSERT_EQ(file.Open(path, "music 1; 44100 Hz", pcm.size(), error), MusicFile::State::Open) << error;
   std::vector<std::uint8_t> tail(100);
   EXPECT_EQ(file.Read(pcm.size() - 10, tail), 10u);
   EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 10, pcm.end() - 10));
+}
+
+// What else may stand at the file's name: each is refused at once, never waited on, never read through
+// to its end, and nothing a link points to is touched.
+TEST(MusicFile, ALinkAPipeOrAFileLargerThanItsMusicIsRefusedAtOnce) {
+  TempDirectory dir, elsewhere;
+  const std::filesystem::path path = dir.Path() / "music.pcm", target = elsewhere.Path() / "theirs.pcm";
+  const std::string key = "music 1; 44100 Hz";
+  const std::vector<std::uint8_t> pcm = Pcm(5000, 6);
+  std::string error;
+  ASSERT_TRUE(MusicFile::Write(target, key, pcm, error)) << error;
+  const std::vector<std::uint8_t> theirs = ReadBytes(target);
+  const std::size_t sizeAt = 8 + 4 + 4 + key.size();  // where the header keeps the PCM's length
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::uint64_t maxBytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, pcm.size(), "is a named pipe"},
+      {"a symbolic link to a good file", [&] { std::filesystem::create_symlink(target, path); }, pcm.size(),
+       "is a symbolic link"},
+      {"a symbolic link to nowhere", [&] { std::filesystem::create_symlink(dir.Path() / "none", path); },
+       pcm.size(), "is a symbolic link"},
+      {"a sparse file of 20 GiB under a header that says so",
+       [&] {
+         WriteBytes(path, theirs);
+         const std::uint64_t huge = 20ull << 30;
+         std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp(static_cast<std::streamoff>(sizeAt));
+         out.write(reinterpret_cast<const char*>(&huge), sizeof huge);
+         out.close();
+         std::filesystem::resize_file(path, sizeAt + 16 + huge);
+       },
+       pcm.size(), "more than its music can be"},
+      {"a whole file one byte longer than its music can be", [&] { WriteBytes(path, theirs); },
+       pcm.size() - 1, "more than its music can be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    c.make();
+    MusicFile file;
+    error.clear();
+    EXPECT_EQ(file.Open(path, key, c.maxBytes, error), MusicFile::State::Rejected);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // Made again over it: the link itself is replaced, never what it points to.
+    ASSERT_TRUE(MusicFile::Write(path, key, pcm, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+    EXPECT_EQ(file.Open(path, key, pcm.size(), error), MusicFile::State::Open) << error;
+    EXPECT_EQ(ReadBytes(target), theirs);
+  }
+  std::filesystem::remove_all(path);
+  // Whatever stands at the temporary file's name is replaced too, never written through.
+  for (const char* what : {"link", "pipe", "file"}) {
+    SCOPED_TRACE(what);
+    const std::filesystem::path temporary = dir.Path() / "music.pcm.tmp";
+    if (what == std::string("link")) std::filesystem::create_symlink(target, temporary);
+    if (what == std::string("pipe")) {
+      ASSERT_EQ(mkfifo(temporary.c_str(), 0644), 0);
+    }
+    if (what == std::string("file")) WriteBytes(temporary, std::vector<std::uint8_t>(100000, 7));
+    ASSERT_TRUE(MusicFile::Write(path, key, pcm, error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)));
+    MusicFile file;
+    EXPECT_EQ(file.Open(path, key, pcm.size(), error), MusicFile::State::Open) << error;
+    EXPECT_EQ(ReadBytes(target), theirs);
+  }
 }
 
 TEST(MusicFile, AFileThatCannotBeWrittenLeavesNothingAndKeepsTheOldOne) {
@@ -256,7 +329,7 @@ TEST(SdlAudioDeviceMusicFile, AFirstStartMakesTheFileAndALaterOneOnlyReadsIt) {
     ASSERT_TRUE(
         SdlAudioDevice::ConvertPcm(Tone(22050), 1, 44100, AUDIO_S16SYS, 1, device->frequency(), pcm, error));
     MusicFile opened;
-    ASSERT_EQ(opened.Open(file, key, error), MusicFile::State::Open) << error;
+    ASSERT_EQ(opened.Open(file, key, device->MusicBytesFor(music), error), MusicFile::State::Open) << error;
     std::vector<std::uint8_t> stored(opened.size());
     EXPECT_EQ(opened.Read(0, stored), pcm.size());
     EXPECT_TRUE(stored == pcm);
@@ -351,6 +424,84 @@ TEST(SdlAudioDeviceMusicFile, ADataDirectoryThatCannotKeepItHoldsTheMusicInMemor
   }
 }
 
+TEST(SdlAudioDeviceMusicFile, ADiskThatFillsUpWhileTheFileIsWrittenHoldsTheMusicInMemoryWithOneLine) {
+  rgtest::ScratchMount disk("16k");  // the header fits, the 43 KiB of music do not
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  platform::CaptureSink log;
+  platform::ScopedServices scope{{.log = &log}};
+  auto device = OpenDummy(disk.Path());
+  ASSERT_TRUE(device);
+  int made = 0;
+  device->StartMusic(Music(made), true, 1);
+  device->WaitForMusic();
+  EXPECT_TRUE(device->musicPlaying());
+  EXPECT_FALSE(device->musicStreamed());
+  EXPECT_EQ(device->convertedClips(), 1u);
+  EXPECT_EQ(made, 1);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(
+      log.Contains("\"music\" is held in memory (43 KiB): it cannot be kept in the data directory: "
+                   "cannot write " +
+                   (disk.Path() / "music.pcm.tmp").string() + ": No space left on device"))
+      << log.Lines()[0];
+  EXPECT_FALSE(std::filesystem::exists(disk.Path() / "music.pcm.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(disk.Path() / "music.pcm"));
+}
+
+// A pipe, a link or a sparse file of gigabytes at either name: the music is made again and streamed
+// from a file of its own, the device closes at once, and what a link pointed to is as it was.
+TEST(SdlAudioDeviceMusicFile, WhateverStandsAtItsNamesTheMusicIsMadeAgainAndTheDeviceClosesAtOnce) {
+  TempDirectory elsewhere;
+  const std::filesystem::path target = elsewhere.Path() / "theirs";
+  WriteBytes(target, {'k', 'e', 'e', 'p'});
+  for (const char* name : {"music.pcm", "music.pcm.tmp"}) {
+    for (const char* kind : {"pipe", "link", "sparse"}) {
+      SCOPED_TRACE(testing::Message() << "a " << kind << " at " << name);
+      TempDirectory dir;
+      int made = 0;
+      if (std::string(kind) == "sparse") {
+        // A file of the music's own header that says it holds 20 GiB, and does, sparsely.
+        auto device = OpenDummy(dir.Path());
+        ASSERT_TRUE(device);
+        const AudioClip music = Music(made);
+        std::vector<std::uint8_t> bytes(8 + 4 + 4);
+        std::memcpy(bytes.data(), "RGMUSIC\n", 8);
+        const std::uint32_t version = MusicFile::kLayoutVersion;
+        const std::string key = device->MusicKeyFor(music);
+        const auto keyBytes = static_cast<std::uint32_t>(key.size());
+        const std::uint64_t tail[2] = {20ull << 30, 0};
+        std::memcpy(&bytes[8], &version, 4);
+        std::memcpy(&bytes[12], &keyBytes, 4);
+        bytes.insert(bytes.end(), key.begin(), key.end());
+        bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(tail),
+                     reinterpret_cast<const std::uint8_t*>(tail) + sizeof tail);
+        WriteBytes(dir.Path() / name, bytes);
+        std::filesystem::resize_file(dir.Path() / name, bytes.size() + tail[0]);
+      } else if (std::string(kind) == "pipe") {
+        ASSERT_EQ(mkfifo((dir.Path() / name).c_str(), 0644), 0);
+      } else {
+        std::filesystem::create_symlink(target, dir.Path() / name);
+      }
+      platform::CaptureSink log;
+      platform::ScopedServices scope{{.log = &log}};
+      {
+        auto device = OpenDummy(dir.Path());
+        ASSERT_TRUE(device);
+        device->StartMusic(Music(made), true, 1);
+        device->WaitForMusic();
+        EXPECT_TRUE(device->musicStreamed());
+        EXPECT_EQ(made, 1);
+      }
+      EXPECT_FALSE(log.Contains("held in memory"));
+      EXPECT_EQ(ReadBytes(target), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+      EXPECT_TRUE(
+          std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.Path() / "music.pcm")));
+      EXPECT_LT(std::filesystem::file_size(dir.Path() / "music.pcm"), 1u << 20);
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.Path() / "music.pcm.tmp")));
+    }
+  }
+}
+
 TEST(SdlAudioDeviceMusicFile, TheConverterHandsOnWholeFramesAPartAtATime) {
   std::vector<float> samples(3 * 44100 + 7);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.001f * static_cast<float>(i % 700);
@@ -368,6 +519,13 @@ TEST(SdlAudioDeviceMusicFile, TheConverterHandsOnWholeFramesAPartAtATime) {
       error));
   EXPECT_TRUE(small);
   EXPECT_TRUE(parts == whole);
+  // What a file of this music may hold is never less than its conversion at any rate.
+  for (const int rate : {22050, 44100, 48000, 96000}) {
+    SCOPED_TRACE(rate);
+    std::vector<Uint8> converted;
+    ASSERT_TRUE(SdlAudioDevice::ConvertPcm(samples, 1, 44100, AUDIO_S16SYS, 2, rate, converted, error));
+    EXPECT_LE(converted.size(), SdlAudioDevice::ConvertedBytes(samples.size(), 44100, AUDIO_S16SYS, 2, rate));
+  }
   // A sink that refuses (a full disk) stops the conversion, which fails.
   int calls = 0;
   EXPECT_FALSE(SdlAudioDevice::ConvertPcm(

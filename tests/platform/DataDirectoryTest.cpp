@@ -1,6 +1,7 @@
 #include "platform/DataDirectory.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,40 @@ TEST(DataDirectoryTest, LockReportsPathsThatCannotBeDirectories) {
     EXPECT_NE(lock.Message().find("data directory " + bad.string()), std::string::npos) << lock.Message();
   }
   EXPECT_EQ(rgtest::ReadFile(file), "x");
+}
+
+// The lock file is the one file the game writes in place: whatever else stands at its name is refused,
+// and a file with another name besides (a hard link) is locked but never emptied.
+TEST(DataDirectoryTest, LockFileIsNeverALinkOrAPipeAndNeverEmptiesAnotherFile) {
+  rgtest::TempDirectory elsewhere;
+  const fs::path theirs = elsewhere.Path() / "theirs";
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& lock, const fs::path& theirs);
+    DataDirectory::Lock::State state;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [](const fs::path& lock, const fs::path& to) { fs::create_symlink(to, lock); },
+       DataDirectory::Lock::State::Failed, "game.lock is a symbolic link; remove it"},
+      {"a named pipe",
+       [](const fs::path& lock, const fs::path&) { ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0); },
+       DataDirectory::Lock::State::Failed, "game.lock is a named pipe, not a regular file; remove it"},
+      {"a hard link", [](const fs::path& lock, const fs::path& to) { fs::create_hard_link(to, lock); },
+       DataDirectory::Lock::State::Held, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rgtest::TempDirectory dir;
+    rgtest::WriteFile(theirs, "not the game's\n");
+    c.make(dir.Path() / "game.lock", theirs);
+    {
+      DataDirectory::Lock lock(dir.Path());
+      EXPECT_EQ(lock.GetState(), c.state);
+      EXPECT_NE(lock.Message().find(c.message), std::string::npos) << lock.Message();
+    }
+    EXPECT_EQ(rgtest::ReadFile(theirs), "not the game's\n");
+  }
 }
 
 TEST(DataDirectoryTest, ReadOnlyDirectoryIsUsedReadOnlyAndStillLocked) {

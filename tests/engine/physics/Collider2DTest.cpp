@@ -104,3 +104,40 @@ TEST_F(Field, ATurnedColliderMeetsWhatItNowPointsAt) {
 }
 
 }  // namespace
+
+// The module makes room for every collider of a loaded scene, pooled (inactive) ones too. Each entry
+// goes with its collider on every way it can go: a scene load, a destroy before it ever came into
+// play (no OnDestroy then), a destroy after it played.
+TEST(Physics2DEntries, EveryWayACollidersObjectGoesTakesItsEntryWithIt) {
+  Runtime rt;
+  constexpr int kPooled = 5;
+  rt.SetSceneList({{"pool", [](Runtime& r) {
+                      r.CreateObject("live").AddComponent<engine::CircleCollider2D>();
+                      for (int i = 0; i < kPooled; ++i) {
+                        auto& go = r.CreateObject("pooled");
+                        go.SetActive(false);
+                        go.AddComponent<engine::CircleCollider2D>();
+                      }
+                    }}});
+  for (int load = 0; load < 4; ++load) {
+    rt.LoadSceneImmediately(0);
+    rt.Frame(0.02f);
+    ASSERT_NE(rt.GetModule<engine::Physics2D>(), nullptr);
+    EXPECT_EQ(rt.GetModule<engine::Physics2D>()->EntryCount(), 1u + kPooled) << "load " << load;
+  }
+  const engine::Physics2D& physics = *rt.GetModule<engine::Physics2D>();
+  std::vector<GameObject*> pooled;
+  for (const auto& go : rt.Objects())
+    if (go->name() == "pooled") pooled.push_back(go.get());
+  ASSERT_EQ(pooled.size(), static_cast<std::size_t>(kPooled));
+  rt.Destroy(*pooled[0]);  // never awoken
+  rt.Frame(0.02f);
+  EXPECT_EQ(physics.EntryCount(), static_cast<std::size_t>(kPooled));
+  pooled[1]->SetActive(true);  // in play, then gone
+  rt.Frame(0.02f);
+  EXPECT_EQ(physics.BodyCount(), 2u);
+  rt.Destroy(*pooled[1]);
+  rt.Frame(0.02f);
+  EXPECT_EQ(physics.EntryCount(), kPooled - 1u);
+  EXPECT_EQ(physics.BodyCount(), 1u);
+}

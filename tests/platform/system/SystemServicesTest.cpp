@@ -1,5 +1,7 @@
 #include "platform/system/SystemServices.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -165,6 +167,35 @@ TEST_F(SystemServicesTest, DeviceIdentifierIsStablePerDataDirectory) {
   EXPECT_EQ(replaced.size(), 32u);
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "holds no device identifier"));
   EXPECT_EQ(SystemServices(RecordingDef()).DeviceUniqueIdentifier(), replaced);
+
+  // A link, a pipe or a sparse file of gigabytes at either name is no identifier: a new one is made
+  // and kept in a file of its own, without waiting on a pipe, reading the gigabytes or writing through a
+  // link.
+  rgtest::TempDirectory elsewhere;
+  const std::filesystem::path theirs = elsewhere.Path() / "theirs";
+  rgtest::WriteFile(theirs, replaced + "\n");
+  for (const char* name : {"device-id", "device-id.tmp"}) {
+    for (const char* kind : {"link", "pipe", "sparse"}) {
+      SCOPED_TRACE(std::string("a ") + kind + " at " + name);
+      std::filesystem::remove(dir_.Path() / "device-id");
+      const std::filesystem::path at = dir_.Path() / name;
+      if (kind == std::string("link")) std::filesystem::create_symlink(theirs, at);
+      if (kind == std::string("pipe")) {
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+      }
+      if (kind == std::string("sparse")) {
+        rgtest::WriteFile(at, "");
+        std::filesystem::resize_file(at, 20ull << 30);
+      }
+      const std::string made = SystemServices(RecordingDef()).DeviceUniqueIdentifier();
+      EXPECT_EQ(made.size(), 32u);
+      EXPECT_EQ(SystemServices(RecordingDef()).DeviceUniqueIdentifier(), made);
+      EXPECT_TRUE(
+          std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_.Path() / "device-id")));
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir_.Path() / "device-id.tmp")));
+      EXPECT_EQ(rgtest::ReadFile(theirs), replaced + "\n");
+    }
+  }
 }
 
 TEST_F(SystemServicesTest, ReachabilityComesFromTheDefaultRoutes) {
