@@ -22,8 +22,8 @@
 #include "backends/sdl/MusicStream.h"
 #include "backends/sdl/SdlAudioDevice.h"
 #include "platform/Log.h"
-#include "platform/PlatformTestSupport.h"
 #include "platform/Services.h"
+#include "support/PlatformTestSupport.h"
 #include "support/TempDirectory.h"
 
 namespace {
