@@ -132,12 +132,30 @@ GameObject& Gun(const std::string& name, engine::Transform& carrier, float angle
   return go;
 }
 
+// Which colliders can meet: only the pairs that a handler acts on are ever tested. A bullet meets
+// enemies, pickups and the centre; an enemy meets bullets and the end ring; two bullets never meet.
+namespace contact {
+constexpr uint16_t kBullet = 1 << 1;
+constexpr uint16_t kEnemy = 1 << 2;
+constexpr uint16_t kPickup = 1 << 3;
+constexpr uint16_t kCentre = 1 << 4;
+constexpr uint16_t kEnd = 1 << 5;
+
+engine::Collider2D& Meets(engine::Collider2D& c, uint16_t category, uint16_t mask) {
+  c.categoryBits = category;
+  c.maskBits = mask;
+  return c;
+}
+}  // namespace contact
+
 engine::Prefab Pickup(const std::string& name, const char* picture, void (*addKind)(GameObject&)) {
   return engine::Prefab(name, [sprite = World(picture, kPickupWidth), addKind](GameObject& root) {
     auto& sr = root.AddComponent<engine::SpriteRenderer>();
     sr.sprite = sprite;
     sr.sortingOrder = 8;
-    root.AddComponent<engine::CircleCollider2D>().radius = kPickupRadius;
+    auto& collider = root.AddComponent<engine::CircleCollider2D>();
+    collider.radius = kPickupRadius;
+    contact::Meets(collider, contact::kPickup, contact::kBullet);
     addKind(root);
     root.AddComponent<SelfDestroy>();
   });
@@ -162,13 +180,17 @@ void BuildField(GameManager& gm) {
   GameObject& center =
       SpriteObject("Center", nullptr, {.sprite = World(art::kCenter, kCenterWidth), .sortingOrder = 9});
   center.tag("Center");
-  center.AddComponent<engine::CircleCollider2D>().radius = kCenterRadius;
+  auto& centerCollider = center.AddComponent<engine::CircleCollider2D>();
+  centerCollider.radius = kCenterRadius;
+  contact::Meets(centerCollider, contact::kCentre, contact::kBullet);
   gm.center = center;
 
   GameObject& end =
       SpriteObject("End", nullptr, {.sprite = World(art::kEndRing, kEndRingWidth), .sortingOrder = 1});
   end.tag("End");
-  end.AddComponent<engine::EdgeLoopCollider2D>().MakeCircle(kEndRadius, 96);
+  auto& endCollider = end.AddComponent<engine::EdgeLoopCollider2D>();
+  endCollider.MakeCircle(kEndRadius, 96);
+  contact::Meets(endCollider, contact::kEnd, contact::kEnemy);
 
   // The carrier is the controller's own object: its rotation turns every gun.
   engine::Transform& carrier = gm.transform();
@@ -203,7 +225,9 @@ void BuildField(GameManager& gm) {
     GameObject& b = SpriteObject("bullet", &bulletHolder.transform(),
                                  {.sprite = World(art::kBullet, kBulletWidth), .sortingOrder = 6});
     b.tag("Player");
-    b.AddComponent<engine::CircleCollider2D>().radius = kBulletRadius;
+    auto& bulletCollider = b.AddComponent<engine::CircleCollider2D>();
+    bulletCollider.radius = kBulletRadius;
+    contact::Meets(bulletCollider, contact::kBullet, contact::kEnemy | contact::kPickup | contact::kCentre);
     b.AddComponent<MoveToward>().target = &center.transform();
     b.AddComponent<Bullets>();
     b.SetActive(false);
@@ -214,7 +238,9 @@ void BuildField(GameManager& gm) {
   for (int i = 0; i < kEnemyPool; ++i) {
     GameObject& e = GameObject::Create("enemy", &enemyHolder.transform());
     e.tag("Enemy");
-    e.AddComponent<engine::CircleCollider2D>().radius = kEnemyRadius;
+    auto& enemyCollider = e.AddComponent<engine::CircleCollider2D>();
+    enemyCollider.radius = kEnemyRadius;
+    contact::Meets(enemyCollider, contact::kEnemy, contact::kBullet | contact::kEnd);
     e.AddComponent<MoveForward>();
     e.AddComponent<Enemy>();
     // Two pictures, one per theme; ThemeChange shows the stored theme's at every release.

@@ -126,7 +126,8 @@ void Physics2D::Build(Entry& e) {
   physics::ShapeDef shape = c.Shape();
   if (!ShapeValid(shape)) return;  // an edge loop still being filled in; built once it has its points
   Pose pose = PoseOf(e);
-  c.body_ = world_.Add(shape, c.InstanceId(), pose.position, pose.angle, pose.scale);
+  c.body_ = world_.Add(shape, c.InstanceId(), pose.position, pose.angle, pose.scale,
+                       {.category = c.categoryBits, .mask = c.maskBits});
   e.lastPosition = {pose.position.x, pose.position.y};
 }
 

@@ -22,6 +22,10 @@ class Collider2D : public Component {
  public:
   bool isTrigger = true;  ///< always true: the field has triggers only
   Vector2 offset{};       ///< shape centre in the object's local units
+  /// What this collider is and what it meets (physics::ContactFilter): a pair is tested only when each
+  /// one's category is in the other's mask. Read when the collider enters the contact world.
+  uint16_t categoryBits = 0x0001;
+  uint16_t maskBits = 0xFFFF;
 
   ~Collider2D() override;
   void OnEnable() override;

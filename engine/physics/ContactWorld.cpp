@@ -91,6 +91,7 @@ b2AABB Grown(const b2AABB& box, float margin) {
 struct ContactWorld::Impl {
   struct Body {
     uint64_t key = 0;
+    ContactFilter filter;
     ShapeDef shape;
     b2CircleShape circle;
     b2PolygonShape box;
@@ -148,7 +149,8 @@ struct ContactWorld::Impl {
   std::vector<uint64_t> overlapNow;   // pairs overlapping at the end of this Step, sorted
   std::vector<uint64_t> crossed;      // pairs whose paths crossed in this Step
   std::vector<b2Vec2> loopScratch;
-  size_t childCount = 0;  // shape children of the live bodies: one, or one per loop edge
+  size_t childCount = 0;   // shape children of the live bodies: one, or one per loop edge
+  size_t pairsTested = 0;  // narrow-phase tests of the last Step
 
   static BodyId MakeId(uint32_t slot, uint16_t generation) {
     return (BodyId{generation} << kSlotBits) | (slot + 1);
@@ -376,6 +378,7 @@ struct ContactWorld::Impl {
   void FindContacts() {
     overlapNow.clear();
     crossed.clear();
+    pairsTested = 0;
     candidates.clear();
     sweepBounds.clear();
     for (BodyId id : moved) {
@@ -430,7 +433,9 @@ struct ContactWorld::Impl {
   void Pair(const Proxy& p, const Proxy& q) {
     const Body& a = bodies[p.slot];
     const Body& b = bodies[q.slot];
+    if ((a.filter.category & b.filter.mask) == 0 || (b.filter.category & a.filter.mask) == 0) return;
     if (a.shape.kind == ShapeKind::Loop && b.shape.kind == ShapeKind::Loop) return;  // no edge-edge contact
+    ++pairsTested;
     TestOverlap(p.slot, p.child, q.slot, q.child);
     const bool aMoves = a.sweepIndex >= 0;
     const bool bMoves = b.sweepIndex >= 0;
@@ -465,8 +470,8 @@ struct ContactWorld::Impl {
 ContactWorld::ContactWorld() : impl_(std::make_unique<Impl>()) {}
 ContactWorld::~ContactWorld() = default;
 
-BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, float angleRadians,
-                         Vec2f scale) {
+BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, float angleRadians, Vec2f scale,
+                         ContactFilter filter) {
   assert(shape.kind != ShapeKind::Loop || shape.points.size() >= 3);
   Impl& w = *impl_;
   uint32_t slot = 0;
@@ -485,6 +490,7 @@ BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, fl
   b.listed = false;
   b.sweepIndex = -1;
   b.key = key;
+  b.filter = filter;
   b.shape = shape;
   b.position = b.fromPosition = position;
   b.angle = b.fromAngle = angleRadians;
@@ -582,6 +588,10 @@ void ContactWorld::Step(float dt) {
     }
   }
   w.moved.clear();
+}
+
+size_t ContactWorld::PairsTested() const {
+  return impl_->pairsTested;
 }
 
 bool ContactWorld::Contains(BodyId id) const {

@@ -19,6 +19,8 @@
 ///   and is reported again after it separates and meets again. A step reports a pair at most once.
 /// - Overlap is tracked per body pair. A loop touching a mover with two edges at once is one pair.
 ///   Two bodies with the same key never report each other.
+/// - Filters: each body has a category and a mask (ContactFilter); a pair is tested only when each body's
+///   category is in the other's mask. Pairs that no handler acts on (two bullets) are never tested.
 /// - Sweeps: SetPose moves a body along the straight segment from its pose at the last Step (or at Add, or at
 ///   its last Teleport) to the new pose, whatever the distance; the angle turns the short way. A pair whose
 ///   paths cross inside the step begins even if the final poses do not overlap. Teleport never sweeps.
@@ -62,6 +64,13 @@ struct ShapeDef {
   std::vector<Vec2f> points{};
 };
 
+/// Which bodies a body can meet: a pair is tested only when (a.category & b.mask) and (b.category & a.mask)
+/// are both non-zero. The default meets everything.
+struct ContactFilter {
+  uint16_t category = 0x0001;
+  uint16_t mask = 0xFFFF;
+};
+
 /// Handle of a body. 0 is no body. A handle knows when its body is gone: Contains() reads false after Remove.
 using BodyId = uint32_t;
 inline constexpr BodyId kNoBody = 0;
@@ -82,7 +91,8 @@ class ContactWorld {
   ContactWorld& operator=(const ContactWorld&) = delete;
 
   /// Creates a body at a pose (no sweep from anywhere). The shape is copied. Returns its handle, never 0.
-  BodyId Add(const ShapeDef& shape, uint64_t key, Vec2f position, float angleRadians, Vec2f scale);
+  BodyId Add(const ShapeDef& shape, uint64_t key, Vec2f position, float angleRadians, Vec2f scale,
+             ContactFilter filter = {});
   /// Makes room for `bodies` live bodies of one shape child each, so that adding up to that many (pooled
   /// objects coming into play) and stepping them allocates nothing.
   void Reserve(size_t bodies);
@@ -108,6 +118,9 @@ class ContactWorld {
   bool Contains(BodyId id) const;
   /// Number of live bodies.
   size_t BodyCount() const { return bodyCount_; }
+  /// Pairs of shape children that the last Step handed to the narrow phase (overlap, and the sweep when
+  /// one of them moved): what the filters and the broad phase left over.
+  size_t PairsTested() const;
 
  private:
   struct Impl;

@@ -69,6 +69,42 @@ size_t Total(const std::vector<KeyPairs>& perStep) {
   return n;
 }
 
+// A crowd of bullets on one enemy, every shape overlapping every other: with the bullets' filter
+// excluding each other, only the bullet-enemy pairs reach the narrow phase and begin, also while they move.
+TEST(ContactWorld, FilteredPairsAreNeverTested) {
+  constexpr uint16_t kBullet = 1 << 1, kEnemy = 1 << 2;
+  constexpr int kBullets = 12;
+  struct Case {
+    const char* name;
+    ContactFilter bullet;
+    size_t tested;  // pairs the narrow phase sees
+    size_t begins;
+  };
+  const Case cases[] = {
+      {"no filter", {}, kBullets * (kBullets + 1) / 2, kBullets * (kBullets + 1) / 2},
+      {"bullets ignore bullets", {.category = kBullet, .mask = kEnemy}, kBullets, kBullets},
+      {"bullets ignore everything", {.category = kBullet, .mask = 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContactWorld world;
+    world.Add(Circle(0.5f), 1000, {0, 0}, 0, kOne,
+              {.category = kEnemy, .mask = kBullet | 1});  // and the default category
+    std::vector<BodyId> bullets;
+    for (int i = 0; i < kBullets; ++i)
+      bullets.push_back(world.Add(Circle(0.2f), 1 + i, {0.01f * i, 0}, 0, kOne, c.bullet));
+    world.Step(kDt);
+    EXPECT_EQ(world.PairsTested(), c.tested);
+    EXPECT_EQ(world.Begins().size(), c.begins);
+    for (const Contact& contact : world.Begins())
+      EXPECT_TRUE(c.bullet.mask == 0xFFFF || contact.keyB == 1000);
+    // Moving (swept) bullets take the same road.
+    for (int i = 0; i < kBullets; ++i) world.SetPose(bullets[i], {0.01f * i, 0.05f}, 0, kOne);
+    world.Step(kDt);
+    EXPECT_EQ(world.PairsTested(), c.tested);
+  }
+}
+
 TEST(ContactWorld, BeginsOncePerOverlapStartAndAgainAfterSeparating) {
   ContactWorld world;
   world.Add(Circle(0.5f), 1, {0, 0}, 0, kOne);
