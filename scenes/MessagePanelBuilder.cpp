@@ -36,7 +36,8 @@ void BuildMessagePanel(UIManager& manager) {
   kit::AddImage(box, ArtSprite(art::kPanelWide), kit::kPanelColor);
   engine::Transform* b = &box.transform();
 
-  panel.txtTitle = kit::Label("txtTitle", b, Centered({0, 110}, {800, 340}), "", 60);
+  panel.txtTitle =
+      kit::Label("txtTitle", b, Centered({0, 80}, {800, 280}), "", 60);  // under the close button
   panel.btnClose = kit::MakeButton(
       "btnClose", b, {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-75, -75}, .size = {110, 110}},
       ArtSprite(art::kIconClose), "", close);

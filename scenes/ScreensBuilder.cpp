@@ -118,7 +118,7 @@ void BuildServiceOverlays() {
       "txtServicesTitle", &games.transform(),
       {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -200}, .size = {1000, 160}}, "", 80);
   engine::ui::Text& lines =
-      Label("txtServicesLines", &games.transform(), Centered({0, -60}, {960, 1400}), "", 44);
+      Label("txtServicesLines", &games.transform(), Centered({0, -10}, {960, 1300}), "", 44);
   lines.alignment(engine::ui::TextAnchor::UpperLeft);
   overlays.txtServicesLines = lines;
   games.AddComponent<engine::ui::ModalPanel>().closeButton =
@@ -190,7 +190,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   setting.imgFillSetting = fillImage;
 
   Label("txtSettingTitle", &panel.transform(),
-        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -260}, .size = {900, 180}},
+        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -260}, .size = {700, 180}},
         "SETTINGS", 96);
   setting.imgSoundOn = ArtSprite(art::kIconSoundOn);
   setting.imgSoundOff = ArtSprite(art::kIconSoundOff);

@@ -208,8 +208,8 @@ try {
   }
 
   // A second tab on the same store is refused and says why.
-  // It is a wide screen on a slow network: the loading bar counts up, and the canvas is a portrait
-  // column in the middle.
+  // It is a wide screen on a slow network: the loading bar counts up, and the canvas fills the page
+  // (the game lays itself out for a wide screen, and a touch anywhere reaches it).
   const second = await browser.newPage({ width: 1280, height: 720, scale: 1, mobile: false });
   await second.send("Network.enable");
   await second.send("Network.emulateNetworkConditions",
@@ -226,8 +226,8 @@ try {
   const between = [...seen].filter(p => p > 0 && p < 100);
   check(between.length > 0, "the loading bar shows its percentage while the page loads: " + [...seen].sort((a, b) => a - b).join(" "));
   const column = await second.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.width, r.height]; })()");
-  check(Math.abs(column[1] - 720 * 9 / 16) < 1 && Math.abs(column[0] - (1280 - column[1]) / 2) < 1 && column[2] === 720,
-        "on a wide screen the canvas is a portrait column in the middle: " + column.map(Math.round));
+  check(column[0] === 0 && column[1] === 1280 && column[2] === 720,
+        "on a wide screen the canvas fills the page: " + column.map(Math.round));
   const refused = await second.eval("window.ringguard.message");
   check(refused && /open in another tab/.test(refused), "a second tab says the game is open in another tab");
   check((await second.eval("window.ringguard.state()")) === null, "the second tab plays nothing");
