@@ -33,6 +33,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Art.h"
+#include "screens/ControlsPrompt.h"
 
 namespace rg {
 
@@ -102,6 +103,10 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   gm.txtTimer = Label("txtTimer", play, Anchored(kMiddle, {0, 0}, {400, 300}), "3", 220);
   gm.txtTimer->gameObject().SetActive(false);
   gm.txtControls = Label("txtControls", play, Anchored(kBottom, {0, 260}, {1000, 120}), "Touch to start", 64);
+  auto& prompt = gm.txtControls->gameObject().AddComponent<ControlsPrompt>();
+  prompt.label = gm.txtControls;
+  prompt.wordings = {{"Touch to start", "Press Space to start", "Press A to start"},
+                     {"Drag to resume", "Press Space to resume", "Press A to resume"}};
 
   GameObject& panelGameOver = Node("panelGameOver", &panelGame.transform(), Stretch());
   kit::AddImage(panelGameOver, {}, {0.02f, 0.03f, 0.08f, 0.85f});
