@@ -10,14 +10,7 @@ set -u
 
 BIN=${1:?usage: window_manager_placement.sh RINGGUARD [KEEP_LOADED]}
 KEEP_LOADED=${2:-}
-case "${LSAN_OPTIONS:-}" in
-  *suppressions=*) ;;
-  *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/.." && pwd)/sanitizers/lsan.supp" ;;
-esac
-GAME_ENV=(env SDL_AUDIODRIVER=dummy)
-if [ -n "$KEEP_LOADED" ]; then
-  GAME_ENV+=(LD_PRELOAD="$KEEP_LOADED" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-fi
+. "$(dirname "$0")/window_common.sh"
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/rg-wm-placement.XXXXXX")
 XPID=""
@@ -31,10 +24,6 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 fail() {
   echo "FAIL: $*"
   echo "--- ringguard's log (last 20 lines):"
@@ -42,18 +31,10 @@ fail() {
   exit 1
 }
 
-command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed (scripts/setup installs xvfb)"
 command -v openbox >/dev/null 2>&1 || skip "openbox is not installed (scripts/setup installs it)"
 command -v xdotool >/dev/null 2>&1 || fail "xdotool is not installed (scripts/setup installs it)"
 
-Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.log" &
-XPID=$!
-for _ in $(seq 100); do
-  [ -s "$TMP/display" ] && break
-  sleep 0.1
-done
-[ -s "$TMP/display" ] || skip "no X server can be started: $(tail -n 2 "$TMP/xvfb.log" | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 "$TMP/display")"
+start_private_display 1600x1200
 # A private configuration directory: the player's openbox settings play no part.
 XDG_CONFIG_HOME="$TMP/config" openbox >"$TMP/openbox.log" 2>&1 &
 WMPID=$!
