@@ -158,13 +158,10 @@ bool Session::Start(int& exitCode) {
                                   .watchSeconds = options.adWatchSeconds}};
   // Without --seed every run draws its own seed, so that two games of a player never play alike.
   config.seed = options.seedGiven ? options.seed : FreshSeed();
-  if (hooks.linkLauncher) {
-    config.linkLauncher = hooks.linkLauncher;
-  } else if (options.mode == Mode::Headless) {
-    // No desktop to show a browser on: a headless run starts no opener, and the link's one log line
-    // says that it was not opened.
-    config.linkLauncher = [](const std::vector<std::string>& /*argv*/) { return false; };
-  }
+  config.linkLauncher = hooks.linkLauncher;
+  // No desktop to show a browser on: a headless or offscreen run starts no opener, and the link's one
+  // log line says that it was not opened.
+  config.startsPrograms = options.mode == Mode::Window;
   if (options.safeArea) {
     const auto& r = *options.safeArea;
     config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};
