@@ -24,7 +24,7 @@ start_private_display() {
   command -v Xvfb >/dev/null 2>&1 || skip "no X server can be started: Xvfb is not installed (scripts/setup installs xvfb)"
   Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.log" &
   XPID=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do  # up to 30 s on a busy machine
     [ -s "$TMP/display" ] && break
     kill -0 "$XPID" 2>/dev/null || break
     sleep 0.1

@@ -38,7 +38,7 @@ start_private_display 1600x1200
 # A private configuration directory: the player's openbox settings play no part.
 XDG_CONFIG_HOME="$TMP/config" openbox >"$TMP/openbox.log" 2>&1 &
 WMPID=$!
-for _ in $(seq 100); do
+for _ in $(seq 300); do  # up to 30 s: a busy machine (the tests run side by side) is slow to start it
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
