@@ -252,6 +252,22 @@ try {
     const m = s.rects.panelMenu;
     check(Math.abs(m[1] - 30 * DPR) < 1 && Math.abs(m[3] - (H - 70) * DPR) < 1 && Math.abs(m[2] - W * DPR) < 1,
           "the menu fits the safe area of the browser's insets: " + JSON.stringify(m.map(Math.round)));
+    // Turned to landscape: the notch goes to a side, the canvas fills the wider page, and the menu fits
+    // the new safe area with every button in it.
+    await page.send("Emulation.setDeviceMetricsOverride", { width: H, height: W, deviceScaleFactor: DPR, mobile: true });
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 20, left: 40, right: 0 } });
+    await sleep(800);
+    s = await page.state();
+    const turned = s.rects.panelMenu;
+    check(Math.abs(turned[0] - 40 * DPR) < 1 && Math.abs(turned[1] - 20 * DPR) < 1 && Math.abs(turned[2] - (H - 40) * DPR) < 1 &&
+          Math.abs(turned[3] - (W - 20) * DPR) < 1,
+          "turned, the menu fits the new safe area: " + JSON.stringify(turned.map(Math.round)));
+    const outside = ["btnStart", "btnPrev", "btnNext", "btnTheme0", "btnTheme1", "btnSetting"].filter(n => {
+      const r = s.rects[n];
+      return !(r[0] >= turned[0] - 1 && r[1] >= turned[1] - 1 && r[0] + r[2] <= turned[0] + turned[2] + 1 &&
+               r[1] + r[3] <= turned[1] + turned[3] + 1);
+    });
+    check(outside.length === 0, "turned, every menu button is inside the safe area" + (outside.length ? ": not " + outside : ""));
   } else {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }
