@@ -254,8 +254,9 @@ try {
           "the menu fits the safe area of the browser's insets: " + JSON.stringify(m.map(Math.round)));
     // Turned to landscape: the notch goes to a side, the canvas fills the wider page, and the menu fits
     // the new safe area with every button in it.
-    await page.send("Emulation.setDeviceMetricsOverride", { width: H, height: W, deviceScaleFactor: DPR, mobile: true });
+    // (The insets first, as a phone has them in place when it tells the page of its new size.)
     await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 20, left: 40, right: 0 } });
+    await page.send("Emulation.setDeviceMetricsOverride", { width: H, height: W, deviceScaleFactor: DPR, mobile: true });
     await sleep(800);
     s = await page.state();
     const turned = s.rects.panelMenu;
@@ -268,6 +269,13 @@ try {
                r[1] + r[3] <= turned[1] + turned[3] + 1);
     });
     check(outside.length === 0, "turned, every menu button is inside the safe area" + (outside.length ? ": not " + outside : ""));
+    // A touch at the screen's left edge, in the notch's strip beside the portrait column, starts a game.
+    await page.touch([await centreOf(s, "btnStart")]);
+    await waitFor(st => st.state === "Armed", "a game armed by PLAY");
+    await page.touch([[8, W / 2], [20, W / 2 - 40]]);
+    s = await waitFor(st => st.state === "Running" || st.state === "Countdown", "a game started beside the column", 5000)
+      .catch(() => null);
+    check(!!s, "turned, a touch at the screen's left edge, beside the column, starts the game");
   } else {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }
