@@ -16,6 +16,7 @@
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
 #include "engine/Runtime.h"
+#include "engine/Screen.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
 #include "platform/DataDirectory.h"
@@ -64,7 +65,13 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHo
   std::unique_ptr<sdl::DisplayBackend> backend = module->create(runtime, config, error);
   if (!backend) return nullptr;
   if (windowed) window = backend.get();
-  backend->OnResize([&services](int w, int h) { services.System().SetScreenSize({w, h}); });
+  backend->OnResize([&services, &runtime, &hooks](int w, int h) {
+    services.System().SetScreenSize({w, h});
+    if (!hooks.safeAreaAfterResize) return;
+    const std::vector<float> r = hooks.safeAreaAfterResize(w, h);
+    if (r.size() != 4 || !services.System().SetSafeArea({r[0], r[1], r[2], r[3]})) return;
+    engine::InstallScreen(runtime).SetSafeArea({r[0], r[1], r[2], r[3]});
+  });
   return backend;
 }
 
@@ -158,13 +165,10 @@ bool Session::Start(int& exitCode) {
                                   .watchSeconds = options.adWatchSeconds}};
   // Without --seed every run draws its own seed, so that two games of a player never play alike.
   config.seed = options.seedGiven ? options.seed : FreshSeed();
-  if (hooks.linkLauncher) {
-    config.linkLauncher = hooks.linkLauncher;
-  } else if (options.mode == Mode::Headless) {
-    // No desktop to show a browser on: a headless run starts no opener, and the link's one log line
-    // says that it was not opened.
-    config.linkLauncher = [](const std::vector<std::string>& /*argv*/) { return false; };
-  }
+  config.linkLauncher = hooks.linkLauncher;
+  // No desktop to show a browser on: a headless or offscreen run starts no opener, and the link's one
+  // log line says that it was not opened.
+  config.startsPrograms = options.mode == Mode::Window;
   if (options.safeArea) {
     const auto& r = *options.safeArea;
     config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};

@@ -25,6 +25,10 @@ struct AppHooks {
   /// differ from pixels (a page at a device pixel ratio): what the platform reports, and what the safe
   /// area is measured in. 0: the options' size.
   int screenWidth = 0, screenHeight = 0;
+  /// The platform's safe area after the screen took a new size in pixels ({x, y, width, height}, origin
+  /// at the lower-left corner; a rotated phone's notch moves to a side), asked at every resize; empty,
+  /// or an empty answer: the safe area stays as it was.
+  std::function<std::vector<float>(int width, int height)> safeAreaAfterResize;
   /// The desktop's window: a PNG for its icon (empty: none), and whether it opens where the last run
   /// left it (the placement is kept in the player's preference store).
   std::string windowIcon;

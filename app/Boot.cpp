@@ -59,7 +59,8 @@ RunServices::RunServices(const BootConfig& config)
       system_(std::make_unique<platform::SystemServices>(
           platform::SystemServicesDef{.dataDir = config.dataDir,
                                       .screenSize = {config.width, config.height},
-                                      .launcher = config.linkLauncher})),
+                                      .launcher = config.linkLauncher,
+                                      .startsPrograms = config.startsPrograms})),
       downloader_(platform::MakePlatformDownloader(*loop_)),
       pictures_(std::make_unique<platform::LibPictureCodec>()) {
   if (config.safeArea) {

@@ -38,6 +38,7 @@ struct BootConfig {
   bool touchScreen = false;  ///< false: the mouse stands in for touch 0
   /// Starts the desktop's link opener; empty: the real one (posix_spawn of xdg-open).
   std::function<bool(const std::vector<std::string>& argv)> linkLauncher;
+  bool startsPrograms = true;  ///< false: headless and offscreen runs, where a link is only logged
 };
 
 /// The scene list of the game, in order.

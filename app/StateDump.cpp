@@ -21,58 +21,21 @@ namespace {
 
 // Every object that the state's "active", "texts", "interactable" and "rects" maps report on.
 const std::vector<std::string>& ReportedNames() {
-  static const std::vector<std::string> names = {"panelMenu",
-                                                 "panelGame",
-                                                 "panelGamePlay",
-                                                 "panelGameOver",
-                                                 "panelInstrution",
-                                                 "panelSetting",
-                                                 "btnMain",
-                                                 "btnMenu",
-                                                 "btnShowVideo",
-                                                 "btnPause",
-                                                 "btnStart",
-                                                 "btnRestart",
-                                                 "btnHome",
-                                                 "btnNext",
-                                                 "btnPrev",
-                                                 "btnTheme0",
-                                                 "btnTheme1",
-                                                 "btnSetting",
-                                                 "btnSettingClose",
-                                                 "btnSound",
-                                                 "btnMusic",
-                                                 "btnAchievements",
-                                                 "btnLeaderboard",
-                                                 "btnAbout",
-                                                 "btnOtherGame",
-                                                 "btnCloseInstruction",
-                                                 "btnLikeYes",
-                                                 "btnLikeNo",
-                                                 "btnRateUs",
-                                                 "btnLater",
-                                                 "txtScore",
-                                                 "txtInfo",
-                                                 "txtTimer",
-                                                 "txtControls",
-                                                 "txtLevel",
-                                                 "txtLevelGamePlay",
-                                                 "txtScoreGameOver",
-                                                 "txtHighScoreGameOver",
-                                                 "CanvasControl2",
-                                                 "slowEffect",
-                                                 "tripleEffect",
-                                                 "powerupParent",
-                                                 "LikeGamePopUp",
-                                                 "RateUsPopUp",
-                                                 "messagePanel",
-                                                 "playArea",
-                                                 "adOverlay",
-                                                 "btnCloseAd",
-                                                 "servicesOverlay",
-                                                 "btnCloseServices",
-                                                 "gamePlayPartcleEffect",
-                                                 "menuPartcleEffect"};
+  static const std::vector<std::string> names = {
+      "panelMenu", "panelGame", "panelGamePlay", "panelGameOver", "panelInstrution", "panelSetting",
+      "btnMain", "btnMenu", "btnShowVideo", "btnPause", "btnStart", "btnRestart", "btnHome", "btnNext",
+      "btnPrev", "btnTheme0", "btnTheme1", "btnSetting", "btnSettingClose", "btnSound", "btnMusic",
+      "btnAchievements", "btnLeaderboard", "btnAbout", "btnOtherGame", "btnCloseInstruction", "btnLikeYes",
+      "btnLikeNo", "btnRateUs", "btnLater", "txtScore", "txtInfo", "txtTimer", "txtControls", "txtLevel",
+      "txtLevelGamePlay", "txtScoreGameOver", "txtHighScoreGameOver", "CanvasControl2", "slowEffect",
+      "tripleEffect", "powerupParent", "LikeGamePopUp", "RateUsPopUp", "messagePanel", "playArea",
+      "adOverlay", "btnCloseAd", "servicesOverlay", "btnCloseServices", "gamePlayPartcleEffect",
+      "menuPartcleEffect",
+      // the rest of the buttons and texts each screen shows
+      "txtTitle", "txtSettingTitle", "txtSound", "txtMusic", "btnSlidePrev", "btnSlideNext",
+      "txtGameOverTitle", "txtScoreCaption", "txtHighScoreCaption", "LikeGamePopUpText", "RateUsPopUpText",
+      "btnClose", "btnOK", "btnAffirmativeAction", "btnNegativeAction", "txtAdTitle", "txtAdCountdown",
+      "txtServicesTitle", "txtServicesLines"};
   return names;
 }
 
@@ -159,7 +122,9 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   const engine::Camera* camera = engine::Camera::main(runtime);
   static NamedObjects named;  // found again only when the objects changed since the last dump
   for (const std::string& name : ReportedNames()) {
-    engine::GameObject* go = named.Find(runtime, name, true);
+    // Of two objects of one name (the menu's title and the message panel's), the one shown.
+    engine::GameObject* go = named.Find(runtime, name);
+    if (!go) go = named.Find(runtime, name, true);
     if (!go) continue;
     active[name] = go->activeInHierarchy();
     // Where it is on the screen, in pixels from the lower-left corner: a UI object's rectangle, a

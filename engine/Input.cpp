@@ -171,7 +171,7 @@ void InputModule::OnInput() {
   work_.clear();
   work_.swap(pending_);  // events enqueued while applying (none today) wait behind the deferred ones
   std::size_t applied = 0;
-  while (applied < work_.size() && Apply(work_[applied])) ++applied;
+  while (applied < work_.size() && Apply(work_[applied])) NoteDevice(work_[applied++]);
   if (applied < work_.size()) {
     pending_.insert(pending_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(applied), work_.end());
   }
@@ -199,6 +199,26 @@ void InputModule::BeginFrame() {
     primaryFinger_ = touches_.front().touch.fingerId;
     mousePosition_ = touches_.front().touch.position;
     mouse_[0].held = mouse_[0].down = true;
+  }
+}
+
+void InputModule::NoteDevice(const InputEvent& e) {
+  switch (e.type) {
+    case InputEventType::MouseDown:
+    case InputEventType::TouchDown:
+      lastDevice_ = InputDevice::Pointer;
+      break;
+    case InputEventType::KeyDown:
+      lastDevice_ = InputDevice::Keyboard;
+      break;
+    case InputEventType::GamepadButtonDown:
+      lastDevice_ = InputDevice::Gamepad;
+      break;
+    case InputEventType::GamepadAxisMotion:
+      if (std::fabs(e.axisValue) > kDevicePush) lastDevice_ = InputDevice::Gamepad;  // not a stick's drift
+      break;
+    default:
+      break;
   }
 }
 
@@ -551,6 +571,10 @@ bool GetButtonUp(std::string_view name) {
 }
 void UseButtonDown(std::string_view name) {
   if (InputModule* m = CurrentInput()) m->UseButtonDown(name);
+}
+InputDevice lastDevice() {
+  InputModule* m = CurrentInput();
+  return m ? m->lastDevice() : InputDevice::Pointer;
 }
 }  // namespace Input
 

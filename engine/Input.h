@@ -174,6 +174,9 @@ std::string_view GamepadAxisName(GamepadAxis axis);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+/// The kinds of device a player presses: a touch or the mouse, the keyboard, a game controller.
+enum class InputDevice : std::uint8_t { Pointer, Keyboard, Gamepad };
+
 struct Touch {
   int fingerId = 0;
   Vector2 position;       ///< screen pixels
@@ -220,6 +223,9 @@ class InputModule : public Module {
   bool touchSupported() const { return touchSupported_; }
   /// Events waiting for the next frame.
   std::size_t pendingCount() const { return pending_.size(); }
+  /// The device of the latest press applied: a touch or a mouse button going down, a key, a controller's
+  /// button, or a stick or trigger pushed past half way. Pointer until the first press (a phone's).
+  InputDevice lastDevice() const { return lastDevice_; }
 
   /// Applies the queued events: the frame's input phase.
   void OnInput() override;
@@ -275,6 +281,9 @@ class InputModule : public Module {
   void BeginFrame();
   /// Applies one event; false when it must wait for the next frame.
   bool Apply(const InputEvent& e);
+  /// Notes the device of an applied event that is a press.
+  void NoteDevice(const InputEvent& e);
+  static constexpr float kDevicePush = 0.5f;  // a stick or trigger this far is the player's
   bool ApplyMouse(const InputEvent& e);
   bool ApplyTouch(const InputEvent& e);
   bool ApplyKey(const InputEvent& e);
@@ -292,6 +301,7 @@ class InputModule : public Module {
   Vector2 mousePosition_;
   float wheel_ = 0;
   bool touchSupported_ = false;
+  InputDevice lastDevice_ = InputDevice::Pointer;
   int primaryFinger_ = -1;  // touch supported: the finger that drives the mouse
   bool warnedTouchIgnored_ = false;
   std::set<std::string, std::less<>> warnedAxes_, warnedButtons_;
@@ -324,6 +334,7 @@ bool GetButtonDown(std::string_view name);
 bool GetButton(std::string_view name);
 bool GetButtonUp(std::string_view name);
 void UseButtonDown(std::string_view name);
+InputDevice lastDevice();
 }  // namespace Input
 
 }  // namespace engine

@@ -6,6 +6,15 @@
 // its own canvas below the main one; nothing on it takes pointers, so every touch reaches the play area.
 // The control's centre sits at the middle of the screen, where the camera shows the field's centre, so
 // the main gun turns toward the finger.
+//
+// Every shape of screen: each canvas scales the portrait reference to fit whole inside the safe area
+// (kit::RootCanvas), as the camera keeps the whole field in view. A wide screen thus shows the portrait
+// layout in a column at its centre, its corner buttons in the screen's corners, and the field's
+// background on both sides; a tall one has the room above and below. The play area alone is not fitted
+// to the safe area: it fills the screen, so a touch beside the column or in a notch's strip reaches the
+// game. A column rather than a landscape arrangement of its own: the field is round and sits at the
+// screen's centre in every shape, so the panels around it keep the one layout players learn on a phone,
+// and nothing needs laying out twice.
 #include <string>
 #include <utility>
 
@@ -24,6 +33,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Art.h"
+#include "screens/ControlsPrompt.h"
 
 namespace rg {
 
@@ -76,7 +86,8 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   gm.panelGamePlay = panelGamePlay;
   engine::Transform* play = &panelGamePlay.transform();
   gm.txtScore = Label("txtScore", play, Anchored(kTop, {0, -170}, {700, 170}), "0", 120);
-  gm.txtInfo = Label("txtInfo", play, Anchored(kTop, {0, -170}, {1000, 170}), "", 80);
+  // The play messages take the room between the menu and pause buttons.
+  gm.txtInfo = Label("txtInfo", play, Anchored(kTop, {0, -170}, {720, 170}), "", 80);
   gm.txtInfo->gameObject().SetActive(false);
   ui::Text& txtLevelGamePlay = Label("txtLevelGamePlay", play, Anchored(kTop, {0, -290}, {700, 70}), "", 44);
   ui::Button& pause = PlayButton("btnPause", *play, Anchored(kTopRight, {-110, -110}, {140, 140}),
@@ -92,6 +103,10 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   gm.txtTimer = Label("txtTimer", play, Anchored(kMiddle, {0, 0}, {400, 300}), "3", 220);
   gm.txtTimer->gameObject().SetActive(false);
   gm.txtControls = Label("txtControls", play, Anchored(kBottom, {0, 260}, {1000, 120}), "Touch to start", 64);
+  auto& prompt = gm.txtControls->gameObject().AddComponent<ControlsPrompt>();
+  prompt.label = gm.txtControls;
+  prompt.wordings = {{"Touch to start", "Press Space to start", "Press A to start"},
+                     {"Drag to resume", "Press Space to resume", "Press A to resume"}};
 
   GameObject& panelGameOver = Node("panelGameOver", &panelGame.transform(), Stretch());
   kit::AddImage(panelGameOver, {}, {0.02f, 0.03f, 0.08f, 0.85f});
@@ -99,10 +114,10 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   engine::Transform* over = &panelGameOver.transform();
   Label("txtGameOverTitle", over, Anchored(kMiddle, {0, 620}, {1000, 160}), "GAME OVER", 110);
   Label("txtScoreCaption", over, Anchored(kMiddle, {0, 420}, {600, 80}), "SCORE", 56);
-  gm.txtScoreGameOver = Label("txtScoreGameOver", over, Anchored(kMiddle, {0, 320}, {600, 130}), "0", 110);
+  gm.txtScoreGameOver = Label("txtScoreGameOver", over, Anchored(kMiddle, {0, 320}, {600, 120}), "0", 110);
   Label("txtHighScoreCaption", over, Anchored(kMiddle, {0, 170}, {600, 80}), "BEST", 56);
   gm.txtHighScoreGameOver =
-      Label("txtHighScoreGameOver", over, Anchored(kMiddle, {0, 70}, {600, 130}), "0", 110);
+      Label("txtHighScoreGameOver", over, Anchored(kMiddle, {0, 70}, {600, 120}), "0", 110);
   ui::Button& video =
       PlayButton("btnShowVideo", *over, Anchored(kMiddle, {0, -160}, {640, 150}), art::kBtnShowVideo,
                  "Continue", [gmRef] { gmRef->OnContinueGameButtonTap(); });
@@ -127,12 +142,15 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
       parts.menuPartcleEffect
           ? parts.menuPartcleEffect
           : engine::Ref<GameObject>(BuildBackdrop("menuPartcleEffect", {1, 1, 1, 0.5f}, true));
-  // Panels and buttons keep clear of a notch; the rotary control's centre stays at the field's centre.
-  FitCanvasToSafeArea(canvasObject);
+  // Panels and buttons keep clear of a notch, each panel fitted by itself, so that the play area behind
+  // them takes a touch anywhere on the screen; the rotary control's centre stays at the field's centre.
+  for (engine::Transform* panel : canvas.children())
+    if (panel != &panelGame.transform()) FitCanvasToSafeArea(panel->gameObject());
+  FitCanvasToSafeArea(panelGamePlay);
+  FitCanvasToSafeArea(panelGameOver);
 
   // The rotary control's layer: shown on the controller's first frame.
-  GameObject& controlCanvas =
-      kit::RootCanvas("CanvasControl2", {.sortingOrder = -1, .matchWidthOrHeight = 0});
+  GameObject& controlCanvas = kit::RootCanvas("CanvasControl2", {.sortingOrder = -1});
   GameObject& objectNew = Node("objectNew", &controlCanvas.transform(), kit::Centered({0, 0}, {10, 10}));
   GameObject& control = Node("controlTwo", &controlCanvas.transform(), kit::Centered({0, 0}, {240, 240}));
   kit::AddImage(control, ArtSprite(art::kControlKnob), engine::Color::white()).raycastTarget(false);

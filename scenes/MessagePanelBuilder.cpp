@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ModalPanel.h"
 #include "engine/ui/Text.h"
 #include "scenes/SceneKit.h"
 #include "scenes/art/Art.h"
@@ -36,7 +37,8 @@ void BuildMessagePanel(UIManager& manager) {
   kit::AddImage(box, ArtSprite(art::kPanelWide), kit::kPanelColor);
   engine::Transform* b = &box.transform();
 
-  panel.txtTitle = kit::Label("txtTitle", b, Centered({0, 110}, {800, 340}), "", 60);
+  panel.txtTitle =
+      kit::Label("txtTitle", b, Centered({0, 80}, {800, 280}), "", 60);  // under the close button
   panel.btnClose = kit::MakeButton(
       "btnClose", b, {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-75, -75}, .size = {110, 110}},
       ArtSprite(art::kIconClose), "", close);
@@ -52,6 +54,10 @@ void BuildMessagePanel(UIManager& manager) {
   panel.btnOK = kit::MakeButton("btnOK", b, Centered({0, -220}, {420, 150}), button, "", close);
   panel.txtOKButton = kit::Label("txtOKButton", &panel.btnOK->transform(), Stretch(), "OK", 56);
 
+  // The back key closes a message as its close button does, and answers a question (no close button) No.
+  auto& modal = panelObject.AddComponent<engine::ui::ModalPanel>();
+  modal.closeButton = panel.btnClose;
+  modal.dismissButton = panel.btnNegativeAction;
   panelObject.SetActive(false);
   manager.WireMessagePanel(self);
 }

@@ -26,7 +26,7 @@ engine::GameObject& RootCanvas(const std::string& name, const CanvasDef& def) {
   engine::GameObject& go = engine::GameObject::Create(name, def.parent);
   engine::ui::Canvas& canvas = go.AddComponent<engine::ui::Canvas>();
   canvas.rectTransform();
-  canvas.matchWidthOrHeight(def.matchWidthOrHeight);
+  canvas.scaleMode(engine::ui::Canvas::ScaleMode::FitSafeArea);
   canvas.sortingOrder(def.sortingOrder);
   return go;
 }

@@ -71,9 +71,9 @@ engine::GameObject& Node(const std::string& name, engine::Transform* parent, con
 struct CanvasDef {
   int sortingOrder = 0;
   engine::Transform* parent = nullptr;  ///< a canvas that lives on another object (the message panel's)
-  float matchWidthOrHeight = 0.5f;      ///< 0 follows the screen's width, 1 its height
 };
-/// A screen-space Canvas scaling the 1080x1920 reference (by default matching width and height halfway).
+/// A screen-space Canvas scaling the 1080x1920 reference to fit whole inside the safe area, as the game
+/// camera keeps the field's 10.8x19.2 units in view (engine/ui/Canvas.h, ScaleMode::FitSafeArea).
 engine::GameObject& RootCanvas(const std::string& name, const CanvasDef& def = {});
 
 engine::ui::Image& AddImage(engine::GameObject& go, const engine::Sprite& sprite, engine::Color color);

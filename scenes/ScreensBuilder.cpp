@@ -71,8 +71,10 @@ GameObject& PopUp(const std::string& name, Transform* parent, const std::string&
   Label(name + "Text", &box.transform(), Centered({0, 140}, {820, 300}), question, 64);
   MakeButton(yesName, &box.transform(), Centered({-210, -220}, {360, 150}), ArtSprite(art::kButton),
              yesCaption, std::move(onYes));
-  MakeButton(noName, &box.transform(), Centered({210, -220}, {360, 150}), ArtSprite(art::kButton), noCaption,
-             std::move(onNo));
+  // The back key gives the second answer (No, Later), as a phone's back key dismisses a question.
+  go.AddComponent<engine::ui::ModalPanel>().closeButton =
+      MakeButton(noName, &box.transform(), Centered({210, -220}, {360, 150}), ArtSprite(art::kButton),
+                 noCaption, std::move(onNo));
   go.SetActive(false);
   return go;
 }
@@ -118,7 +120,7 @@ void BuildServiceOverlays() {
       "txtServicesTitle", &games.transform(),
       {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -200}, .size = {1000, 160}}, "", 80);
   engine::ui::Text& lines =
-      Label("txtServicesLines", &games.transform(), Centered({0, -60}, {960, 1400}), "", 44);
+      Label("txtServicesLines", &games.transform(), Centered({0, -10}, {960, 1300}), "", 44);
   lines.alignment(engine::ui::TextAnchor::UpperLeft);
   overlays.txtServicesLines = lines;
   games.AddComponent<engine::ui::ModalPanel>().closeButton =
@@ -190,7 +192,7 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
   setting.imgFillSetting = fillImage;
 
   Label("txtSettingTitle", &panel.transform(),
-        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -260}, .size = {900, 180}},
+        {.anchorMin = {0.5f, 1}, .anchorMax = {0.5f, 1}, .position = {0, -260}, .size = {700, 180}},
         "SETTINGS", 96);
   setting.imgSoundOn = ArtSprite(art::kIconSoundOn);
   setting.imgSoundOff = ArtSprite(art::kIconSoundOff);
@@ -215,9 +217,11 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
              [sp] { sp->OnAboutUsButtonTap(); });
   MakeButton("btnOtherGame", &panel.transform(), Centered({0, -510}, {640, 150}), wide, "More Games",
              [sp] { sp->OnOtherGameButtonTap(kOtherGamePackageId); });
-  MakeButton("btnSettingClose", &panel.transform(),
-             {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
-             ArtSprite(art::kIconClose), "", [sp] { sp->OnSettingCloseButtonTap(); });
+  // The back key closes the panel as its close button does, and does not reach the menu's quit.
+  panel.AddComponent<engine::ui::ModalPanel>().closeButton =
+      MakeButton("btnSettingClose", &panel.transform(),
+                 {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
+                 ArtSprite(art::kIconClose), "", [sp] { sp->OnSettingCloseButtonTap(); });
   panel.SetActive(false);
   return sp;
 }
@@ -237,9 +241,11 @@ GameObject& BuildInstructions(Transform* parent) {
   MakeButton("btnSlideNext", &panel.transform(), Centered({400, -640}, {160, 160}), ArtSprite(art::kIconNext),
              "", [slidesRef] { slidesRef->OnNextButtonTap(); });
   Ref<GameObject> panelRef(panel);
-  MakeButton("btnCloseInstruction", &panel.transform(), Centered({0, -800}, {420, 150}),
-             ArtSprite(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); })
-      .focusFirst(true);
+  engine::ui::Button& close =
+      MakeButton("btnCloseInstruction", &panel.transform(), Centered({0, -800}, {420, 150}),
+                 ArtSprite(art::kButton), "Got it", [panelRef] { panelRef->SetActive(false); });
+  close.focusFirst(true);
+  panel.AddComponent<engine::ui::ModalPanel>().closeButton = close;
   panel.SetActive(false);
   return panel;
 }

@@ -14,6 +14,18 @@ namespace {
 
 namespace web = platform::web;
 
+/// The browser's safe-area insets as the game's safe area, in the canvas's pixels with the origin at the
+/// lower-left corner; empty when there are none (or they leave nothing).
+std::vector<float> SafeAreaOf(const web::Viewport& view) {
+  const double r = view.pixelRatio;
+  const double w = view.width * r, h = view.height * r;
+  const double left = view.insetLeft * r, right = view.insetRight * r;
+  const double top = view.insetTop * r, bottom = view.insetBottom * r;
+  if (!(left + right < w && top + bottom < h && (left > 0 || right > 0 || top > 0 || bottom > 0))) return {};
+  return {static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(w - left - right),
+          static_cast<float>(h - top - bottom)};
+}
+
 }  // namespace
 
 int main() {
@@ -29,22 +41,22 @@ int main() {
   const web::Viewport view = web::CurrentViewport();
   options.width = view.width;
   options.height = view.height;
-  if (!options.safeArea) {
-    // The browser's safe-area insets, in the canvas's pixels, origin at the lower-left corner.
-    const double r = view.pixelRatio;
-    const double w = view.width * r, h = view.height * r;
-    const double left = view.insetLeft * r, right = view.insetRight * r;
-    const double top = view.insetTop * r, bottom = view.insetBottom * r;
-    if (left + right < w && top + bottom < h && (left > 0 || right > 0 || top > 0 || bottom > 0))
-      options.safeArea =
-          std::vector<float>{static_cast<float>(left), static_cast<float>(bottom),
-                             static_cast<float>(w - left - right), static_cast<float>(h - top - bottom)};
-  }
+  const bool safeAreaGiven = options.safeArea.has_value();
+  if (!safeAreaGiven)
+    if (std::vector<float> area = SafeAreaOf(view); !area.empty()) options.safeArea = std::move(area);
 
   app::AppHooks hooks;
   hooks.hostPacesFrames = true;
   hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
   hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  // A rotated phone: its insets move with the notch, so the safe area is read again (unless the address
+  // gave one); with none left, the whole screen.
+  if (!safeAreaGiven)
+    hooks.safeAreaAfterResize = [](int width, int height) {
+      std::vector<float> area = SafeAreaOf(web::CurrentViewport());
+      if (area.empty()) area = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+      return area;
+    };
   hooks.linkLauncher = [](const std::vector<std::string>& argv) {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };

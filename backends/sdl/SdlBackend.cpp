@@ -404,6 +404,14 @@ void SdlBackend::NotePlacement() {
   WindowPlacement p;
   SDL_GetWindowPosition(window_, &p.x, &p.y);
   SDL_GetWindowSize(window_, &p.width, &p.height);
+  // SDL reports where the client area is, but a window manager puts a new window's frame where it was
+  // asked to: kept as the frame's corner, the window opens again exactly where it was (without a window
+  // manager the borders are none and the two are one).
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+    p.x -= left;
+    p.y -= top;
+  }
   if (p.width > 0 && p.height > 0) lastPlacement_ = p;
 }
 

@@ -146,6 +146,18 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   const bool upright = std::fabs(ll.x - ul.x) < eps && std::fabs(lr.x - ur.x) < eps &&
                        std::fabs(ll.y - lr.y) < eps && std::fabs(ul.y - ur.y) < eps;
   if (!upright) {
+    // Turned by exactly a quarter (or three), the quad is an upright rectangle again, and SDL's software
+    // renderer draws two triangles that make one as a copy of the texture's rectangle, unturned: four
+    // triangles meeting at the centre are drawn as triangles, turned.
+    const bool quarterTurn = std::fabs(ll.y - ul.y) < eps && std::fabs(lr.y - ur.y) < eps &&
+                             std::fabs(ll.x - lr.x) < eps && std::fabs(ul.x - ur.x) < eps;
+    if (quarterTurn) {
+      const Vector2 c{(u0 + u1) / 2, (v0 + v1) / 2};
+      const Vector2 fan[12] = {{u0, v0}, {u1, v0}, c, {u1, v0}, {u1, v1}, c,
+                               {u1, v1}, {u0, v1}, c, {u0, v1}, {u0, v0}, c};
+      DrawInQuad(texture, corners, fan, 12, color, additive);
+      return;
+    }
     const Vector2 quad[6] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
     DrawInQuad(texture, corners, quad, 6, color, additive);
     return;

@@ -1,6 +1,8 @@
 #pragma once
-/// Where the game's window sits on the desktop, in window points: the position of its top-left corner
-/// and its size, as SDL reports them for a window that is neither full screen, maximised nor minimised.
+/// Where the game's window sits on the desktop, in window points: the position of its frame's top-left
+/// corner (the client area's, less the window manager's borders, as SDL reports them) and the client
+/// area's size, for a window that is neither full screen, maximised nor minimised. Given back to
+/// SDL_CreateWindow, which has a window manager put the frame there, it opens the window where it was.
 ///
 /// The app keeps the last placement between runs and gives it back at the next start; FitPlacement
 /// then adapts it to the displays of that start (a monitor unplugged, a smaller resolution), so a

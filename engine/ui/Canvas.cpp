@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
@@ -54,18 +55,33 @@ void Canvas::matchWidthOrHeight(float value) {
   Relayout();
 }
 
+void Canvas::scaleMode(ScaleMode value) {
+  mode_ = value;
+  cachedScreen_ = {};
+  Relayout();
+}
+
 Vector2 Canvas::ScreenSize() const {
   const ScreenModule& screen = ScreenModule::Of(&gameObject().runtime());
   return {static_cast<float>(screen.width()), static_cast<float>(screen.height())};
 }
 
 float Canvas::scaleFactor() const {
-  const Vector2 screen = ScreenSize();
-  if (!(screen == cachedScreen_)) {
-    const float logW = std::log2(screen.x / referenceResolution_.x);
-    const float logH = std::log2(screen.y / referenceResolution_.y);
-    cachedScale_ = std::exp2(logW + (logH - logW) * match_);
+  const ScreenModule& module = ScreenModule::Of(&gameObject().runtime());
+  const Vector2 screen{static_cast<float>(module.width()), static_cast<float>(module.height())};
+  if (!(screen == cachedScreen_) || module.version() != cachedVersion_) {
+    if (mode_ == ScaleMode::FitSafeArea) {
+      const Rect safe = module.safeArea();
+      cachedScale_ = std::min(safe.width / referenceResolution_.x, safe.height / referenceResolution_.y);
+      if (!(cachedScale_ > 0))  // no safe area at all: the whole screen
+        cachedScale_ = std::min(screen.x / referenceResolution_.x, screen.y / referenceResolution_.y);
+    } else {
+      const float logW = std::log2(screen.x / referenceResolution_.x);
+      const float logH = std::log2(screen.y / referenceResolution_.y);
+      cachedScale_ = std::exp2(logW + (logH - logW) * match_);
+    }
     cachedScreen_ = screen;
+    cachedVersion_ = module.version();
   }
   return cachedScale_;
 }

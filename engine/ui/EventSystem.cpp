@@ -153,8 +153,7 @@ void EventSystem::UpdateLayout() {
   marked_.clear();
   for (std::size_t i = 0; i < roots_.size(); ++i) roots_[i]->rectTransform().SyncSubtree(true);
   const ScreenModule& screen = ScreenModule::Of(Runtime::CurrentOrNull());
-  laidWidth_ = screen.width();
-  laidHeight_ = screen.height();
+  laidScreen_ = screen.version();
   laidHierarchy_ = Runtime::Current().HierarchyVersion();
   laidRoots_ = roots_;
 }
@@ -162,8 +161,8 @@ void EventSystem::UpdateLayout() {
 void EventSystem::UpdateChangedLayout() {
   CollectRootCanvases();
   const ScreenModule& screen = ScreenModule::Of(Runtime::CurrentOrNull());
-  if (screen.width() != laidWidth_ || screen.height() != laidHeight_ ||
-      Runtime::Current().HierarchyVersion() != laidHierarchy_ || roots_ != laidRoots_) {
+  if (screen.version() != laidScreen_ || Runtime::Current().HierarchyVersion() != laidHierarchy_ ||
+      roots_ != laidRoots_) {
     UpdateLayout();
     return;
   }

@@ -5,7 +5,8 @@
 /// EventSystem's input phase runs after the input module has applied the frame's events. Each frame,
 /// in the input phase:
 ///  1. Layout: what was marked changed since the last frame is laid out (RectTransform.h); every root
-///     canvas and everything below it after a screen resize, a re-parenting or a change of the roots.
+///     canvas and everything below it after a change of the screen's size or safe area, a re-parenting
+///     or a change of the roots.
 ///  2. Pointers: each touch where touch is supported, else the left mouse button (pointerId -1).
 ///     - Down: the topmost raycast target under the pointer is found (root canvases by sortingOrder,
 ///       highest first, then the later-created; inside a canvas the later object in the hierarchy,
@@ -102,7 +103,7 @@ class EventSystem : public Module {
   std::uint64_t graphicsHierarchy_ = 0;  // the hierarchy graphics_ was built from
   // What the last full layout saw, and what was marked since.
   std::vector<Canvas*> laidRoots_;
-  int laidWidth_ = -1, laidHeight_ = -1;
+  std::uint64_t laidScreen_ = ~std::uint64_t{0};  // the screen's version (size and safe area) laid out for
   std::uint64_t laidHierarchy_ = ~std::uint64_t{0};
   std::vector<Ref<RectTransform>> marked_;
 };

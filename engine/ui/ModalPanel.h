@@ -14,6 +14,9 @@ class Button;
 class ModalPanel : public Component {
  public:
   Ref<Button> closeButton;
+  /// Clicked instead while closeButton is not shown: the answer that dismisses a question that has no
+  /// close button (its No). Optional.
+  Ref<Button> dismissButton;
 };
 
 }  // namespace engine::ui

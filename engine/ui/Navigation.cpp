@@ -28,6 +28,19 @@ constexpr float kAcrossWeight = 2;       // a step prefers buttons in line over 
 constexpr float kRingMargin = 10;        // canvas units between a button and its focus frame
 constexpr float kRingThickness = 8;      // canvas units
 constexpr Color kRingColor{1, 0.84f, 0.2f, 1};
+// A held arrow, d-pad button or stick moves the focus again after this long, then at this period.
+constexpr float kRepeatDelay = 0.4f, kRepeatPeriod = 0.1f;
+constexpr float kRepeatSlack = 1e-4f;  // seconds: frame times summed in floats land a hair short
+
+struct Direction {
+  KeyCode key;
+  GamepadButton pad;
+  Vector2 step;
+};
+const Direction kDirections[] = {{KeyCode::UpArrow, GamepadButton::DpadUp, {0, 1}},
+                                 {KeyCode::DownArrow, GamepadButton::DpadDown, {0, -1}},
+                                 {KeyCode::LeftArrow, GamepadButton::DpadLeft, {-1, 0}},
+                                 {KeyCode::RightArrow, GamepadButton::DpadRight, {1, 0}}};
 
 bool HandlesClick(const GameObject& go) {
   for (const auto& owned : go.components()) {
@@ -129,6 +142,8 @@ void Navigation::Focus(Button& button) {
 }
 
 bool Navigation::Ring(FocusRing& out) {
+  // Shown to a player of keys or a controller; a touch or a click hides it until the next key.
+  if (input_.lastDevice() == InputDevice::Pointer) return false;
   Button* b = focused();
   if (!b || !b->isActiveAndEnabled()) return false;
   // Sizes in canvas units, so the frame keeps its look on every screen.
@@ -153,15 +168,36 @@ void Navigation::OnInput() {
   if (Cancel()) return;
   const bool shift = input_.GetKey(KeyCode::LeftShift) || input_.GetKey(KeyCode::RightShift);
   if (input_.GetKeyDown(KeyCode::Tab)) Cycle(shift ? -1 : 1);
-  if (input_.GetKeyDown(KeyCode::UpArrow) || input_.GetGamepadButtonDown(GamepadButton::DpadUp)) Step({0, 1});
-  if (input_.GetKeyDown(KeyCode::DownArrow) || input_.GetGamepadButtonDown(GamepadButton::DpadDown))
-    Step({0, -1});
-  if (input_.GetKeyDown(KeyCode::LeftArrow) || input_.GetGamepadButtonDown(GamepadButton::DpadLeft))
-    Step({-1, 0});
-  if (input_.GetKeyDown(KeyCode::RightArrow) || input_.GetGamepadButtonDown(GamepadButton::DpadRight))
-    Step({1, 0});
-  if (const Vector2 stick = StickDirection(); stick != Vector2{}) Step(stick);
+  Vector2 pressed;  // the direction that went down this frame, the one a held key then repeats
+  for (const Direction& d : kDirections)
+    if (input_.GetKeyDown(d.key) || input_.GetGamepadButtonDown(d.pad)) Step(pressed = d.step);
+  if (const Vector2 stick = StickDirection(); stick != Vector2{}) Step(pressed = stick);
+  Repeat(pressed);
   if (input_.GetButtonDown("Submit")) Submit();
+}
+
+void Navigation::Repeat(Vector2 pressed) {
+  if (pressed != Vector2{}) {
+    repeatDirection_ = pressed;
+    repeatHeld_ = 0;
+    nextRepeat_ = kRepeatDelay;
+    return;
+  }
+  if (repeatDirection_ == Vector2{} || !Held(repeatDirection_)) {
+    repeatDirection_ = {};
+    return;
+  }
+  const Runtime* rt = Runtime::CurrentOrNull();
+  repeatHeld_ += rt ? rt->time().unscaledDeltaTime : 0;
+  if (repeatHeld_ + kRepeatSlack < nextRepeat_) return;
+  nextRepeat_ += kRepeatPeriod;
+  Step(repeatDirection_);
+}
+
+bool Navigation::Held(Vector2 direction) {
+  for (const Direction& d : kDirections)
+    if (d.step == direction && (input_.GetKey(d.key) || input_.GetGamepadButton(d.pad))) return true;
+  return stickLast_ == direction;
 }
 
 bool Navigation::FollowPointer() {
@@ -263,8 +299,10 @@ bool Navigation::Cancel() {
   Runtime* rt = Runtime::CurrentOrNull();
   if (!rt) return false;
   for (ModalPanel* modal : rt->FindObjectsOfType<ModalPanel>()) {
+    if (!modal->isActiveAndEnabled()) continue;
     Button* close = modal->closeButton.Get();
-    if (!modal->isActiveAndEnabled() || !close || !OnTop(*close)) continue;
+    if (!close || !close->isActiveAndEnabled()) close = modal->dismissButton.Get();
+    if (!close || !OnTop(*close)) continue;
     input_.UseButtonDown("Cancel");
     close->Click();
     return true;

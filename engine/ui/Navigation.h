@@ -18,7 +18,8 @@
 ///     the focus; it is looked for again in the next frames.
 ///  2. Tab goes to the next button in reading order (rows from the top, each left to right), Shift+Tab
 ///     to the previous one, both wrapping. The arrow keys, the d-pad and the left stick (pushed past
-///     half way) go to the nearest button in that direction; with none there, the focus stays.
+///     half way) go to the nearest button in that direction; with none there, the focus stays. Held,
+///     they move it again after 0.4 s and then every 0.1 s, until released.
 ///  3. "Submit" clicks the focused button and uses the press up (Input.h), so game code that reads
 ///     the same keys later in the frame does not act on it too.
 ///  4. "Cancel" with a ModalPanel on top (ModalPanel.h) clicks that panel's close button and uses the
@@ -26,7 +27,9 @@
 /// A pointer press on a button that can take the focus moves the focus there, so the keys go on from
 /// where the mouse or the finger was. Reading order ties and direction ties go to the button first in
 /// reading order. The focus is drawn
-/// as a frame around its button (Ring), by the headless draw list and the window alike. Main loop only.
+/// as a frame around its button (Ring), by the headless draw list and the window alike, once the
+/// player's latest press was a key or a controller's (InputModule::lastDevice): a touch or a click
+/// hides it, as a browser shows focus only to the keyboard. The focus itself stays. Main loop only.
 #include <string>
 #include <vector>
 
@@ -87,6 +90,9 @@ class Navigation : public Module {
   void Submit();
   bool Cancel();
   Vector2 StickDirection();
+  /// Moves the focus again while the direction pressed last is held (after a delay, then periodically).
+  void Repeat(Vector2 pressed);
+  bool Held(Vector2 direction);
 
   InputModule& input_;
   EventSystem& events_;
@@ -94,6 +100,9 @@ class Navigation : public Module {
   Ref<Button> focus_;
   std::vector<Ref<Button>> covered_;  // buttons that lost the focus under a panel, latest last
   Vector2 stickLast_;                 // the stick's direction last frame, for its edge
+  Vector2 repeatDirection_;           // held since it went down; zero when nothing repeats
+  float repeatHeld_ = 0;              // seconds it has been held
+  float nextRepeat_ = 0;              // held this long, it moves the focus again
   std::vector<Button*> scratch_;
 };
 

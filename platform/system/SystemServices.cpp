@@ -181,7 +181,11 @@ bool SystemServices::OpenURL(const std::string& url) {
   const std::vector<std::string> argv = {def_.opener, url};
   // One line either way: the link goes to the opener, or why it cannot.
   std::string failure = "no program that opens links was started for it";
-  const bool started = def_.launcher ? def_.launcher(argv) : Spawn(argv, failure);
+  bool started = false;
+  if (!def_.startsPrograms)
+    failure = "a run without a desktop starts no programs";
+  else
+    started = def_.launcher ? def_.launcher(argv) : Spawn(argv, failure);
   if (started) {
     engine::Debug::Log("Opening link: " + url);
   } else {

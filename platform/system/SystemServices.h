@@ -9,8 +9,8 @@
 /// [opener, url], started with posix_spawnp, never through a shell; the opener's standard input and
 /// output are /dev/null, so it cannot disturb the app's own output. The app does not wait for it.
 /// Each link writes one log line: "Opening link: …" when the opener started, else "Cannot open link:
-/// … (why)" (a missing opener, a launcher that started nothing). Tests give a launcher that records
-/// the argument vector.
+/// … (why)" (a missing opener, a launcher that started nothing, a run that starts no programs). Tests
+/// give a launcher that records the argument vector.
 ///
 /// Screen: pixels with the origin at the lower-left corner. The safe area is the whole screen until
 /// one is set; a set area is kept within the screen when either changes.
@@ -59,6 +59,9 @@ struct SystemServicesDef {
   std::string opener = "xdg-open";
   /// Empty: spawn the opener. Tests record the argument vector instead.
   Launcher launcher;
+  /// False in a run without a desktop of its own (headless, offscreen): no program is ever started, and
+  /// an accepted link only writes its log line, that it was not opened.
+  bool startsPrograms = true;
   std::filesystem::path routeTable = "/proc/net/route";
   std::filesystem::path ipv6RouteTable = "/proc/net/ipv6_route";
 };

@@ -429,9 +429,8 @@ TEST_F(ScreensOffscreenTest, GameOverCaptionsKeepAMarginInsideTheirButtons) {
 
 TEST_F(ScreensOffscreenTest, TheFocusIsAFrameAroundItsButtonThatTheKeysMove) {
   BootInstalled();
-  const Image& menu = Shot("menuFocus");
   // The frame lies just outside the focused button: bright yellow pixels along its edges, none around
-  // a button without the focus.
+  // a button without the focus; it shows once a key was pressed, and a touch or a click hides it.
   auto framePixels = [&](const Image& img, const std::string& button) {
     const Rect r = RectOf(button);
     int n = 0;
@@ -442,6 +441,9 @@ TEST_F(ScreensOffscreenTest, TheFocusIsAFrameAroundItsButtonThatTheKeysMove) {
     });
     return n;
   };
+  EXPECT_LT(framePixels(Shot("menuNoKeys"), "btnStart"), 10);
+  h().Key(engine::KeyCode::LeftShift);  // a key that does nothing here
+  const Image& menu = Shot("menuFocus");
   const Rect start = RectOf("btnStart");
   EXPECT_GT(framePixels(menu, "btnStart"), static_cast<int>(start.width + start.height));
   EXPECT_LT(framePixels(menu, "btnTheme0"), 10);
@@ -450,6 +452,8 @@ TEST_F(ScreensOffscreenTest, TheFocusIsAFrameAroundItsButtonThatTheKeysMove) {
   EXPECT_LT(framePixels(moved, "btnStart"), 10);
   const Rect theme = RectOf("btnTheme0");
   EXPECT_GT(framePixels(moved, "btnTheme0"), static_cast<int>(theme.width + theme.height));
+  h().Tap(theme.x - 40, theme.y - 40);  // beside every button
+  EXPECT_LT(framePixels(Shot("focusHidden"), "btnTheme0"), 10);
 }
 
 TEST_F(ScreensOffscreenTest, RatePopUpsCoverTheGameOverPanel) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/Input.h"
+#include "scenes/SandboxScene.h"
 #include "support/GamePlay.h"
 #include "support/ScenarioSteps.h"
 
@@ -29,6 +30,7 @@ float Turn(float from, float to) {
 /// The input of one player: the keyboard, or a game controller.
 struct Controls {
   const char* name;
+  const char *startPrompt, *resumePrompt;  // the play prompts in this player's words
   std::function<void(GameHarness&)> confirm, pause, mute, back;
   std::function<void(GameHarness&, double)> turnLeft, turnRight;
 };
@@ -39,6 +41,8 @@ void PrintTo(const Controls& c, std::ostream* os) {
 
 const Controls kKeyboard{
     "keyboard",
+    "Press Space to start",
+    "Press Space to resume",
     [](GameHarness& h) { h.Key(KeyCode::Return); },
     [](GameHarness& h) { h.Key(KeyCode::P); },
     [](GameHarness& h) { h.Key(KeyCode::M); },
@@ -48,6 +52,8 @@ const Controls kKeyboard{
 };
 const Controls kGamepad{
     "gamepad",
+    "Press A to start",
+    "Press A to resume",
     [](GameHarness& h) { h.Pad(GamepadButton::A); },
     [](GameHarness& h) { h.Pad(GamepadButton::Start); },
     [](GameHarness& h) { h.Pad(GamepadButton::Y); },
@@ -70,6 +76,7 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
   EXPECT_EQ(Focus(h), "") << "no focus on the play screen: the keys play";
   h.RunFrames(3);
   EXPECT_EQ(StateName(h), "Armed");
+  EXPECT_EQ(h.State()["texts"]["txtControls"], c.startPrompt);
 
   c.confirm(h);  // the first touch
   ASSERT_EQ(StateName(h), "Running");
@@ -87,7 +94,7 @@ TEST_P(NoMousePlay, MenuArmedRunningPausedResumedMutedAndBackToTheMenu) {
 
   c.pause(h);
   EXPECT_EQ(StateName(h), "Paused");
-  EXPECT_EQ(h.State()["texts"]["txtControls"], "Drag to resume");
+  EXPECT_EQ(h.State()["texts"]["txtControls"], c.resumePrompt);
   before = CarrierAngle();
   c.turnLeft(h, 0.3);
   EXPECT_NEAR(CarrierAngle(), before, 0.01) << "nothing turns while paused";
@@ -167,6 +174,83 @@ TEST(NoMousePlay, GameOverKeysMoveTheFocusAndPlayKeysWaitForTheNextGame) {
   h.RunFrames(1);
   EXPECT_EQ(StateName(h), "Armed") << "the restart's press does not also start the new game";
   EXPECT_EQ(Score(), 0);
+}
+
+TEST(NoMousePlay, ThePromptFollowsTheDeviceUsedLast) {
+  GameHarness h(Returning());
+  h.RunFrames(2);
+  h.Click("btnStart");
+  ASSERT_EQ(StateName(h), "Armed");
+  EXPECT_EQ(h.State()["texts"]["txtControls"], "Touch to start");
+  h.Key(KeyCode::Tab);  // a key that does nothing in play
+  EXPECT_EQ(h.State()["texts"]["txtControls"], "Press Space to start");
+  h.Axis(GamepadAxis::LeftY, 1);  // a stick pushed
+  h.Axis(GamepadAxis::LeftY, 0);
+  EXPECT_EQ(h.State()["texts"]["txtControls"], "Press A to start");
+  h.Click("btnMenu");  // the mouse again: back to the menu, and PLAY by a click
+  h.Click("btnStart");
+  ASSERT_EQ(StateName(h), "Armed");
+  EXPECT_EQ(h.State()["texts"]["txtControls"], "Touch to start");
+}
+
+TEST(NoMousePlay, TheBackKeyClosesTheOpenPanelAsItsCloseButtonDoesAndQuitsFromTheBareMenu) {
+  GameHarness h;  // a first launch: the instructions card shows over the menu
+  h.RunSeconds(0.5);
+  ASSERT_TRUE(IsActive(h, "panelInstrution"));
+  h.Key(KeyCode::Escape);
+  EXPECT_FALSE(IsActive(h, "panelInstrution"));
+  EXPECT_FALSE(h.rt().QuitRequested());
+  EXPECT_EQ(Focus(h), "btnStart");
+
+  // Up, held from PLAY: to the level arrow at once, to the settings button 0.4 s later.
+  h.HoldKey(KeyCode::UpArrow, 0.5);
+  EXPECT_EQ(Focus(h), "btnSetting");
+  h.Key(KeyCode::Return);
+  h.RunSeconds(0.3);
+  ASSERT_TRUE(IsActive(h, "panelSetting"));
+  EXPECT_EQ(Focus(h), "btnSound");
+  h.Key(KeyCode::Escape);
+  h.RunSeconds(0.3);  // the panel folds up as after its close button
+  EXPECT_FALSE(IsActive(h, "panelSetting"));
+  EXPECT_FALSE(h.rt().QuitRequested()) << "the back key closed the panel, not the game";
+  EXPECT_EQ(Focus(h), "btnSetting") << "the focus is back on the button that opened it";
+
+  h.Key(KeyCode::Escape);  // the bare menu: the phone's back key quits
+  EXPECT_TRUE(h.rt().QuitRequested());
+}
+
+TEST(NoMousePlay, TheBackKeyPutsTheRatePromptOff) {
+  GameHarness h(Returning({.prefs = {{"Instrution", 1}, {"rateUsCount", 5}}}));
+  h.RunFrames(2);
+  h.Key(KeyCode::Return);
+  h.Key(KeyCode::Space);
+  ASSERT_TRUE(RunUntilState(h, "Over", 60));
+  h.RunSeconds(0.5);
+  ASSERT_TRUE(IsActive(h, "LikeGamePopUp"));
+  h.Key(KeyCode::Return);  // Yes
+  ASSERT_TRUE(IsActive(h, "RateUsPopUp"));
+  h.Key(KeyCode::Escape);  // Later
+  EXPECT_FALSE(IsActive(h, "RateUsPopUp"));
+  EXPECT_EQ(h.Pref("rateUs", -1), 0) << "put off, not declined";
+  EXPECT_EQ(StateName(h), "Over") << "and the game-over panel stays";
+}
+
+TEST(NoMousePlay, TheBackKeyClosesAMessageAndAnswersAQuestionNo) {
+  GameHarness sandbox({.scene = "sandbox"});
+  sandbox.RunFrames(2);
+  for (const char* opener : {"btnShowMessage", "btnShowQuestion"}) {
+    SCOPED_TRACE(opener);
+    sandbox.Click(opener);
+    sandbox.RunSeconds(0.3);
+    ASSERT_TRUE(IsActive(sandbox, "messagePanel"));
+    sandbox.Key(KeyCode::Escape);
+    sandbox.RunSeconds(0.3);
+    EXPECT_FALSE(IsActive(sandbox, "messagePanel"));
+  }
+  EXPECT_FALSE(sandbox.LogContains(rg::sandbox::kLogMessageOk)) << "the message's close button, not its OK";
+  EXPECT_FALSE(sandbox.LogContains(rg::sandbox::kLogQuestionYes));
+  EXPECT_TRUE(sandbox.LogContains(rg::sandbox::kLogQuestionNo));
+  EXPECT_FALSE(sandbox.rt().QuitRequested());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "support/GameHarness.h"
 
@@ -98,8 +99,8 @@ TEST(PinToSafeArea, InsetsTheMessageBoxAreaByTheSafeAreasEdges) {
     Rect safeArea;  // different bands at the bottom and the top, to tell the vertical convention
   };
   const Case cases[] = {
-      {1080, 1920, {40, 120, 1020, 1750}},  // canvas as wide as the screen: s = 1
-      {1080, 2340, {40, 120, 1020, 2120}},  // a taller screen: canvas units are not pixels
+      {1080, 1920, {40, 120, 1020, 1750}},  // the reference screen, its canvas fitted to the safe area
+      {1080, 2340, {40, 120, 1020, 2120}},  // a taller screen
   };
   for (const Case& c : cases) {
     GameHarness h({.width = c.width, .height = c.height, .safeArea = c.safeArea, .scene = "sandbox"});
@@ -111,10 +112,12 @@ TEST(PinToSafeArea, InsetsTheMessageBoxAreaByTheSafeAreasEdges) {
     ExpectRect(area.ScreenRect(), c.safeArea, what);
     ExpectInside(RectOf(h, "messagePanelBox").ScreenRect(), c.safeArea, what + " box");
     if (c.height == 1920) {
-      EXPECT_NEAR(area.offsetMin().x, 40, 1e-3);   // the left inset
-      EXPECT_NEAR(area.offsetMax().x, -20, 1e-3);  // the right inset
-      EXPECT_NEAR(area.offsetMin().y, 120, 1e-3);  // the band at the bottom
-      EXPECT_NEAR(area.offsetMax().y, -50, 1e-3);  // the band at the top
+      // The insets in canvas units: s = the canvas's width in units / the screen's in pixels.
+      const float s = 1 / area.gameObject().GetComponentInParent<engine::ui::Canvas>()->scaleFactor();
+      EXPECT_NEAR(area.offsetMin().x, 40 * s, 1e-3);   // the left inset
+      EXPECT_NEAR(area.offsetMax().x, -20 * s, 1e-3);  // the right inset
+      EXPECT_NEAR(area.offsetMin().y, 120 * s, 1e-3);  // the band at the bottom
+      EXPECT_NEAR(area.offsetMax().y, -50 * s, 1e-3);  // the band at the top
     }
   }
 }
@@ -126,8 +129,10 @@ TEST(PinToSafeArea, FollowsANewSafeAreaAtTheNextFrame) {
   engine::Screen::SetSafeArea({0, 0, 1080, 1920});
   h.RunFrames(1);
   engine::ui::RectTransform& area = RectOf(h, "messagePanelArea");
-  EXPECT_EQ(area.offsetMin(), (Vector2{0, 0}));
-  EXPECT_EQ(area.offsetMax(), (Vector2{0, 0}));
+  for (const Vector2 offset : {area.offsetMin(), area.offsetMax()}) {
+    EXPECT_NEAR(offset.x, 0, 1e-3);
+    EXPECT_NEAR(offset.y, 0, 1e-3);
+  }
   ExpectRect(area.ScreenRect(), {0, 0, 1080, 1920}, "whole screen");
 }
 

@@ -21,16 +21,7 @@ set -u
 BIN=${1:?usage: window_smoke.sh RINGGUARD PROBE [KEEP_LOADED]}
 PROBE=${2:?usage: window_smoke.sh RINGGUARD PROBE [KEEP_LOADED]}
 KEEP_LOADED=${3:-}
-# Leaks are judged in this run too: only the system libraries' own are suppressed (by library name).
-case "${LSAN_OPTIONS:-}" in
-  *suppressions=*) ;;
-  *) export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/.." && pwd)/sanitizers/lsan.supp" ;;
-esac
-# The game's own environment: with the keep-loaded library first (ASan then does not come first).
-GAME_ENV=(env SDL_AUDIODRIVER=dummy)
-if [ -n "$KEEP_LOADED" ]; then
-  GAME_ENV+=(LD_PRELOAD="$KEEP_LOADED" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-fi
+. "$(dirname "$0")/window_common.sh"
 W=540
 H=960
 
@@ -47,10 +38,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 fail() {
   echo "FAIL: $*"
   echo "--- ringguard's log (last 40 lines):"
@@ -60,21 +47,11 @@ fail() {
   exit 1
 }
 
-command -v Xvfb >/dev/null 2>&1 || skip "no X server can be started: Xvfb is not installed (scripts/setup installs xvfb)"
 command -v xdotool >/dev/null 2>&1 || fail "xdotool is not installed (scripts/setup installs it)"
 [ -x "$BIN" ] || fail "no ringguard at $BIN"
 [ -x "$PROBE" ] || fail "no probe at $PROBE"
 
-# A display of our own: Xvfb picks a free number and writes it to fd 5.
-Xvfb -displayfd 5 -screen 0 1080x1920x24 -nolisten tcp 5>"$TMP/display" 2>"$TMP/xvfb.log" &
-XPID=$!
-for _ in $(seq 100); do
-  [ -s "$TMP/display" ] && break
-  kill -0 "$XPID" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$TMP/display" ] || skip "no X server can be started: $(tail -n 2 "$TMP/xvfb.log" | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 "$TMP/display")"
+start_private_display 1080x1920
 echo "display $DISPLAY"
 
 # Where to click, in window pixels (the probe answers in screen pixels with the origin lower-left).

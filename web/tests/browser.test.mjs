@@ -208,8 +208,8 @@ try {
   }
 
   // A second tab on the same store is refused and says why.
-  // It is a wide screen on a slow network: the loading bar counts up, and the canvas is a portrait
-  // column in the middle.
+  // It is a wide screen on a slow network: the loading bar counts up, and the canvas fills the page
+  // (the game lays itself out for a wide screen, and a touch anywhere reaches it).
   const second = await browser.newPage({ width: 1280, height: 720, scale: 1, mobile: false });
   await second.send("Network.enable");
   await second.send("Network.emulateNetworkConditions",
@@ -226,8 +226,8 @@ try {
   const between = [...seen].filter(p => p > 0 && p < 100);
   check(between.length > 0, "the loading bar shows its percentage while the page loads: " + [...seen].sort((a, b) => a - b).join(" "));
   const column = await second.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.width, r.height]; })()");
-  check(Math.abs(column[1] - 720 * 9 / 16) < 1 && Math.abs(column[0] - (1280 - column[1]) / 2) < 1 && column[2] === 720,
-        "on a wide screen the canvas is a portrait column in the middle: " + column.map(Math.round));
+  check(column[0] === 0 && column[1] === 1280 && column[2] === 720,
+        "on a wide screen the canvas fills the page: " + column.map(Math.round));
   const refused = await second.eval("window.ringguard.message");
   check(refused && /open in another tab/.test(refused), "a second tab says the game is open in another tab");
   check((await second.eval("window.ringguard.state()")) === null, "the second tab plays nothing");
@@ -252,6 +252,30 @@ try {
     const m = s.rects.panelMenu;
     check(Math.abs(m[1] - 30 * DPR) < 1 && Math.abs(m[3] - (H - 70) * DPR) < 1 && Math.abs(m[2] - W * DPR) < 1,
           "the menu fits the safe area of the browser's insets: " + JSON.stringify(m.map(Math.round)));
+    // Turned to landscape: the notch goes to a side, the canvas fills the wider page, and the menu fits
+    // the new safe area with every button in it.
+    // (The insets first, as a phone has them in place when it tells the page of its new size.)
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 20, left: 40, right: 0 } });
+    await page.send("Emulation.setDeviceMetricsOverride", { width: H, height: W, deviceScaleFactor: DPR, mobile: true });
+    await sleep(800);
+    s = await page.state();
+    const turned = s.rects.panelMenu;
+    check(Math.abs(turned[0] - 40 * DPR) < 1 && Math.abs(turned[1] - 20 * DPR) < 1 && Math.abs(turned[2] - (H - 40) * DPR) < 1 &&
+          Math.abs(turned[3] - (W - 20) * DPR) < 1,
+          "turned, the menu fits the new safe area: " + JSON.stringify(turned.map(Math.round)));
+    const outside = ["btnStart", "btnPrev", "btnNext", "btnTheme0", "btnTheme1", "btnSetting"].filter(n => {
+      const r = s.rects[n];
+      return !(r[0] >= turned[0] - 1 && r[1] >= turned[1] - 1 && r[0] + r[2] <= turned[0] + turned[2] + 1 &&
+               r[1] + r[3] <= turned[1] + turned[3] + 1);
+    });
+    check(outside.length === 0, "turned, every menu button is inside the safe area" + (outside.length ? ": not " + outside : ""));
+    // A touch at the screen's left edge, in the notch's strip beside the portrait column, starts a game.
+    await page.touch([await centreOf(s, "btnStart")]);
+    await waitFor(st => st.state === "Armed", "a game armed by PLAY");
+    await page.touch([[8, W / 2], [20, W / 2 - 40]]);
+    s = await waitFor(st => st.state === "Running" || st.state === "Countdown", "a game started beside the column", 5000)
+      .catch(() => null);
+    check(!!s, "turned, a touch at the screen's left edge, beside the column, starts the game");
   } else {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/ui/ModalPanel.h"
 #include "support/UiFixture.h"
 
@@ -112,6 +114,84 @@ TEST_F(NavigationTest, TheTopModalPanelTakesTheBackKeyForItsCloseButton) {
   Frame();
   EXPECT_TRUE(journal.empty());
   EXPECT_TRUE(engine::Input::GetKeyDown(KeyCode::Escape));
+}
+
+TEST_F(NavigationTest, HeldArrowsDPadAndSticksMoveTheFocusAgainAfterADelayThenSteadily) {
+  struct Device {
+    const char* name;
+    engine::InputEvent press, release;
+  };
+  const Device devices[] = {
+      {"arrow key",
+       {.type = InputEventType::KeyDown, .key = KeyCode::RightArrow},
+       {.type = InputEventType::KeyUp, .key = KeyCode::RightArrow}},
+      {"d-pad",
+       {.type = InputEventType::GamepadButtonDown, .padButton = engine::GamepadButton::DpadRight},
+       {.type = InputEventType::GamepadButtonUp, .padButton = engine::GamepadButton::DpadRight}},
+      {"left stick",
+       {.type = InputEventType::GamepadAxisMotion, .axis = engine::GamepadAxis::LeftX, .axisValue = 0.9f},
+       {.type = InputEventType::GamepadAxisMotion, .axis = engine::GamepadAxis::LeftX, .axisValue = 0}},
+  };
+  // A row of twelve buttons in place of the three.
+  for (ui::Button* old : {a, b, c}) old->gameObject().SetActive(false);
+  for (int i = 0; i < 12; ++i)
+    MakeButton("row" + std::to_string(i), canvas->transform(), {45.0f + 90.0f * static_cast<float>(i), 400},
+               {80, 80});
+  for (const Device& d : devices) {
+    SCOPED_TRACE(d.name);
+    Tap({45, 400});
+    ASSERT_EQ(Focus(), "row0");
+    input.Enqueue(d.press);
+    Frame();
+    EXPECT_EQ(Focus(), "row1") << "the press moves it at once";
+    // Held at 60 frames a second: again at 0.4 s, then every 0.1 s.
+    const struct {
+      int frames;
+      const char* focus;
+    } held[] = {{23, "row1"}, {1, "row2"}, {5, "row2"}, {1, "row3"}, {6, "row4"}, {6, "row5"}};
+    for (const auto& step : held) {
+      for (int i = 0; i < step.frames; ++i) Frame();
+      EXPECT_EQ(Focus(), step.focus);
+    }
+    input.Enqueue(d.release);
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_EQ(Focus(), "row5") << "released, it stays";
+  }
+  // Pressed again, the delay starts over.
+  input.Enqueue({.type = InputEventType::KeyDown, .key = KeyCode::LeftArrow});
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(Focus(), "row4");
+  input.Enqueue({.type = InputEventType::KeyUp, .key = KeyCode::LeftArrow});
+  Frame();
+}
+
+TEST_F(NavigationTest, TheFocusFrameShowsAfterAKeyOrAControllerAndHidesOnATouchOrAClick) {
+  ui::FocusRing ring;
+  EXPECT_EQ(Focus(), "a");
+  EXPECT_FALSE(nav().Ring(ring)) << "nothing pressed yet: a phone's player sees no frame";
+  Key(KeyCode::Tab);
+  ASSERT_TRUE(nav().Ring(ring));
+  EXPECT_EQ(ring.object, "b");
+  Tap({540, 300});  // on no button: the focus stays, its frame goes
+  EXPECT_EQ(Focus(), "b");
+  EXPECT_FALSE(nav().Ring(ring));
+  input.Enqueue({.type = InputEventType::GamepadButtonDown, .padButton = engine::GamepadButton::X});
+  Frame();
+  EXPECT_TRUE(nav().Ring(ring)) << "any controller button";
+  input.Enqueue({.type = InputEventType::GamepadButtonUp, .padButton = engine::GamepadButton::X});
+  Frame();
+  input.Enqueue({.type = InputEventType::TouchDown, .position = {540, 300}});
+  Frame();
+  EXPECT_FALSE(nav().Ring(ring)) << "a touch";
+  input.Enqueue(
+      {.type = InputEventType::GamepadAxisMotion, .axis = engine::GamepadAxis::LeftY, .axisValue = 0.2f});
+  Frame();
+  EXPECT_FALSE(nav().Ring(ring)) << "a stick's drift is no press";
+  input.Enqueue(
+      {.type = InputEventType::GamepadAxisMotion, .axis = engine::GamepadAxis::LeftY, .axisValue = -1});
+  Frame();
+  EXPECT_TRUE(nav().Ring(ring)) << "a stick pushed";
+  EXPECT_EQ(ring.object, "c") << "and it moved the focus";
 }
 
 }  // namespace

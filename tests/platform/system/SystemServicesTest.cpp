@@ -84,15 +84,28 @@ TEST_F(SystemServicesTest, EveryLinkWritesOneLineThatSaysWhetherItOpened) {
   // says the link was not opened, and no "Opening link" beside it.
   SystemServices missing({.opener = "rg-no-such-opener-9f3e"});
   SystemServices refusing({.launcher = [](const Argv&) { return false; }});
-  for (SystemServices* system : {&missing, &refusing}) {
+  // A run that starts no programs (headless, offscreen): even an opener that would start is not asked.
+  int asked = 0;
+  SystemServices desktopless({.opener = "true",
+                              .launcher =
+                                  [&asked](const Argv&) {
+                                    ++asked;
+                                    return true;
+                                  },
+                              .startsPrograms = false});
+  for (SystemServices* system : {&missing, &refusing, &desktopless}) {
     log_.Clear();
     EXPECT_FALSE(system->OpenURL("https://example.com"));
     ASSERT_EQ(log_.Lines().size(), 1u);
     EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Cannot open link: https://example.com ("));
   }
+  EXPECT_EQ(asked, 0);
   log_.Clear();
   missing.OpenURL("https://example.com");
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "rg-no-such-opener-9f3e\" was not found"));
+  log_.Clear();
+  desktopless.OpenURL("https://example.com");
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "(a run without a desktop starts no programs)"));
 
   // A real spawn through PATH: "true" takes the link as an argument and exits.
   SystemServices real({.opener = "true"});
