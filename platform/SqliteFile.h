@@ -5,7 +5,8 @@
 /// OpenFile(def) always returns a usable connection, in one of three kinds of access:
 /// 1. File: the file (created when missing) opened with a busy time-out, checked with
 ///    SQLite's integrity check and against def.schema (every table in the file must be one of the
-///    schema's, with the same columns), then switched to WAL, given the schema's missing tables, and
+///    schema's, with the same columns, and every index, trigger and view one the schema makes), then
+///    switched to WAL, given the schema's missing tables, and
 ///    a syncer (SqliteSyncer.h). A write that returns is committed and survives the process being
 ///    killed at once; the syncer makes it survive a power loss too, a moment later and off the
 ///    writing thread. A new file is made without syncs (it holds nothing yet) and the syncer's first
@@ -16,8 +17,13 @@
 /// 3. Memory: the file cannot be read at all (locked for longer than the time-out, missing
 ///    directory, damaged and not movable). An empty in-memory database with the schema; one error.
 ///
-/// A file that fails the checks (not a database, damaged pages, cut short, foreign tables, other
-/// columns) is never written to: it is renamed with its -wal, -shm and -journal files to
+/// A missing file is made whole beside its name ("<file>.new", holding the schema) and renamed into
+/// place, so the game never leaves an empty file at a store's name.
+///
+/// A file that fails the checks (not a database, damaged pages, cut short, foreign tables, indexes,
+/// triggers or views, other columns, empty with no log to read it from, a header that would make it
+/// read-only or names a schema format that does not exist, a log whose committed frames fail their
+/// checksums) is never written to: it is renamed with its -wal, -shm and -journal files to
 /// "<file>.corrupt-YYYYMMDD-HHMMSS" (with "-2", "-3"… when taken), one error names both paths, and a
 /// fresh file starts. Every message names the file and SQLite's own message.
 ///

@@ -175,6 +175,37 @@ TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
          t.RawSql(t.File(dir),
                   std::string("CREATE TABLE ") + t.GetParam().table + " (key TEXT PRIMARY KEY, note REAL);");
        }},
+      {"foreign trigger",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         const std::string table = t.GetParam().table;
+         t.RawSql(t.File(dir),
+                  "CREATE TRIGGER forget AFTER UPDATE ON " + table + " BEGIN DELETE FROM " + table + "; END");
+       }},
+      {"foreign view",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         t.RawSql(t.File(dir), std::string("CREATE VIEW everything AS SELECT * FROM ") + t.GetParam().table);
+       }},
+      {"foreign index",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         t.RawSql(t.File(dir), std::string("CREATE INDEX byValue ON ") + t.GetParam().table + " (value)");
+       }},
+      {"read-only header",  // a write version SQLite does not write: it would open the file read-only
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         std::string bytes = rgtest::ReadFile(t.File(dir));
+         bytes[18] = 3;
+         rgtest::WriteFile(t.File(dir), bytes);
+       }},
+      {"unknown schema format",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         std::string bytes = rgtest::ReadFile(t.File(dir));
+         bytes[47] = 5;
+         rgtest::WriteFile(t.File(dir), bytes);
+       }},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +244,181 @@ TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
     EXPECT_TRUE(reopened->SetAside().empty());
     EXPECT_TRUE(log_.Lines().empty()) << LogText();
   }
+}
+
+TEST_P(SqliteFileTest, EmptyFileAtTheStoresNameIsSetAside) {
+  // A new store is written beside its name and renamed into place, so an empty file there was a
+  // store once (emptied, or made just before a power loss): its counters and settings are gone, and
+  // that is said, not taken as a first start.
+  MakeStore(dir_.Path(), 5);
+  rgtest::WriteFile(File(dir_.Path()), "");
+  fs::path aside;
+  {
+    auto store = Open(dir_.Path());
+    EXPECT_EQ(store->GetAccess(), Access::File);
+    aside = store->SetAside();
+    EXPECT_EQ(store->Read(), std::nullopt);
+    store->Write(7);
+  }
+  ASSERT_FALSE(aside.empty());
+  EXPECT_TRUE(fs::exists(aside));
+  EXPECT_EQ(fs::file_size(aside), 0u);
+  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, File(dir_.Path()).string() +
+                                                 " is damaged (it is empty); moved it to " + aside.string()))
+      << LogText();
+
+  // A file half made by a run killed while it made a store is not the store: the next run makes it.
+  const fs::path other = dir_.Path() / "other";
+  fs::create_directory(other);
+  rgtest::WriteFile(File(other).string() + ".new", "half a file");
+  log_.Clear();
+  {
+    auto store = Open(other);
+    EXPECT_EQ(store->GetAccess(), Access::File);
+    EXPECT_TRUE(store->SetAside().empty());
+    EXPECT_GT(fs::file_size(File(other)), 0u) << "a new store is whole before it is opened";
+    store->Write(3);
+  }
+  EXPECT_FALSE(fs::exists(File(other).string() + ".new"));
+  EXPECT_EQ(Open(other)->Read(), 3);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, LogWhoseCommittedFramesFailTheirChecksumsIsSetAside) {
+  // A store with a log of many commits, copied as a killed game leaves it.
+  const fs::path live = dir_.Path() / "live";
+  fs::create_directory(live);
+  constexpr int kWrites = 40;
+  std::string file;
+  std::string log;
+  {
+    auto store = Open(live);
+    ASSERT_EQ(store->GetAccess(), Access::File);
+    for (int value = 1; value <= kWrites; ++value) store->Write(value);
+    store->WaitUntilSynced();
+    file = rgtest::ReadFile(File(live));
+    log = rgtest::ReadFile(File(live).string() + "-wal");
+  }
+  constexpr size_t kFrame = 24 + 4096;
+  const size_t frames = (log.size() - 32) / kFrame;
+  ASSERT_GT(frames, 20u);
+  const size_t middle = 32 + frames / 2 * kFrame;  // the start of a frame halfway through
+
+  struct Change {
+    const char* name;
+    size_t offset;  ///< of the bit flipped; npos: the log is cut there instead
+    size_t cut = std::string::npos;
+    bool damaged = true;
+  };
+  const Change changes[] = {
+      {"a bit of a page halfway", middle + 24 + 1000},
+      {"a bit of a frame's header", middle + 5},
+      {"a bit of the log's salt", 17},
+      // What a crash in the middle of a write leaves: SQLite drops that write and keeps the rest.
+      {"cut in a frame", std::string::npos, middle + 2000, false},
+      {"a bit of the last frame", 32 + (frames - 1) * kFrame + 24 + 7, std::string::npos, false},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const fs::path dir = dir_.Path() / change.name;
+    fs::create_directory(dir);
+    std::string changed = log;
+    if (change.cut != std::string::npos) {
+      changed.resize(change.cut);
+    } else {
+      changed[change.offset] = static_cast<char>(changed[change.offset] ^ 0x10);
+    }
+    rgtest::WriteFile(File(dir), file);
+    rgtest::WriteFile(File(dir).string() + "-wal", changed);
+    log_.Clear();
+    fs::path aside;
+    {
+      auto store = Open(dir);
+      EXPECT_EQ(store->GetAccess(), Access::File);
+      aside = store->SetAside();
+      const std::optional<int> value = store->Read();
+      if (change.damaged) {
+        ASSERT_FALSE(aside.empty()) << LogText();
+        EXPECT_EQ(value, std::nullopt);
+      } else {
+        EXPECT_TRUE(aside.empty()) << LogText();
+        ASSERT_TRUE(value);
+        EXPECT_GE(*value, kWrites / 3);
+        EXPECT_LT(*value, kWrites);
+      }
+      store->Write(kWrites + 1);
+    }
+    if (change.damaged) {
+      EXPECT_EQ(rgtest::ReadFile(aside), file);
+      EXPECT_EQ(rgtest::ReadFile(aside.string() + "-wal"), changed);
+      ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+      EXPECT_TRUE(log_.Contains(LogLevel::Error, File(dir).string() + " is damaged (")) << LogText();
+      EXPECT_TRUE(log_.Contains("would be lost); moved it to " + aside.string())) << LogText();
+    } else {
+      EXPECT_TRUE(log_.Lines().empty()) << LogText();
+    }
+    log_.Clear();
+    auto reopened = Open(dir);
+    EXPECT_EQ(reopened->Read(), kWrites + 1);
+    EXPECT_TRUE(reopened->SetAside().empty());
+    EXPECT_TRUE(log_.Lines().empty()) << LogText();
+  }
+}
+
+TEST_P(SqliteFileTest, EveryChangedHeaderByteIsSetAsideOrOpensIntact) {
+  // Each byte of the database header changed two ways: the store either sets the file aside with
+  // one line that names both paths and starts afresh, or opens it with its value and writes on.
+  // Four hundred stores are made: on a tmpfs of their own where one can be mounted (no syncs to wait
+  // for), else in the temporary directory.
+  rgtest::ScratchMount disk("64m");
+  const fs::path root = disk.Available() ? disk.Path() : dir_.Path();
+  fs::create_directory(root / "model");
+  MakeStore(root / "model", 5);
+  const std::string model = rgtest::ReadFile(File(root / "model"));
+  ASSERT_GE(model.size(), 100u);
+  int setAside = 0;
+  for (size_t offset = 0; offset < 100; ++offset) {
+    for (const unsigned char flip : {0x01, 0xFF}) {
+      SCOPED_TRACE("byte " + std::to_string(offset) + " ^ " + std::to_string(flip));
+      const fs::path dir = root / "changed";
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      std::string bytes = model;
+      bytes[offset] = static_cast<char>(bytes[offset] ^ flip);
+      rgtest::WriteFile(File(dir), bytes);
+      log_.Clear();
+      fs::path aside;
+      {
+        auto store = Open(dir);
+        ASSERT_EQ(store->GetAccess(), Access::File) << LogText();
+        aside = store->SetAside();
+        if (aside.empty()) {
+          EXPECT_EQ(store->Read(), 5) << LogText();
+          EXPECT_TRUE(log_.Lines().empty()) << LogText();
+        } else {
+          ++setAside;
+          EXPECT_EQ(rgtest::ReadFile(aside), bytes);
+          ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+          EXPECT_TRUE(log_.Contains(File(dir).string() + " is damaged (")) << LogText();
+          EXPECT_TRUE(log_.Contains("; moved it to " + aside.string())) << LogText();
+          EXPECT_EQ(store->Read(), std::nullopt);
+        }
+        store->Write(9);
+      }
+      log_.Clear();
+      auto reopened = Open(dir);
+      EXPECT_EQ(reopened->GetAccess(), Access::File);
+      EXPECT_EQ(reopened->Read(), 9);
+      EXPECT_TRUE(reopened->SetAside().empty());
+      EXPECT_TRUE(log_.Lines().empty()) << LogText();
+      if (HasFailure()) return;
+    }
+  }
+  // The magic text, the page size, the payload fractions, the read version and the rest that SQLite
+  // checks, and the write version and schema format that it would only read past.
+  EXPECT_GT(setAside, 60);
+  RecordProperty("setAside", setAside);
 }
 
 TEST_P(SqliteFileTest, LockedFileIsLeftAloneAndTheRunKeepsItsChangesInMemory) {
