@@ -21,7 +21,8 @@ std::filesystem::path Default();
 /// - ReadOnly: no lock file can be written there (read-only directory or mount, no space for it);
 ///   the stores are only read, for ReadOnlyReason(). A lock file that is there is still locked, so a
 ///   second game on the same read-only directory is refused too.
-/// - Failed: the directory cannot be made or is no directory.
+/// - Failed: the directory cannot be made or is no directory, or its path is too long for the stores'
+///   files in it (sqlite::MaxPathBytes, links resolved): nothing is made then.
 class Lock {
  public:
   enum class State { Held, Busy, ReadOnly, Failed };

@@ -589,6 +589,13 @@ bool SetAside(const fs::path& path, fs::path& aside, std::string& reason) {
 
 }  // namespace
 
+std::size_t MaxPathBytes() {
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const int limit = vfs != nullptr ? vfs->mxPathname : 0;
+  constexpr int kLongestSuffix = sizeof "-journal" - 1;
+  return limit > kLongestSuffix ? static_cast<std::size_t>(limit - kLongestSuffix) : 0;
+}
+
 std::string ErrorText(sqlite3* db) {
   std::string text = sqlite3_errmsg(db);
   const int code = sqlite3_extended_errcode(db) & 0xff;

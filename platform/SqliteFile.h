@@ -80,6 +80,10 @@ struct OpenedFile {
 /// Opens def.path as described above. Logs one line when the result is not a sound file.
 OpenedFile OpenFile(const FileDef& def);
 
+/// The longest path of a file that OpenFile can open: SQLite's limit, less the room its "-journal"
+/// companion's name takes. A longer one can only run in memory.
+std::size_t MaxPathBytes();
+
 /// SQLite's message for the connection's last error, with the system's when one caused it
 /// ("disk I/O error (No space left on device)").
 std::string ErrorText(sqlite3* db);

@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
+#include "platform/SqliteFile.h"
 #include "platform/games/GamesStore.h"
 
 extern char** environ;
@@ -343,6 +344,42 @@ TEST_F(DataDirectoryPlayTest, FullDiskAtStartStillPlaysAndSaysScoresAreNotKept) 
   EXPECT_EQ(problems, "");
   EXPECT_EQ(stored.at("HighScore"), 400);
   EXPECT_EQ(stored.count("rateUsCount"), 0u) << "a write reached the full disk";
+}
+
+TEST_F(DataDirectoryPlayTest, DirectoryTooLongForTheStoresIsRefusedAtStart) {
+  // The longest directory whose stores SQLite can open plays and keeps them; one byte more, and a
+  // 600-byte one, are refused with one line and status 1 before anything is made in them.
+  rgtest::TempDirectory base;
+  const size_t longest = sqlite::MaxPathBytes() - std::string("/games.sqlite").size();
+  const auto nested = [&](size_t length) {
+    std::string path = base.Path().string() + "/" + std::to_string(length);
+    while (path.size() < length)
+      path += "/" + std::string(std::min<size_t>(200, length - path.size() - 1), 'd');
+    return fs::path(path);
+  };
+  for (const size_t length : {longest, longest + 1, size_t{600}}) {
+    SCOPED_TRACE(length);
+    const fs::path dir = nested(length);
+    ASSERT_EQ(dir.string().size(), length);
+    GameProcess game(
+        {"--headless", "--autoplay", "--seed", "4", "--seconds", "30", "--data-dir", dir.string()},
+        ErrorFile("long"));
+    const int status = game.Wait();
+    const std::string errors = Errors("long");
+    if (length == longest) {
+      EXPECT_EQ(status, 0) << errors;
+      std::string problems;
+      EXPECT_FALSE(StoredPrefs(dir, problems).empty());
+      EXPECT_EQ(problems, "");
+      EXPECT_FALSE(StoredBests(dir).empty()) << "the games store kept no score";
+    } else {
+      EXPECT_EQ(status, 1) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_TRUE(Contains(errors, "the path of the data directory " + dir.string() + " is too long"))
+          << errors;
+      EXPECT_FALSE(fs::exists(dir)) << "the refused game made its directory";
+    }
+  }
 }
 
 }  // namespace
