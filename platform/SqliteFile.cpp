@@ -596,6 +596,21 @@ std::size_t MaxPathBytes() {
   return limit > kLongestSuffix ? static_cast<std::size_t>(limit - kLongestSuffix) : 0;
 }
 
+int AbandonWrite(sqlite3* db, sqlite3_stmt* rollback, std::string& error) {
+  // The rollback would replace the connection's message and code with its own.
+  error = ErrorText(db);
+  const int code = sqlite3_extended_errcode(db);
+  if (sqlite3_get_autocommit(db) == 0) {
+    sqlite3_step(rollback);
+    sqlite3_reset(rollback);
+  }
+  return code != SQLITE_OK ? code : SQLITE_ERROR;
+}
+
+bool IsDiskFull(int code) {
+  return (code & 0xff) == SQLITE_FULL;
+}
+
 std::string ErrorText(sqlite3* db) {
   std::string text = sqlite3_errmsg(db);
   const int code = sqlite3_extended_errcode(db) & 0xff;

@@ -84,6 +84,24 @@ OpenedFile OpenFile(const FileDef& def);
 /// companion's name takes. A longer one can only run in memory.
 std::size_t MaxPathBytes();
 
+/// After a statement of a write transaction failed: SQLite's code (never SQLITE_OK) and its message
+/// in error, both taken before the transaction is rolled back with the rollback statement given.
+int AbandonWrite(sqlite3* db, sqlite3_stmt* rollback, std::string& error);
+
+/// Whether a write's code says the disk had no room for it.
+bool IsDiskFull(int code);
+
+/// Runs one write transaction (attempt returns SQLITE_OK or SQLite's code) and, when it found the disk
+/// full and the store's syncer made room by checkpointing the log, once more. Allocates nothing.
+template <typename Attempt>
+int WriteMakingRoom(Syncer* syncer, Attempt&& attempt) {
+  int code = attempt();
+  if (IsDiskFull(code) && syncer != nullptr && syncer->MakeRoom()) {
+    code = attempt();
+  }
+  return code;
+}
+
 /// SQLite's message for the connection's last error, with the system's when one caused it
 /// ("disk I/O error (No space left on device)").
 std::string ErrorText(sqlite3* db);

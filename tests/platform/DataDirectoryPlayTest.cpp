@@ -346,6 +346,45 @@ TEST_F(DataDirectoryPlayTest, FullDiskAtStartStillPlaysAndSaysScoresAreNotKept) 
   EXPECT_EQ(stored.count("rateUsCount"), 0u) << "a write reached the full disk";
 }
 
+TEST_F(DataDirectoryPlayTest, SmallDiskKeepsTheBestTheGameShowed) {
+  // Fifty minutes of play on a file system too small for a log of a thousand pages, and on one that
+  // has only a quarter of a megabyte left when the game starts: every setting and best the game
+  // showed is on the disk after it quits, and no write failed.
+  struct Disk {
+    const char* size;
+    std::uintmax_t leave;  ///< bytes a filler leaves free before the game starts; 0: no filler
+  };
+  for (const Disk& d : {Disk{"1m", 0}, Disk{"2m", 256 * 1024}}) {
+    SCOPED_TRACE(d.size);
+    rgtest::ScratchMount disk(d.size);
+    if (!disk.Available()) GTEST_SKIP() << disk.Error();
+    const std::string data = disk.Path().string();
+    if (d.leave > 0) {
+      const std::uintmax_t free = fs::space(disk.Path()).available;
+      ASSERT_GT(free, d.leave);
+      rgtest::WriteFile(disk.Path() / "filler", std::string(free - d.leave, 'f'));
+    }
+    GameProcess game(
+        {"--headless", "--autoplay", "--seed", "3", "--seconds", "3000", "--dump-state", "--data-dir", data},
+        ErrorFile("small"));
+    const auto dump = game.ReadLine(120000);
+    EXPECT_EQ(game.Wait(), 0) << Errors("small");
+    ASSERT_TRUE(dump) << Errors("small");
+    const Prefs shown = PrefsOf(*dump);
+    EXPECT_GT(shown.at("HighScore"), 2000) << "the game played too little to fill the log";
+    std::string problems;
+    EXPECT_EQ(StoredPrefs(disk.Path(), problems), shown);
+    EXPECT_EQ(problems, "");
+    // The games store takes the best at each game over; none of its writes failed (below).
+    const std::int64_t posted = StoredBests(disk.Path())["rg.leaderboard.easy"];
+    EXPECT_GT(posted, 0);
+    EXPECT_LE(posted, shown.at("HighScore"));
+    const std::string errors = Errors("small");
+    EXPECT_FALSE(Contains(errors, "could not")) << errors;
+    EXPECT_FALSE(Contains(errors, "full")) << errors;
+  }
+}
+
 TEST_F(DataDirectoryPlayTest, DirectoryTooLongForTheStoresIsRefusedAtStart) {
   // The longest directory whose stores SQLite can open plays and keeps them; one byte more, and a
   // 600-byte one, are refused with one line and status 1 before anything is made in them.

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ class StoreProbe {
   virtual fs::path SetAside() const = 0;
   virtual void Write(int value) = 0;
   virtual std::optional<int> Read() = 0;
+  /// Another entry of the store's own kind (a key, a leaderboard): a new row, where Write's rewrites one.
+  virtual void WriteOther(int index, int value) = 0;
+  virtual std::optional<int> ReadOther(int index) = 0;
   virtual void WaitUntilSynced() = 0;
 };
 
@@ -50,12 +54,15 @@ class PrefsProbe : public StoreProbe {
   Access GetAccess() const override { return store_.Access(); }
   fs::path SetAside() const override { return store_.SetAsidePath(); }
   void Write(int value) override { store_.SetInt("HighScore", value); }
-  std::optional<int> Read() override {
-    return store_.HasKey("HighScore") ? std::optional<int>(store_.GetInt("HighScore")) : std::nullopt;
-  }
+  std::optional<int> Read() override { return Get("HighScore"); }
+  void WriteOther(int index, int value) override { store_.SetInt("other " + std::to_string(index), value); }
+  std::optional<int> ReadOther(int index) override { return Get("other " + std::to_string(index)); }
   void WaitUntilSynced() override { store_.WaitUntilSynced(); }
 
  private:
+  std::optional<int> Get(const std::string& key) {
+    return store_.HasKey(key) ? std::optional<int>(store_.GetInt(key)) : std::nullopt;
+  }
   PreferenceStore store_;
 };
 
@@ -67,13 +74,18 @@ class GamesProbe : public StoreProbe {
   Access GetAccess() const override { return store_.Access(); }
   fs::path SetAside() const override { return store_.SetAsidePath(); }
   void Write(int value) override { store_.SubmitScore("easy", "player", value, kNow); }
-  std::optional<int> Read() override {
-    const auto best = store_.BestScore("easy", "player", LeaderboardTimeSpan::AllTime, kNow);
-    return best ? std::optional<int>(static_cast<int>(best->value)) : std::nullopt;
+  std::optional<int> Read() override { return Get("easy"); }
+  void WriteOther(int index, int value) override {
+    store_.SubmitScore("board " + std::to_string(index), "player", value, kNow);
   }
+  std::optional<int> ReadOther(int index) override { return Get("board " + std::to_string(index)); }
   void WaitUntilSynced() override { store_.WaitUntilSynced(); }
 
  private:
+  std::optional<int> Get(const std::string& board) {
+    const auto best = store_.BestScore(board, "player", LeaderboardTimeSpan::AllTime, kNow);
+    return best ? std::optional<int>(static_cast<int>(best->value)) : std::nullopt;
+  }
   static constexpr std::int64_t kNow = 1'800'000'000;
   GamesStore store_;
 };
@@ -83,13 +95,16 @@ struct StoreKind {
   const char* file;
   const char* table;  ///< one of the store's tables
   const char* rows;   ///< a SELECT from n(i) of rows for that table
+  const char* lost;   ///< how a line names the value 2530 that could not be kept
   std::function<std::unique_ptr<StoreProbe>(const fs::path& dir, const OpenHow& how)> open;
 };
 
 const StoreKind kStores[] = {
     {"Preferences", "prefs.sqlite", "prefs", "SELECT printf('key number %d', i), i FROM n",
+     "HighScore = 2530",
      [](const fs::path& dir, const OpenHow& how) { return std::make_unique<PrefsProbe>(dir, how); }},
     {"Games", "games.sqlite", "scores", "SELECT printf('board %d', i), 'player', 3, 0, i, 0 FROM n",
+     "score 2530 on easy",
      [](const fs::path& dir, const OpenHow& how) { return std::make_unique<GamesProbe>(dir, how); }},
 };
 
@@ -532,25 +547,72 @@ TEST_P(SqliteFileTest, FullDiskAtOpenGivesTheStoredValuesAndSaysChangesAreNotKep
 }
 
 TEST_P(SqliteFileTest, DiskFullInPlayNamesTheFileAndTheCauseAndLosesNoStoredValue) {
+  constexpr int kOthers = 300;  // rows enough to need new pages
   rgtest::ScratchMount disk("256k");
   if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  const auto errors = [&] {
+    const std::vector<CaptureSink::Entry> entries = log_.Entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const CaptureSink::Entry& e) { return e.level == LogLevel::Error; });
+  };
   {
+    // The log has room for a few frames when the disk fills: checkpointed, it is reused from its
+    // start, and every later write gets through.
     auto store = Open(disk.Path());
     ASSERT_EQ(store->GetAccess(), Access::File);
     store->Write(5);
     ASSERT_TRUE(disk.Fill());
-    // Enough values that the write-ahead log must grow past the space left.
     for (int value = 6; value < 60; ++value) store->Write(value);
-    EXPECT_TRUE(log_.Contains(LogLevel::Error, File(disk.Path()).string())) << LogText();
+    EXPECT_EQ(store->Read(), 59);
+    EXPECT_TRUE(log_.Lines().empty()) << LogText();
+  }
+  EXPECT_EQ(Open(disk.Path())->Read(), 59);
+  {
+    // Writes that need more than the log's room: they are held, one line names the file and the
+    // cause, the store shows what it holds, and the first write after room came back writes them all.
+    disk.Free();
+    auto store = Open(disk.Path());
+    ASSERT_TRUE(disk.Fill());
+    for (int index = 0; index < kOthers; ++index) store->WriteOther(index, index);
+    EXPECT_EQ(errors(), 1) << LogText();
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, File(disk.Path()).string() + ": could not ")) << LogText();
     EXPECT_TRUE(log_.Contains("database or disk is full")) << LogText();
+    for (int index = 0; index < kOthers; ++index) EXPECT_EQ(store->ReadOther(index), index);
     disk.Free();
     store->Write(70);
+    EXPECT_EQ(errors(), 1) << LogText();
     EXPECT_EQ(store->Read(), 70);
   }
   log_.Clear();
   auto reopened = Open(disk.Path());
   EXPECT_EQ(reopened->GetAccess(), Access::File);
   EXPECT_EQ(reopened->Read(), 70);
+  for (int index = 0; index < kOthers; ++index) EXPECT_EQ(reopened->ReadOther(index), index);
+  EXPECT_TRUE(log_.Lines().empty()) << LogText();
+}
+
+TEST_P(SqliteFileTest, WritesTheDiskNeverTookAreNamedInOneLineAtClose) {
+  rgtest::ScratchMount disk("256k");
+  if (!disk.Available()) GTEST_SKIP() << disk.Error();
+  MakeStore(disk.Path(), 5);
+  {
+    auto store = Open(disk.Path());
+    ASSERT_TRUE(disk.Fill());
+    for (int index = 0; index < 300; ++index) store->WriteOther(index, index);
+    store->Write(2530);
+    EXPECT_EQ(store->Read(), 2530);
+    log_.Clear();
+  }
+  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
+  EXPECT_EQ(log_.Entries()[0].level, LogLevel::Error);
+  EXPECT_TRUE(log_.Contains(File(disk.Path()).string() + ": could not ")) << LogText();
+  EXPECT_TRUE(log_.Contains(GetParam().lost)) << LogText();
+  EXPECT_TRUE(log_.Contains("(database or disk is full)")) << LogText();
+  EXPECT_TRUE(log_.Contains("lost")) << LogText();
+  disk.Free();
+  log_.Clear();
+  auto reopened = Open(disk.Path());
+  EXPECT_EQ(reopened->Read(), 5);
   EXPECT_TRUE(log_.Lines().empty()) << LogText();
 }
 
