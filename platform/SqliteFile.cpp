@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -268,7 +269,10 @@ void LogChecksum(bool bigEndian, const unsigned char* data, std::size_t n,
 /// log's own generation follows the failing frame and is sound in itself (its checksum holds when
 /// counted on from the frame before it): writes that committed and would be lost. A header that
 /// fails its own checksum with such commits after it is damage too (SQLite would drop the whole log).
-std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize) {
+///
+/// commits: set to the number of commits SQLite will read from the log.
+std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize, std::size_t& commits) {
+  commits = 0;
   const fs::path path = database.string() + "-wal";
   std::ifstream in(path, std::ios::binary);
   std::array<unsigned char, 32> header{};
@@ -314,6 +318,8 @@ std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize) 
     const bool commit = Big32(frame.data() + 4) != 0;
     if (failing == 0 && !holds) {
       failing = index;
+    } else if (failing == 0 && commit) {
+      ++commits;
     } else if (failing != 0 && holds && commit) {
       ++lostCommits;
     }
@@ -336,12 +342,11 @@ std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize) 
 /// header that marks the file read-only or names a schema format that does not exist, and a log
 /// whose committed frames fail their checksums.
 std::string HiddenDamage(const fs::path& path) {
-  const std::string walPath = path.string() + "-wal";
+  std::size_t commits = 0;
   if (SizeOf(path) == 0) {
-    if (SizeOf(walPath) < 32) {
-      return "it is empty";
-    }
-    return LogDamage(path, 0);
+    // SQLite may keep a new file's every page in its log: empty, the file still holds what that has.
+    const std::string damage = LogDamage(path, 0, commits);
+    return !damage.empty() ? damage : commits == 0 ? "it is empty" : "";
   }
   std::array<unsigned char, 100> header{};
   std::ifstream in(path, std::ios::binary);
@@ -356,7 +361,7 @@ std::string HiddenDamage(const fs::path& path) {
     return "its header gives schema format " + std::to_string(format) + ", which does not exist";
   }
   const std::uint32_t pageSize = header[16] << 8 | header[17];
-  return LogDamage(path, pageSize == 1 ? 65536 : pageSize);
+  return LogDamage(path, pageSize == 1 ? 65536 : pageSize, commits);
 }
 
 /// Makes a file at path that holds the schema and nothing else. It is written under a name of its own
@@ -366,11 +371,14 @@ bool CreateFile(const fs::path& path, const std::string& image, std::string& rea
   const fs::path made = path.string() + ".new";
   std::error_code ec;
   fs::remove(made, ec);  // left by a run killed here; a link there is removed, not followed
+  errno = 0;
   std::ofstream out(made, std::ios::binary | std::ios::trunc);
   out.write(image.data(), static_cast<std::streamsize>(image.size()));
   out.close();
   if (!out) {
-    reason = "cannot write " + made.string() + " (" + std::strerror(errno) + ")";
+    const int error = errno;
+    reason =
+        "cannot write " + made.string() + (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : "");
     fs::remove(made, ec);
     return false;
   }

@@ -221,6 +221,26 @@ TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
          bytes[47] = 5;
          rgtest::WriteFile(t.File(dir), bytes);
        }},
+      // A new store is written beside its name and renamed into place, so an empty file there was a
+      // store once (emptied, or made just before a power loss): its counters and settings are gone,
+      // and that is said, not taken as a first start.
+      {"empty",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         t.MakeStore(dir, 5);
+         rgtest::WriteFile(t.File(dir), "");
+       }},
+      {"empty beside a log without a commit",
+       [](SqliteFileTest& t, const fs::path& dir) {
+         std::string header;
+         {
+           auto live = t.Open(dir);
+           live->Write(5);
+           header = rgtest::ReadFile(t.File(dir).string() + "-wal").substr(0, 32);
+         }
+         ASSERT_EQ(header.size(), 32u);
+         rgtest::WriteFile(t.File(dir), "");
+         rgtest::WriteFile(t.File(dir).string() + "-wal", header);
+       }},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +249,7 @@ TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
     c.make(*this, dir);
     const std::string original = rgtest::ReadFile(File(dir));
     const std::string originalWal = rgtest::ReadFile(File(dir).string() + "-wal");
-    ASSERT_FALSE(original.empty());
+    ASSERT_TRUE(!original.empty() || std::string(c.name).starts_with("empty"));
     log_.Clear();
 
     fs::path aside;
@@ -261,42 +281,18 @@ TEST_P(SqliteFileTest, DamagedFileIsSetAsideAsFoundAndAFreshOneStarts) {
   }
 }
 
-TEST_P(SqliteFileTest, EmptyFileAtTheStoresNameIsSetAside) {
-  // A new store is written beside its name and renamed into place, so an empty file there was a
-  // store once (emptied, or made just before a power loss): its counters and settings are gone, and
-  // that is said, not taken as a first start.
-  MakeStore(dir_.Path(), 5);
-  rgtest::WriteFile(File(dir_.Path()), "");
-  fs::path aside;
+TEST_P(SqliteFileTest, HalfMadeNewFileIsMadeAgain) {
+  // A file half made by a run killed while it made a store is not the store: the next run makes it.
+  rgtest::WriteFile(File(dir_.Path()).string() + ".new", "half a file");
   {
     auto store = Open(dir_.Path());
     EXPECT_EQ(store->GetAccess(), Access::File);
-    aside = store->SetAside();
-    EXPECT_EQ(store->Read(), std::nullopt);
-    store->Write(7);
-  }
-  ASSERT_FALSE(aside.empty());
-  EXPECT_TRUE(fs::exists(aside));
-  EXPECT_EQ(fs::file_size(aside), 0u);
-  ASSERT_EQ(log_.Entries().size(), 1u) << LogText();
-  EXPECT_TRUE(log_.Contains(LogLevel::Error, File(dir_.Path()).string() +
-                                                 " is damaged (it is empty); moved it to " + aside.string()))
-      << LogText();
-
-  // A file half made by a run killed while it made a store is not the store: the next run makes it.
-  const fs::path other = dir_.Path() / "other";
-  fs::create_directory(other);
-  rgtest::WriteFile(File(other).string() + ".new", "half a file");
-  log_.Clear();
-  {
-    auto store = Open(other);
-    EXPECT_EQ(store->GetAccess(), Access::File);
     EXPECT_TRUE(store->SetAside().empty());
-    EXPECT_GT(fs::file_size(File(other)), 0u) << "a new store is whole before it is opened";
+    EXPECT_GT(fs::file_size(File(dir_.Path())), 0u) << "a new store is whole before it is opened";
     store->Write(3);
   }
-  EXPECT_FALSE(fs::exists(File(other).string() + ".new"));
-  EXPECT_EQ(Open(other)->Read(), 3);
+  EXPECT_FALSE(fs::exists(File(dir_.Path()).string() + ".new"));
+  EXPECT_EQ(Open(dir_.Path())->Read(), 3);
   EXPECT_TRUE(log_.Lines().empty()) << LogText();
 }
 
