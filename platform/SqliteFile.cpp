@@ -21,7 +21,10 @@
 // schema format is unknown (an error at every start that looks like any other), an empty file (taken
 // as a new database), and a log frame that fails its checksum (SQLite stops reading the log there,
 // and the commits after it are gone without a word). These are looked for before SQLite opens the
-// file (HiddenDamage) and set aside like the rest.
+// file (HiddenDamage) and set aside like the rest. A damaged log sets aside the whole file, not only
+// the frames from the failing one on: the file may already hold pages that a checkpoint copied from
+// frames after it (how far a checkpoint got is known only to the -shm, which the next open makes
+// again), so the frames before it are no sound state of their own. The file as found keeps it all.
 #include "platform/SqliteFile.h"
 
 #include <sqlite3.h>
@@ -31,9 +34,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -115,55 +118,49 @@ std::string Lower(const unsigned char* text) {
 }
 
 int ReadShape(sqlite3* db, Shape& shape) {
+  // Indexes, triggers and views run or change with the rows (a trigger can rewrite every write), so
+  // a file holds only the ones its schema makes (the primary keys' own indexes among them), exactly.
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema", -1,
+                              &raw, nullptr);
+  Statement objects(raw);
+  if (rc != SQLITE_OK) {
+    return rc;
+  }
   std::vector<std::string> tables;
-  int rc =
-      Exec(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", &tables);
-  for (const std::string& table : tables) {
-    if (rc != SQLITE_OK) {
-      break;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const std::string type = Lower(sqlite3_column_text(raw, 0));
+    const unsigned char* text = sqlite3_column_text(raw, 1);
+    const std::string name = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    if (type == "table") {
+      if (sqlite3_strnicmp(name.c_str(), "sqlite_", 7) != 0) tables.push_back(name);
+      continue;
     }
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &raw, nullptr);
-    Statement info(raw);
-    if (rc != SQLITE_OK) {
-      break;
+    std::string key;
+    for (int column = 0; column < 4; ++column) {
+      text = sqlite3_column_text(raw, column);
+      key += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      key += '\0';
     }
-    sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    shape.others[key] = (type == "index" ? "an " : "a ") + type + " \"" + name + "\"";
+  }
+  if (rc != SQLITE_DONE) {
+    return rc;
+  }
+  rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &raw, nullptr);
+  Statement info(raw);
+  for (auto table = tables.begin(); rc == SQLITE_OK && table != tables.end(); ++table) {
+    sqlite3_bind_text(raw, 1, table->c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::string>& columns =
-        shape.tables[Lower(reinterpret_cast<const unsigned char*>(table.c_str()))];
+        shape.tables[Lower(reinterpret_cast<const unsigned char*>(table->c_str()))];
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
       columns.push_back(Lower(sqlite3_column_text(raw, 0)) + " " + Lower(sqlite3_column_text(raw, 1)) + " " +
                         std::to_string(sqlite3_column_int(raw, 2)));
     }
     rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(raw);
   }
-  if (rc != SQLITE_OK) {
-    return rc;
-  }
-  // Indexes, triggers and views run or change with the rows (a trigger can rewrite every write), so
-  // a file holds only the ones its schema makes (the primary keys' own indexes among them), exactly.
-  sqlite3_stmt* raw = nullptr;
-  rc = sqlite3_prepare_v2(db,
-                          "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
-                          "WHERE type IN ('index', 'trigger', 'view')",
-                          -1, &raw, nullptr);
-  Statement objects(raw);
-  if (rc != SQLITE_OK) {
-    return rc;
-  }
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    std::string key;
-    for (int column = 0; column < 4; ++column) {
-      const unsigned char* text = sqlite3_column_text(raw, column);
-      key += text != nullptr ? reinterpret_cast<const char*>(text) : "";
-      key += '\0';
-    }
-    const std::string type = Lower(sqlite3_column_text(raw, 0));
-    const unsigned char* name = sqlite3_column_text(raw, 1);
-    shape.others[key] = (type == "index" ? "an " : "a ") + type + " \"" +
-                        (name != nullptr ? reinterpret_cast<const char*>(name) : "") + "\"";
-  }
-  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  return rc;
 }
 
 /// Opens a connection with the settings every connection of ours has.
@@ -214,26 +211,28 @@ Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
   return Verdict::Ok;
 }
 
-/// What a store's schema makes: its shape, and the bytes of a file that holds it and nothing else.
+/// What a store's schema makes, in a scratch in-memory database: its shape, and on demand the bytes of
+/// a file that holds it and nothing else.
 struct Schema {
   Shape shape;
-  std::string image;  ///< "" when it could not be made (out of memory)
+  Db scratch;  ///< null when it could not be made (out of memory)
 };
 
-/// The schema made in a scratch database.
 Schema MakeSchema(const char* text) {
   Schema schema;
-  Db scratch;
-  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0, scratch) == SQLITE_OK &&
-      sqlite3_exec(scratch.get(), text, nullptr, nullptr, nullptr) == SQLITE_OK) {
-    ReadShape(scratch.get(), schema.shape);
-    sqlite3_int64 size = 0;
-    if (unsigned char* bytes = sqlite3_serialize(scratch.get(), "main", &size, 0)) {
-      schema.image.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-      sqlite3_free(bytes);
-    }
+  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0, schema.scratch) != SQLITE_OK ||
+      sqlite3_exec(schema.scratch.get(), text, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    schema.scratch.reset();
+    return schema;
   }
+  ReadShape(schema.scratch.get(), schema.shape);
   return schema;
+}
+
+/// A file opened with the C library's streams, closed with its owner.
+using CFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+CFile OpenC(const fs::path& path, const char* mode) {
+  return {std::fopen(path.c_str(), mode), &std::fclose};
 }
 
 std::uint32_t Big32(const unsigned char* p) {
@@ -274,9 +273,9 @@ void LogChecksum(bool bigEndian, const unsigned char* data, std::size_t n,
 std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize, std::size_t& commits) {
   commits = 0;
   const fs::path path = database.string() + "-wal";
-  std::ifstream in(path, std::ios::binary);
+  const CFile in = OpenC(path, "rb");
   std::array<unsigned char, 32> header{};
-  if (!in || !in.read(reinterpret_cast<char*>(header.data()), header.size())) {
+  if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size()) {
     return {};  // no log, or one too short to hold a frame
   }
   const std::uint32_t magic = Big32(header.data());
@@ -305,7 +304,7 @@ std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize, 
   // log started over writes its header and then its first frame).
   std::array<unsigned char, 8> salts{};
   std::memcpy(salts.data(), header.data() + 16, salts.size());
-  for (std::size_t index = 1; in.read(reinterpret_cast<char*>(frame.data()), frame.size()); ++index) {
+  for (std::size_t index = 1; std::fread(frame.data(), 1, frame.size(), in.get()) == frame.size(); ++index) {
     if (index == 1 && !sound) {
       std::memcpy(salts.data(), frame.data() + 8, salts.size());
     }
@@ -349,8 +348,8 @@ std::string HiddenDamage(const fs::path& path) {
     return !damage.empty() ? damage : commits == 0 ? "it is empty" : "";
   }
   std::array<unsigned char, 100> header{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) ||
+  const CFile in = OpenC(path, "rb");
+  if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size() ||
       std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
     return {};  // too short or not a database: SQLite says so itself
   }
@@ -367,18 +366,23 @@ std::string HiddenDamage(const fs::path& path) {
 /// Makes a file at path that holds the schema and nothing else. It is written under a name of its own
 /// and renamed into place, so that no run of the game leaves an empty or half-made file at a store's
 /// name: one found there is damage. Nothing is synced: the syncer's first sync covers it.
-bool CreateFile(const fs::path& path, const std::string& image, std::string& reason) {
+bool CreateFile(const fs::path& path, sqlite3* schema, std::string& reason) {
+  sqlite3_int64 size = 0;
+  const std::unique_ptr<unsigned char, void (*)(void*)> image(sqlite3_serialize(schema, "main", &size, 0),
+                                                              &sqlite3_free);
+  if (!image) {
+    reason = "out of memory";
+    return false;
+  }
   const fs::path made = path.string() + ".new";
   std::error_code ec;
   fs::remove(made, ec);  // left by a run killed here; a link there is removed, not followed
-  errno = 0;
-  std::ofstream out(made, std::ios::binary | std::ios::trunc);
-  out.write(image.data(), static_cast<std::streamsize>(image.size()));
-  out.close();
-  if (!out) {
-    const int error = errno;
-    reason =
-        "cannot write " + made.string() + (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : "");
+  CFile out = OpenC(made, "wb");
+  const bool written = out && std::fwrite(image.get(), 1, static_cast<std::size_t>(size), out.get()) ==
+                                  static_cast<std::size_t>(size);
+  const int error = errno;
+  if (!written || std::fclose(out.release()) != 0) {
+    reason = "cannot write " + made.string() + " (" + std::strerror(written ? errno : error) + ")";
     fs::remove(made, ec);
     return false;
   }
@@ -416,7 +420,7 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     if (!reason.empty()) {
       return Verdict::Damaged;
     }
-  } else if (!schema.image.empty() && !CreateFile(def.path, schema.image, reason)) {
+  } else if (schema.scratch && !CreateFile(def.path, schema.scratch.get(), reason)) {
     reason += DirectoryProblem(def.path);
     return Verdict::Failed;
   }
