@@ -142,7 +142,8 @@ int ReadShape(sqlite3* db, Shape& shape) {
       key += text != nullptr ? reinterpret_cast<const char*>(text) : "";
       key += '\0';
     }
-    shape.others[key] = (type == "index" ? "an " : "a ") + type + " \"" + name + "\"";
+    std::string& named = shape.others[key];
+    named.append(type == "index" ? "an " : "a ").append(type).append(" \"").append(name).append("\"");
   }
   if (rc != SQLITE_DONE) {
     return rc;

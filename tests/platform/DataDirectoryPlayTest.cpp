@@ -354,7 +354,7 @@ TEST_F(DataDirectoryPlayTest, SmallDiskKeepsTheBestTheGameShowed) {
     const char* size;
     std::uintmax_t leave;  ///< bytes a filler leaves free before the game starts; 0: no filler
   };
-  for (const Disk& d : {Disk{"1m", 0}, Disk{"2m", 256 * 1024}}) {
+  for (const Disk& d : {Disk{"1m", 0}, Disk{"2m", std::uintmax_t{256} << 10}}) {
     SCOPED_TRACE(d.size);
     rgtest::ScratchMount disk(d.size);
     if (!disk.Available()) GTEST_SKIP() << disk.Error();
