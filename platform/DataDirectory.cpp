@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/RegularFile.h"
+#include "platform/SqliteFile.h"
 
 namespace platform::DataDirectory {
 namespace {
@@ -20,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kLockFile = "game.lock";
+/// The longest name of a store's file in the directory (prefs.sqlite is as long).
+constexpr std::string_view kLongestStoreFile = "games.sqlite";
 
 fs::path HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
@@ -56,6 +60,17 @@ Lock::Lock(const fs::path& directory) {
     return;
   }
   std::error_code ec;
+  // SQLite opens a file by its whole path, links resolved, and no longer one than MaxPathBytes: in a
+  // longer directory both stores could only run in memory, so it is refused before anything is made.
+  fs::path resolved = fs::weakly_canonical(fs::absolute(directory, ec), ec);
+  if (ec) resolved = fs::absolute(directory, ec).lexically_normal();
+  const std::size_t longest = (resolved / kLongestStoreFile).string().size();
+  if (longest > sqlite::MaxPathBytes()) {
+    message_ = "the path of the " + where + " is too long: its stores' files would have paths of " +
+               std::to_string(longest) + " bytes, and SQLite opens files of up to " +
+               std::to_string(sqlite::MaxPathBytes()) + "; give a shorter directory with --data-dir";
+    return;
+  }
   fs::create_directories(directory, ec);
   if (ec) {
     message_ = "cannot create " + where + ": " + ec.message();

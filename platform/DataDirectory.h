@@ -21,9 +21,10 @@ std::filesystem::path Default();
 /// - ReadOnly: no lock file can be written there (read-only directory or mount, no space for it);
 ///   the stores are only read, for ReadOnlyReason(). A lock file that is there is still locked, so a
 ///   second game on the same read-only directory is refused too.
-/// - Failed: the directory cannot be made or is no directory, or something other than a regular file
-///   stands at the lock file's name (a symbolic link, a named pipe): it is never followed, waited on
-///   or taken over.
+/// - Failed: the directory cannot be made or is no directory, its path is too long for the stores'
+///   files in it (sqlite::MaxPathBytes, links resolved): nothing is made then; or something other than
+///   a regular file stands at the lock file's name (a symbolic link, a named pipe): it is never
+///   followed, waited on or taken over.
 ///
 /// The game's process id is written into the lock file only once the lock is held, and only when the
 /// file has no other name (a hard link), so no file the game did not make is ever emptied.

@@ -11,8 +11,11 @@
 //
 // Writes: every key whose disk value may be stale sits in unsaved_; a write writes its own key and
 // all of unsaved_ in one transaction, so a write that failed (disk full) is repeated by the next
-// write that gets through. Only a failed write adds its key to unsaved_: a write that succeeds
-// allocates nothing, so a best score can be stored at every point in play.
+// write that gets through, and once more as the store closes, which names in one line whatever is
+// still unsaved then. Only a failed write adds its key to unsaved_: a write that succeeds allocates
+// nothing, so a best score can be stored at every point in play. A write that found the disk full
+// is tried again at once after the syncer checkpointed the log (SqliteSyncer.h), which the log then
+// reuses from its start: while the disk takes any write, the store keeps what the player saw.
 #include "platform/PlayerPrefs.h"
 
 #include "platform/Services.h"
@@ -52,7 +55,29 @@ PreferenceStore::PreferenceStore(const fs::path& directory, const Options& optio
 }
 
 PreferenceStore::~PreferenceStore() {
+  KeepUnsaved();
   Close();
+}
+
+void PreferenceStore::KeepUnsaved() {
+  if (!db_ || unsaved_.empty() || Persist(false)) {
+    return;
+  }
+  // One line at exit for what the disk never took, keys and values, so that nothing goes unsaid.
+  constexpr std::size_t kNamed = 12;
+  std::string lost;
+  std::size_t named = 0;
+  for (const std::string& key : unsaved_) {
+    if (named++ == kNamed) {
+      lost += ", and " + std::to_string(unsaved_.size() - kNamed) + " more";
+      break;
+    }
+    const auto value = values_.find(key);
+    lost += (lost.empty() ? "" : ", ") + key +
+            (value != values_.end() ? " = " + std::to_string(value->second) : std::string(" (deleted)"));
+  }
+  engine::Debug::LogError("Preference store " + path_.string() + ": could not save " + lost + " (" +
+                          lastError_ + "); these changes are lost.");
 }
 
 void PreferenceStore::Close() {
@@ -198,6 +223,19 @@ void PreferenceStore::DeleteAll() {
 }
 
 bool PreferenceStore::Persist(bool deleteAll, std::optional<std::string_view> written) {
+  // A full disk: the log, checkpointed whole, takes the write again in the room it already has.
+  const int rc = sqlite::WriteMakingRoom(syncer_.get(), [&] { return Write(deleteAll, written); });
+  if (rc != SQLITE_OK) {
+    if (written) {
+      unsaved_.emplace(*written);
+    }
+    return false;
+  }
+  unsaved_.clear();
+  return true;
+}
+
+int PreferenceStore::Write(bool deleteAll, std::optional<std::string_view> written) {
   // Binds key to the upsert with its value, or to the delete when it has none.
   const auto write = [&](std::string_view key) {
     const auto value = values_.find(key);
@@ -224,25 +262,16 @@ bool PreferenceStore::Persist(bool deleteAll, std::optional<std::string_view> wr
   if (ok) {
     ok = StepDone(commit_.get());
   }
-  if (!ok) {
-    lastError_ = sqlite::ErrorText(db_.get());
-    if (sqlite3_get_autocommit(db_.get()) == 0) {
-      StepDone(rollback_.get());
-    }
-    if (written) {
-      unsaved_.emplace(*written);
-    }
-    return false;
-  }
-  unsaved_.clear();
-  return true;
+  return ok ? SQLITE_OK : sqlite::AbandonWrite(db_.get(), rollback_.get(), lastError_);
 }
 
 void PreferenceStore::ReportWrite(bool ok) {
-  if (ok == !writeFailing_) {
+  // One line when writes start failing or fail for another cause, one when they work again.
+  if (ok == !writeFailing_ && (ok || lastError_ == reportedError_)) {
     return;
   }
   writeFailing_ = !ok;
+  reportedError_ = ok ? std::string() : lastError_;
   if (!ok) {
     engine::Debug::LogError("Preference store " + path_.string() + ": could not save settings (" +
                             lastError_ +

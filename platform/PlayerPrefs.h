@@ -12,8 +12,10 @@
 ///   written (read-only directory, full disk) gives its values and keeps changes in memory only; one
 ///   that cannot be read at all (locked for too long, missing directory) leaves an empty store in
 ///   memory. Each case logs one line that names the file and the cause.
-/// - A write that fails at run time (disk full, I/O error) logs an error once, keeps the value in
-///   memory, and is retried with the next write that succeeds.
+/// - A write that fails at run time (disk full, I/O error) logs an error once per cause, keeps the
+///   value in memory, and is retried with the next write and when the store closes; a value still
+///   unsaved then is named in one error line. A write that finds the disk full is tried again at once
+///   after the log is checkpointed, which frees the room it needs.
 ///
 /// PlayerPrefs is the game's static front: it works on the run's installed `store` service.
 /// Without one it works on a process-wide in-memory store, so code and tests that never install a
@@ -83,8 +85,13 @@ class PreferenceStore {
   void Open(const Options& options);
   bool Load();
   bool Prepare();
-  /// Writes unsaved_ and the key just written (set or deleted) in one transaction.
+  /// Writes unsaved_ and the key just written (set or deleted) in one transaction; a key whose write
+  /// failed joins unsaved_, and a write that succeeded empties it.
   bool Persist(bool deleteAll, std::optional<std::string_view> written = std::nullopt);
+  /// One attempt of Persist's transaction: SQLITE_OK, or SQLite's code with lastError_ set.
+  int Write(bool deleteAll, std::optional<std::string_view> written);
+  /// At close: writes what is unsaved once more, and names in one line what is still not kept.
+  void KeepUnsaved();
   void ReportWrite(bool ok);
   void Close();
 
@@ -98,7 +105,8 @@ class PreferenceStore {
   /// Keys whose value on disk may differ from values_ because a write failed.
   std::set<std::string, std::less<>> unsaved_;
   std::string lastError_;      // SQLite's message for the last failed write
-  bool writeFailing_ = false;  // a failed write is logged once, not at every later failure
+  std::string reportedError_;  // the cause of failing writes that was logged last
+  bool writeFailing_ = false;  // a failed write is logged once per cause, not at every later failure
 };
 
 /// The static front of the run's preference store: the `store` service (platform/Services.h), or,

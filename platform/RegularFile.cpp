@@ -22,12 +22,16 @@ const char* KindOf(mode_t mode) {
 }  // namespace
 
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& error, mode_t mode) {
+  return OpenRegularFile(path.c_str(), flags, error, mode);
+}
+
+int OpenRegularFile(const char* path, int flags, std::string& error, mode_t mode) {
   // Without blocking: opening a named pipe for reading would wait for a writer, for ever.
-  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (fd < 0) {
     const int cause = errno;
-    error = path.string() + (cause == ELOOP ? std::string(" is a symbolic link")
-                                            : " cannot be opened: " + std::string(std::strerror(cause)));
+    error = std::string(path) + (cause == ELOOP ? std::string(" is a symbolic link")
+                                                : " cannot be opened: " + std::string(std::strerror(cause)));
     errno = cause;
     return -1;
   }
@@ -35,13 +39,13 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& e
   if (::fstat(fd, &info) != 0) {
     const int cause = errno;
     ::close(fd);
-    error = path.string() + " cannot be read: " + std::strerror(cause);
+    error = std::string(path) + " cannot be read: " + std::strerror(cause);
     errno = cause;
     return -1;
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    error = path.string() + " is " + KindOf(info.st_mode) + ", not a regular file";
+    error = std::string(path) + " is " + KindOf(info.st_mode) + ", not a regular file";
     errno = EINVAL;
     return -1;
   }
@@ -49,7 +53,7 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& e
   if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     const int cause = errno;
     ::close(fd);
-    error = path.string() + " cannot be opened: " + std::strerror(cause);
+    error = std::string(path) + " cannot be opened: " + std::strerror(cause);
     errno = cause;
     return -1;
   }

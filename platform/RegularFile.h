@@ -15,6 +15,9 @@ namespace platform {
 /// "<path> cannot be opened: <system error>") and errno set (ENOENT for a missing file; ELOOP for a
 /// link; EINVAL for anything else that is not a regular file).
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& error, mode_t mode = 0644);
+/// The same for a path as C text: allocates nothing unless it fails (the stores' syncer opens its log
+/// on a worker while frames that allocate nothing run).
+int OpenRegularFile(const char* path, int flags, std::string& error, mode_t mode = 0644);
 
 /// Makes a fresh file at `path` for writing (a temporary file of the directory, renamed into place
 /// later): whatever stands at that name is removed first (a link itself, never what it points to), and

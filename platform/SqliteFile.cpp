@@ -13,14 +13,28 @@
 // write and is read as immutable.
 //
 // The shape check compares each table of the file with the same table made from the schema in a
-// scratch in-memory database (column names, types and key positions), so each store states its
-// tables once, as CREATE statements.
+// scratch in-memory database (column names, types and key positions), and its indexes, triggers and
+// views with the scratch's, so each store states its tables once, as CREATE statements. The scratch
+// also gives the bytes of a new file.
+//
+// Some damage SQLite reads past: a header whose write version makes the file read-only, or whose
+// schema format is unknown (an error at every start that looks like any other), an empty file (taken
+// as a new database), and a log frame that fails its checksum (SQLite stops reading the log there,
+// and the commits after it are gone without a word). These are looked for before SQLite opens the
+// file (HiddenDamage) and set aside like the rest. A damaged log sets aside the whole file, not only
+// the frames from the failing one on: the file may already hold pages that a checkpoint copied from
+// frames after it (how far a checkpoint got is known only to the -shm, which the next open makes
+// again), so the frames before it are no sound state of their own. The file as found keeps it all.
 #include "platform/SqliteFile.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -46,8 +60,13 @@ namespace fs = std::filesystem;
 
 enum class Verdict { Ok, Damaged, Busy, Failed };
 
-/// Table name → its columns as "name type pk", lower case, in order.
-using Shape = std::map<std::string, std::vector<std::string>>;
+/// What a database holds besides its rows: each table's columns, and its other schema objects.
+struct Shape {
+  /// Table name → its columns as "name type pk", lower case, in order.
+  std::map<std::string, std::vector<std::string>> tables;
+  /// Each index, trigger and view as its type, name, table and CREATE text → how a message names it.
+  std::map<std::string, std::string> others;
+};
 
 bool Present(const fs::path& path) {
   std::error_code ec;
@@ -99,26 +118,48 @@ std::string Lower(const unsigned char* text) {
 }
 
 int ReadShape(sqlite3* db, Shape& shape) {
+  // Indexes, triggers and views run or change with the rows (a trigger can rewrite every write), so
+  // a file holds only the ones its schema makes (the primary keys' own indexes among them), exactly.
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema", -1,
+                              &raw, nullptr);
+  Statement objects(raw);
+  if (rc != SQLITE_OK) {
+    return rc;
+  }
   std::vector<std::string> tables;
-  int rc =
-      Exec(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", &tables);
-  for (const std::string& table : tables) {
-    if (rc != SQLITE_OK) {
-      break;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const std::string type = Lower(sqlite3_column_text(raw, 0));
+    const unsigned char* text = sqlite3_column_text(raw, 1);
+    const std::string name = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    if (type == "table") {
+      if (sqlite3_strnicmp(name.c_str(), "sqlite_", 7) != 0) tables.push_back(name);
+      continue;
     }
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &raw, nullptr);
-    Statement info(raw);
-    if (rc != SQLITE_OK) {
-      break;
+    std::string key;
+    for (int column = 0; column < 4; ++column) {
+      text = sqlite3_column_text(raw, column);
+      key += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      key += '\0';
     }
-    sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    std::vector<std::string>& columns = shape[Lower(reinterpret_cast<const unsigned char*>(table.c_str()))];
+    std::string& named = shape.others[key];
+    named.append(type == "index" ? "an " : "a ").append(type).append(" \"").append(name).append("\"");
+  }
+  if (rc != SQLITE_DONE) {
+    return rc;
+  }
+  rc = sqlite3_prepare_v2(db, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &raw, nullptr);
+  Statement info(raw);
+  for (auto table = tables.begin(); rc == SQLITE_OK && table != tables.end(); ++table) {
+    sqlite3_bind_text(raw, 1, table->c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string>& columns =
+        shape.tables[Lower(reinterpret_cast<const unsigned char*>(table->c_str()))];
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
       columns.push_back(Lower(sqlite3_column_text(raw, 0)) + " " + Lower(sqlite3_column_text(raw, 1)) + " " +
                         std::to_string(sqlite3_column_int(raw, 2)));
     }
     rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    sqlite3_reset(raw);
   }
   return rc;
 }
@@ -151,9 +192,9 @@ Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
     reason = ErrorText(db);
     return Classify(rc);
   }
-  for (const auto& [table, columns] : found) {
-    const auto it = ours.find(table);
-    if (it == ours.end()) {
+  for (const auto& [table, columns] : found.tables) {
+    const auto it = ours.tables.find(table);
+    if (it == ours.tables.end()) {
       reason = "it holds other data (a table \"" + table + "\")";
       return Verdict::Damaged;
     }
@@ -162,18 +203,197 @@ Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
       return Verdict::Damaged;
     }
   }
+  for (const auto& [object, named] : found.others) {
+    if (ours.others.count(object) == 0) {
+      reason = "it holds other data (" + named + ")";
+      return Verdict::Damaged;
+    }
+  }
   return Verdict::Ok;
 }
 
-/// The schema's shape, made in a scratch database.
-Shape SchemaShape(const char* schema) {
+/// What a store's schema makes, in a scratch in-memory database: its shape, and on demand the bytes of
+/// a file that holds it and nothing else.
+struct Schema {
   Shape shape;
-  Db scratch;
-  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0, scratch) == SQLITE_OK &&
-      sqlite3_exec(scratch.get(), schema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-    ReadShape(scratch.get(), shape);
+  Db scratch;  ///< null when it could not be made (out of memory)
+};
+
+Schema MakeSchema(const char* text) {
+  Schema schema;
+  if (Connect(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0, schema.scratch) != SQLITE_OK ||
+      sqlite3_exec(schema.scratch.get(), text, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    schema.scratch.reset();
+    return schema;
   }
-  return shape;
+  ReadShape(schema.scratch.get(), schema.shape);
+  return schema;
+}
+
+/// A file opened with the C library's streams, closed with its owner.
+using CFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+CFile OpenC(const fs::path& path, const char* mode) {
+  return {std::fopen(path.c_str(), mode), &std::fclose};
+}
+
+std::uint32_t Big32(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+std::uintmax_t SizeOf(const fs::path& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+/// The write-ahead log's running checksum over n bytes (a multiple of 8), continued from sum.
+void LogChecksum(bool bigEndian, const unsigned char* data, std::size_t n,
+                 std::array<std::uint32_t, 2>& sum) {
+  const auto word = [bigEndian](const unsigned char* p) {
+    return bigEndian
+               ? Big32(p)
+               : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+  };
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    sum[0] += word(data + i) + sum[1];
+    sum[1] += word(data + i + 4) + sum[0];
+  }
+}
+
+/// A log whose frames fail their checksums where later commits follow: "" when none is found.
+///
+/// SQLite reads a log from its start and stops, without a word, at the first frame whose checksum or
+/// salts do not match; every commit after it is dropped. A log that a crash left behind ends that
+/// way too, but harmlessly: its last frames are a transaction that never committed, or frames of an
+/// older generation of the log (other salts). So the log is damaged only where a commit frame of the
+/// log's own generation follows the failing frame and is sound in itself (its checksum holds when
+/// counted on from the frame before it): writes that committed and would be lost. A header that
+/// fails its own checksum with such commits after it is damage too (SQLite would drop the whole log).
+///
+/// commits: set to the number of commits SQLite will read from the log.
+std::string LogDamage(const fs::path& database, std::uint32_t databasePageSize, std::size_t& commits) {
+  commits = 0;
+  const fs::path path = database.string() + "-wal";
+  const CFile in = OpenC(path, "rb");
+  std::array<unsigned char, 32> header{};
+  if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size()) {
+    return {};  // no log, or one too short to hold a frame
+  }
+  const std::uint32_t magic = Big32(header.data());
+  const bool bigEndian = (magic & 1) != 0;
+  const auto validPageSize = [](std::uint32_t size) {
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+  };
+  std::uint32_t pageSize = Big32(header.data() + 8);
+  std::array<std::uint32_t, 2> sum{};
+  LogChecksum(bigEndian, header.data(), 24, sum);
+  const std::array<std::uint32_t, 2> stored{Big32(header.data() + 24), Big32(header.data() + 28)};
+  bool sound = (magic & ~1u) == 0x377f0682 && Big32(header.data() + 4) == 3007000 &&
+               validPageSize(pageSize) && sum == stored;
+  if (!validPageSize(pageSize)) {
+    pageSize = databasePageSize;
+  }
+  if (!validPageSize(pageSize)) {
+    return sound ? std::string() : "the header of its log " + path.string() + " is damaged";
+  }
+  std::size_t failing = sound ? 0 : std::size_t(-1);  // the first frame that SQLite would not read
+  std::size_t lostCommits = 0;
+  std::array<std::uint32_t, 2> before = stored;  // the checksum stored in the frame before
+  bool beforeOurs = true;                        // and whether that frame is of this generation
+  std::vector<unsigned char> frame(24 + pageSize);
+  // The log's generation: its header's salts, or where the header is damaged, the first frame's (a
+  // log started over writes its header and then its first frame).
+  std::array<unsigned char, 8> salts{};
+  std::memcpy(salts.data(), header.data() + 16, salts.size());
+  for (std::size_t index = 1; std::fread(frame.data(), 1, frame.size(), in.get()) == frame.size(); ++index) {
+    if (index == 1 && !sound) {
+      std::memcpy(salts.data(), frame.data() + 8, salts.size());
+    }
+    const bool ours = std::memcmp(frame.data() + 8, salts.data(), salts.size()) == 0;
+    std::array<std::uint32_t, 2> check = before;
+    LogChecksum(bigEndian, frame.data(), 8, check);
+    LogChecksum(bigEndian, frame.data() + 24, pageSize, check);
+    const std::array<std::uint32_t, 2> own{Big32(frame.data() + 16), Big32(frame.data() + 20)};
+    const bool holds = ours && beforeOurs && Big32(frame.data()) != 0 && check == own;
+    const bool commit = Big32(frame.data() + 4) != 0;
+    if (failing == 0 && !holds) {
+      failing = index;
+    } else if (failing == 0 && commit) {
+      ++commits;
+    } else if (failing != 0 && holds && commit) {
+      ++lostCommits;
+    }
+    before = own;
+    beforeOurs = ours;
+  }
+  if (lostCommits == 0) {
+    return {};
+  }
+  const std::string lost = std::to_string(lostCommits) + (lostCommits == 1 ? " write" : " writes");
+  if (failing == std::size_t(-1)) {
+    return "the header of its log " + path.string() + " is damaged, and the " + lost + " in it would be lost";
+  }
+  return "frame " + std::to_string(failing) + " of its log " + path.string() +
+         " fails its checksum, and the " + lost + " after it would be lost";
+}
+
+/// Damage that SQLite reads past without calling it damage: "" when none is found. An empty file with
+/// no log to read it from (the game never leaves one: a new file is renamed into place whole), a
+/// header that marks the file read-only or names a schema format that does not exist, and a log
+/// whose committed frames fail their checksums.
+std::string HiddenDamage(const fs::path& path) {
+  std::size_t commits = 0;
+  if (SizeOf(path) == 0) {
+    // SQLite may keep a new file's every page in its log: empty, the file still holds what that has.
+    const std::string damage = LogDamage(path, 0, commits);
+    return !damage.empty() ? damage : commits == 0 ? "it is empty" : "";
+  }
+  std::array<unsigned char, 100> header{};
+  const CFile in = OpenC(path, "rb");
+  if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size() ||
+      std::memcmp(header.data(), "SQLite format 3", 16) != 0) {
+    return {};  // too short or not a database: SQLite says so itself
+  }
+  if (header[18] != 1 && header[18] != 2) {
+    return "its header gives write version " + std::to_string(header[18]) + ", which makes it read-only";
+  }
+  if (const std::uint32_t format = Big32(header.data() + 44); format > 4) {
+    return "its header gives schema format " + std::to_string(format) + ", which does not exist";
+  }
+  const std::uint32_t pageSize = header[16] << 8 | header[17];
+  return LogDamage(path, pageSize == 1 ? 65536 : pageSize, commits);
+}
+
+/// Makes a file at path that holds the schema and nothing else. It is written under a name of its own
+/// and renamed into place, so that no run of the game leaves an empty or half-made file at a store's
+/// name: one found there is damage. Nothing is synced: the syncer's first sync covers it.
+bool CreateFile(const fs::path& path, sqlite3* schema, std::string& reason) {
+  sqlite3_int64 size = 0;
+  const std::unique_ptr<unsigned char, void (*)(void*)> image(sqlite3_serialize(schema, "main", &size, 0),
+                                                              &sqlite3_free);
+  if (!image) {
+    reason = "out of memory";
+    return false;
+  }
+  const fs::path made = path.string() + ".new";
+  std::error_code ec;
+  fs::remove(made, ec);  // left by a run killed here; a link there is removed, not followed
+  CFile out = OpenC(made, "wb");
+  const bool written = out && std::fwrite(image.get(), 1, static_cast<std::size_t>(size), out.get()) ==
+                                  static_cast<std::size_t>(size);
+  const int error = errno;
+  if (!written || std::fclose(out.release()) != 0) {
+    reason = "cannot write " + made.string() + " (" + std::strerror(written ? errno : error) + ")";
+    fs::remove(made, ec);
+    return false;
+  }
+  fs::rename(made, path, ec);
+  if (ec) {
+    reason = "cannot rename " + made.string() + " to " + path.string() + " (" + ec.message() + ")";
+    fs::remove(made, ec);
+    return false;
+  }
+  return true;
 }
 
 /// "; its directory cannot be written (…)" when that is so, else "".
@@ -185,17 +405,33 @@ std::string DirectoryProblem(const fs::path& path) {
   return "; its directory cannot be written (" + std::string(std::strerror(errno)) + ")";
 }
 
-Verdict OpenReadWrite(const FileDef& def, const Shape& ours, Db& db, std::unique_ptr<Syncer>& syncer,
+Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::unique_ptr<Syncer>& syncer,
                       std::string& reason) {
   syncer.reset();
   db.reset();
+  const Shape& ours = schema.shape;
   std::error_code ec;
+  // A link at the store's name is never followed out of the data directory: it is set aside as it is.
+  if (Present(def.path) && fs::is_symlink(fs::symlink_status(def.path, ec))) {
+    reason = "it is a symbolic link";
+    return Verdict::Damaged;
+  }
   if (Present(def.path) && !fs::is_regular_file(def.path, ec)) {
     reason = "it is not a regular file";
     return Verdict::Damaged;
   }
-  const bool newFile = !Present(def.path) || (fs::file_size(def.path, ec) == 0 && !ec);
-  int rc = Connect(def.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, def.busyTimeoutMs, db);
+  const bool newFile = !Present(def.path);
+  if (!newFile) {
+    reason = HiddenDamage(def.path);
+    if (!reason.empty()) {
+      return Verdict::Damaged;
+    }
+  } else if (schema.scratch && !CreateFile(def.path, schema.scratch.get(), reason)) {
+    reason += DirectoryProblem(def.path);
+    return Verdict::Failed;
+  }
+  int rc = Connect(def.path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                   def.busyTimeoutMs, db);
   if (rc != SQLITE_OK) {
     reason = (db ? ErrorText(db.get()) : sqlite3_errstr(rc)) + DirectoryProblem(def.path);
     db.reset();
@@ -301,6 +537,10 @@ Verdict OpenReadOnly(const FileDef& def, const Shape& ours, Db& db, std::string&
     reason = "the file does not exist";
     return Verdict::Failed;
   }
+  reason = HiddenDamage(def.path);
+  if (!reason.empty()) {
+    return Verdict::Damaged;
+  }
   Db file;
   int rc = Connect(def.path.string(), SQLITE_OPEN_READONLY, def.busyTimeoutMs, file);
   Verdict verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason) : Classify(rc);
@@ -368,6 +608,28 @@ bool SetAside(const fs::path& path, fs::path& aside, std::string& reason) {
 
 }  // namespace
 
+std::size_t MaxPathBytes() {
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const int limit = vfs != nullptr ? vfs->mxPathname : 0;
+  constexpr int kLongestSuffix = sizeof "-journal" - 1;
+  return limit > kLongestSuffix ? static_cast<std::size_t>(limit - kLongestSuffix) : 0;
+}
+
+int AbandonWrite(sqlite3* db, sqlite3_stmt* rollback, std::string& error) {
+  // The rollback would replace the connection's message and code with its own.
+  error = ErrorText(db);
+  const int code = sqlite3_extended_errcode(db);
+  if (sqlite3_get_autocommit(db) == 0) {
+    sqlite3_step(rollback);
+    sqlite3_reset(rollback);
+  }
+  return code != SQLITE_OK ? code : SQLITE_ERROR;
+}
+
+bool IsDiskFull(int code) {
+  return (code & 0xff) == SQLITE_FULL;
+}
+
 std::string ErrorText(sqlite3* db) {
   std::string text = sqlite3_errmsg(db);
   const int code = sqlite3_extended_errcode(db) & 0xff;
@@ -380,12 +642,12 @@ std::string ErrorText(sqlite3* db) {
 }
 
 OpenedFile OpenFile(const FileDef& def) {
-  const Shape ours = SchemaShape(def.schema);
+  const Schema schema = MakeSchema(def.schema);
   const std::string where = def.what + " " + def.path.string();
   OpenedFile out;
   std::string reason = def.readOnlyReason;
   if (def.readOnlyReason.empty()) {
-    Verdict verdict = OpenReadWrite(def, ours, out.db, out.syncer, reason);
+    Verdict verdict = OpenReadWrite(def, schema, out.db, out.syncer, reason);
     if (verdict == Verdict::Damaged) {
       std::string why;
       if (!SetAside(def.path, out.setAside, why)) {
@@ -397,7 +659,7 @@ OpenedFile OpenFile(const FileDef& def) {
       }
       engine::Debug::LogError(where + " is damaged (" + reason + "); moved it to " + out.setAside.string() +
                               " and started a fresh one.");
-      verdict = OpenReadWrite(def, ours, out.db, out.syncer, reason);
+      verdict = OpenReadWrite(def, schema, out.db, out.syncer, reason);
     }
     if (verdict == Verdict::Ok) {
       out.access = Access::File;
@@ -412,7 +674,7 @@ OpenedFile OpenFile(const FileDef& def) {
     }
   }
   std::string readReason;
-  const Verdict verdict = OpenReadOnly(def, ours, out.db, readReason);
+  const Verdict verdict = OpenReadOnly(def, schema.shape, out.db, readReason);
   out.reason = reason;
   if (verdict == Verdict::Ok) {
     out.access = Access::ReadOnly;

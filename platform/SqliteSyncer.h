@@ -12,6 +12,11 @@
 /// in a thousand writes) the committing thread checkpoints it, as SQLite's own automatic checkpoint
 /// does, which the syncer keeps as it was. A file this open made has its log started without syncs.
 ///
+/// Room on the disk: a checkpointed log is started over by the next commit in the room it already
+/// has, so a commit needs new room only while the log grows. On a disk with little room the log is
+/// checkpointed earlier, once it holds an eighth of the room left (at least a few pages), and after a
+/// commit that found no room, MakeRoom checkpoints it at once so that the commit can be tried again.
+///
 /// The worker starts at the first commit, so a run that writes nothing starts no thread. Where no
 /// thread can start, the connection goes back to synchronous=FULL and SQLite's own checkpoints.
 /// A platform without write-ahead logging (the browser's file system) has no syncer.
@@ -31,6 +36,10 @@ class Syncer {
   virtual ~Syncer() = default;
   /// Blocks until every commit made so far is synced (or its sync failed and was logged).
   virtual void Wait() = 0;
+  /// After a commit that failed for want of disk space (SQLITE_FULL, rolled back): checkpoints the
+  /// whole log, so that the next commit starts it over in the room it has. True when it did; the
+  /// commit may then be tried again. Main thread only, like the connection's other calls.
+  virtual bool MakeRoom() = 0;
 };
 
 /// Switches db (open on path, in WAL mode) to synchronous=NORMAL and installs a syncer as its WAL

@@ -8,6 +8,12 @@
 // checkpoint that finishes before the next commit lets that commit start the log over; one on the
 // worker could fall behind a steady run of commits for ever, and the log would grow without end.
 //
+// A log of a thousand pages takes 4 MiB; where the disk has less room, every commit after the log
+// filled it failed until exit. So the checkpoint comes once the log holds an eighth of the disk's
+// free room (statvfs, read again at each checkpoint; two stores share the disk, and a checkpoint may
+// grow the file), and never later than kCheckpointFrames. Once checkpointed, the log is reused from
+// its start, so a commit then needs no new room at all.
+//
 // Waking: a commit wakes the worker only when it waits for one (idle_worker_); the worker then gathers
 // for kGather before it syncs, so a burst of commits (a record falling point by point) costs one
 // wake-up and one sync.
@@ -18,8 +24,10 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +46,10 @@ namespace {
 
 /// SQLite's default automatic checkpoint size, in log frames (pages).
 constexpr int kCheckpointFrames = 1000;
+/// The fewest frames the log is let grow to on a disk with little room (a commit writes one to three).
+constexpr int kFewestCheckpointFrames = 8;
+/// The share of the disk's free room the log may take before it is checkpointed.
+constexpr std::uint64_t kLogShareOfFreeRoom = 8;
 /// How long the worker gathers commits before one sync covers them all.
 constexpr auto kGather = std::chrono::milliseconds(5);
 
@@ -59,7 +71,7 @@ class LogFile {
     }
     if (fd_ < 0 || now.st_ino != inode_ || now.st_dev != device_) {
       Close();
-      fd_ = OpenRegularFile(path_, O_RDONLY, error);  // never a pipe the worker would wait on
+      fd_ = OpenRegularFile(path_.c_str(), O_RDONLY, error);  // never a pipe the worker would wait on
       if (fd_ < 0) return false;
       struct stat opened {};
       fstat(fd_, &opened);
@@ -107,6 +119,8 @@ class WorkerSyncer final : public Syncer {
         directory_(path_.has_parent_path() ? path_.parent_path() : "."),
         what_(std::move(what)),
         log_(path_),
+        frameBytes_(LogFrameBytes(db)),
+        checkpointFrames_(CheckpointFrames()),
         newFile_(newFile) {
     sqlite3_wal_hook(db_, &WorkerSyncer::OnCommit, this);
     if (newFile_) Committed();  // the writes that made it: synced like a commit's
@@ -132,15 +146,56 @@ class WorkerSyncer final : public Syncer {
     idle_.wait(lock, [&] { return synced_ >= target || !running_; });
   }
 
+  bool MakeRoom() override {
+    int frames = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) != SQLITE_OK ||
+        frames <= 0 || copied < frames) {
+      return false;
+    }
+    // The log grew as far as the disk let it: from now on it is started over before it grows again.
+    roomFrames_ = roomFrames_ > 0 ? std::min(roomFrames_, frames) : frames;
+    checkpointFrames_ = CheckpointFrames();
+    return true;
+  }
+
  private:
   /// SQLite calls this after each commit on db_, on the committing thread, with the write lock
   /// released; frames is the size of the log.
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames) {
-    static_cast<WorkerSyncer*>(self)->Committed();
+    auto* syncer = static_cast<WorkerSyncer*>(self);
+    syncer->Committed();
     // SQLite's own automatic checkpoint, which this hook replaces (it syncs what it copies).
-    if (frames >= kCheckpointFrames)
+    if (frames >= syncer->checkpointFrames_) {
       sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      syncer->checkpointFrames_ = syncer->CheckpointFrames();
+    }
     return SQLITE_OK;
+  }
+
+  /// The bytes of one log frame: a page and its header.
+  static std::uint64_t LogFrameBytes(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    std::uint64_t page = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) > 0) {
+      page = static_cast<std::uint64_t>(sqlite3_column_int(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    return page + 24;
+  }
+
+  /// How many frames the log may hold before the next checkpoint: by the disk's free room now, and
+  /// never more than the log once found room for.
+  int CheckpointFrames() const {
+    int frames = kCheckpointFrames;
+    struct statvfs disk {};
+    if (statvfs(directory_.c_str(), &disk) == 0) {
+      const std::uint64_t share =
+          std::uint64_t{disk.f_bavail} * disk.f_frsize / kLogShareOfFreeRoom / frameBytes_;
+      frames = static_cast<int>(std::clamp<std::uint64_t>(share, kFewestCheckpointFrames, kCheckpointFrames));
+    }
+    return roomFrames_ > 0 ? std::min(frames, roomFrames_) : frames;
   }
 
   void Committed() {
@@ -177,7 +232,7 @@ class WorkerSyncer final : public Syncer {
     if (newFile_ && !SyncNewFile(error)) Report(false, error);
     sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(db_, kCheckpointFrames);
+    sqlite3_wal_autocheckpoint(db_, checkpointFrames_);
   }
 
   void Run() {
@@ -225,8 +280,11 @@ class WorkerSyncer final : public Syncer {
   const std::filesystem::path path_;
   const std::filesystem::path directory_;
   const std::string what_;
-  LogFile log_;       // the worker's; made here, so that the worker allocates nothing while it syncs
-  std::mutex mutex_;  // guards what follows up to worker_
+  LogFile log_;  // the worker's; made here, so that the worker allocates nothing while it syncs
+  const std::uint64_t frameBytes_;
+  int roomFrames_ = 0;    // the committing thread's: the most frames the log found room for (0: no limit met)
+  int checkpointFrames_;  // and the log's size at which it is checkpointed
+  std::mutex mutex_;      // guards what follows up to worker_
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::uint64_t commits_ = 0;

@@ -8,8 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "engine/Debug.h"
 
@@ -109,7 +112,37 @@ GamesStore::GamesStore(std::filesystem::path file, const Options& options) : pat
   }
 }
 
-GamesStore::~GamesStore() = default;
+GamesStore::~GamesStore() {
+  KeepHeld();
+}
+
+void GamesStore::KeepHeld() {
+  if (!db_ || (heldScores_.empty() && heldProgress_.empty()) ||
+      InTransaction("store held writes", [] { return true; })) {
+    return;
+  }
+  // One line at close for what the disk never took, the best scores first.
+  std::vector<const HeldScore*> scores;
+  for (const HeldScore& score : heldScores_) scores.push_back(&score);
+  std::stable_sort(scores.begin(), scores.end(), [](auto* a, auto* b) { return a->value > b->value; });
+  constexpr std::size_t kNamed = 12;
+  std::string lost;
+  std::size_t named = 0;
+  const auto name = [&](const std::string& what) {
+    if (named++ < kNamed) lost += (lost.empty() ? "" : ", ") + what;
+  };
+  for (const HeldScore* score : scores) {
+    name("score " + std::to_string(score->value) + " on " + score->leaderboard);
+  }
+  for (const HeldProgress& progress : heldProgress_) {
+    std::ostringstream percent;
+    percent << progress.percent;
+    name(percent.str() + "% of " + progress.achievement);
+  }
+  if (named > kNamed) lost += ", and " + std::to_string(named - kNamed) + " more";
+  engine::Debug::LogError("Games store " + path_.string() + ": could not keep " + lost + " (" + lastError_ +
+                          "); they are lost.");
+}
 
 void GamesStore::WaitUntilSynced() {
   if (syncer_) syncer_->Wait();
@@ -126,44 +159,104 @@ bool GamesStore::Exec(sqlite3_stmt* stmt) {
 
 bool GamesStore::InTransaction(const char* what, const std::function<bool()>& work) {
   if (!db_) {
-    ReportFailure(what, "the store is not open");
+    ReportFailure(what, "the store is not open", false);
     return false;
   }
-  if (Exec(begin_.get()) && work() && Exec(commit_.get())) {
-    return true;
+  const auto attempt = [&] {
+    bool ok = Exec(begin_.get());
+    for (auto score = heldScores_.begin(); ok && score != heldScores_.end(); ++score) ok = WriteScore(*score);
+    for (auto progress = heldProgress_.begin(); ok && progress != heldProgress_.end(); ++progress)
+      ok = WriteProgress(*progress);
+    return ok && work() && Exec(commit_.get()) ? SQLITE_OK
+                                               : sqlite::AbandonWrite(db_.get(), rollback_.get(), lastError_);
+  };
+  // A full disk: the log, checkpointed whole, takes the write again in the room it already has.
+  if (sqlite::WriteMakingRoom(syncer_.get(), attempt) != SQLITE_OK) {
+    ReportFailure(what, lastError_, true);
+    return false;
   }
-  // The message is taken before the rollback, which would replace it with its own.
-  const std::string error = sqlite::ErrorText(db_.get());
-  if (sqlite3_get_autocommit(db_.get()) == 0) {
-    Exec(rollback_.get());
+  heldScores_.clear();
+  heldProgress_.clear();
+  if (!failingCause_.empty()) {
+    failingCause_.clear();
+    engine::Debug::Log("Games store " + path_.string() + ": writes are kept again.");
   }
-  ReportFailure(what, error);
-  return false;
+  return true;
 }
 
-void GamesStore::ReportFailure(const char* what, const std::string& error) {
-  engine::Debug::LogError(std::string("Games store ") + path_.string() + ": could not " + what + " (" +
-                          error + ").");
+void GamesStore::ReportFailure(const char* what, const std::string& error, bool held) {
+  // One line when reads or writes start failing or fail for another cause, not one per failure.
+  if (error == failingCause_) {
+    return;
+  }
+  failingCause_ = error;
+  engine::Debug::LogError(
+      std::string("Games store ") + path_.string() + ": could not " + what + " (" + error +
+      (held ? "); it is kept for this run and written with the next write that succeeds." : ")."));
+}
+
+void GamesStore::Hold(HeldScore score) {
+  // A held score that is as high on the same day counts for every span the new one would.
+  const std::int64_t day = PeriodOf(LeaderboardTimeSpan::Daily, score.at);
+  for (HeldScore& held : heldScores_) {
+    if (held.leaderboard == score.leaderboard && held.player == score.player &&
+        PeriodOf(LeaderboardTimeSpan::Daily, held.at) == day) {
+      if (score.value > held.value) held = std::move(score);
+      return;
+    }
+  }
+  heldScores_.push_back(std::move(score));
+}
+
+void GamesStore::Hold(HeldProgress progress) {
+  for (HeldProgress& held : heldProgress_) {
+    if (held.achievement == progress.achievement && held.player == progress.player) {
+      held.percent = std::max(held.percent, progress.percent);
+      if (!held.unlockedAt) held.unlockedAt = progress.unlockedAt;
+      return;
+    }
+  }
+  heldProgress_.push_back(std::move(progress));
+}
+
+bool GamesStore::WriteScore(const HeldScore& score) {
+  for (LeaderboardTimeSpan span :
+       {LeaderboardTimeSpan::AllTime, LeaderboardTimeSpan::Weekly, LeaderboardTimeSpan::Daily}) {
+    sqlite3_stmt* s = upsertScore_.get();
+    sqlite3_bind_text(s, 1, score.leaderboard.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, score.player.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(s, 3, static_cast<int>(span));
+    sqlite3_bind_int64(s, 4, PeriodOf(span, score.at));
+    sqlite3_bind_int64(s, 5, score.value);
+    sqlite3_bind_int64(s, 6, score.at);
+    if (!Exec(s)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GamesStore::WriteProgress(const HeldProgress& progress) {
+  sqlite3_stmt* s = upsertProgress_.get();
+  sqlite3_bind_text(s, 1, progress.achievement.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 2, progress.player.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_double(s, 3, progress.percent);
+  if (progress.unlockedAt) {
+    sqlite3_bind_int64(s, 4, *progress.unlockedAt);
+  } else {
+    sqlite3_bind_null(s, 4);
+  }
+  return Exec(s);
 }
 
 bool GamesStore::SubmitScore(const std::string& leaderboard, const std::string& player, std::int64_t value,
                              std::int64_t now) {
-  return InTransaction("store a score", [&] {
-    for (LeaderboardTimeSpan span :
-         {LeaderboardTimeSpan::AllTime, LeaderboardTimeSpan::Weekly, LeaderboardTimeSpan::Daily}) {
-      sqlite3_stmt* s = upsertScore_.get();
-      sqlite3_bind_text(s, 1, leaderboard.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(s, 2, player.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(s, 3, static_cast<int>(span));
-      sqlite3_bind_int64(s, 4, PeriodOf(span, now));
-      sqlite3_bind_int64(s, 5, value);
-      sqlite3_bind_int64(s, 6, now);
-      if (!Exec(s)) {
-        return false;
-      }
-    }
+  HeldScore score{leaderboard, player, value, now};
+  if (InTransaction("store a score", [&] { return WriteScore(score); })) {
     return true;
-  });
+  }
+  if (db_) Hold(std::move(score));
+  return false;
 }
 
 std::optional<GamesStore::Score> GamesStore::BestScore(const std::string& leaderboard,
@@ -182,27 +275,28 @@ std::optional<GamesStore::Score> GamesStore::BestScore(const std::string& leader
   if (rc == SQLITE_ROW) {
     score = Score{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
   } else if (rc != SQLITE_DONE) {
-    ReportFailure("read a score", sqlite::ErrorText(db_.get()));
+    ReportFailure("read a score", sqlite::ErrorText(db_.get()), false);
   }
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
+  // A held score counts as the stored entry would, had its write got through.
+  for (const HeldScore& held : heldScores_) {
+    if (held.leaderboard == leaderboard && held.player == player &&
+        PeriodOf(span, held.at) == PeriodOf(span, now) && (!score || held.value > score->value)) {
+      score = Score{held.value, held.at};
+    }
+  }
   return score;
 }
 
 bool GamesStore::ReportProgress(const std::string& achievement, const std::string& player, double percent,
                                 std::int64_t now) {
-  return InTransaction("store achievement progress", [&] {
-    sqlite3_stmt* s = upsertProgress_.get();
-    sqlite3_bind_text(s, 1, achievement.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, player.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(s, 3, percent);
-    if (percent >= 100.0) {
-      sqlite3_bind_int64(s, 4, now);
-    } else {
-      sqlite3_bind_null(s, 4);
-    }
-    return Exec(s);
-  });
+  HeldProgress progress{achievement, player, percent, percent >= 100.0 ? std::optional(now) : std::nullopt};
+  if (InTransaction("store achievement progress", [&] { return WriteProgress(progress); })) {
+    return true;
+  }
+  if (db_) Hold(std::move(progress));
+  return false;
 }
 
 std::optional<GamesStore::Progress> GamesStore::AchievementProgress(const std::string& achievement,
@@ -221,10 +315,17 @@ std::optional<GamesStore::Progress> GamesStore::AchievementProgress(const std::s
       progress->unlockedAt = sqlite3_column_int64(s, 1);
     }
   } else if (rc != SQLITE_DONE) {
-    ReportFailure("read achievement progress", sqlite::ErrorText(db_.get()));
+    ReportFailure("read achievement progress", sqlite::ErrorText(db_.get()), false);
   }
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
+  for (const HeldProgress& held : heldProgress_) {
+    if (held.achievement == achievement && held.player == player) {
+      if (!progress) progress = Progress{};
+      progress->percent = std::max(progress->percent, held.percent);
+      if (!progress->unlockedAt) progress->unlockedAt = held.unlockedAt;
+    }
+  }
   return progress;
 }
 

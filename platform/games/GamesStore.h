@@ -12,6 +12,10 @@
 ///   kept; one that cannot be read at all leaves an empty store in memory. One log line each.
 /// - Every write is one committed transaction when it returns, which a killed process keeps; its sync
 ///   to the disk follows in the background (SqliteSyncer.h). Statements are prepared once.
+/// - A write that fails (disk full, I/O error) is held in memory: reads count it, and it is written
+///   with the next write that succeeds, or as the store closes, which names in one line whatever is
+///   still held then. A write that finds the disk full is tried again at once after the log is
+///   checkpointed, which frees the room it needs. Failures are logged once per cause.
 ///
 /// Times are Unix seconds. Not thread-safe: use from the main loop only.
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/SqliteFile.h"
 
@@ -64,14 +69,16 @@ class GamesStore {
   /// Blocks until every write made so far is synced to the disk.
   void WaitUntilSynced();
 
-  /// Submits a score for every span at time now. False (and an error logged) when the write failed.
+  /// Submits a score for every span at time now. False when the write failed: the score is then held
+  /// (see above), and BestScore counts it.
   bool SubmitScore(const std::string& leaderboard, const std::string& player, std::int64_t value,
                    std::int64_t now);
   /// The player's best in the span that contains now; empty when there is none.
   std::optional<Score> BestScore(const std::string& leaderboard, const std::string& player,
                                  LeaderboardTimeSpan span, std::int64_t now);
 
-  /// Raises the achievement's progress to percent (0..100, already clamped by the caller).
+  /// Raises the achievement's progress to percent (0..100, already clamped by the caller). False when
+  /// the write failed: the progress is then held, and AchievementProgress counts it.
   bool ReportProgress(const std::string& achievement, const std::string& player, double percent,
                       std::int64_t now);
   /// The player's progress on the achievement; empty when never reported.
@@ -79,10 +86,30 @@ class GamesStore {
 
  private:
   using Statement = sqlite::Statement;
+  /// A submission or a progress report that is not on the disk yet.
+  struct HeldScore {
+    std::string leaderboard, player;
+    std::int64_t value, at;
+  };
+  struct HeldProgress {
+    std::string achievement, player;
+    double percent;
+    std::optional<std::int64_t> unlockedAt;
+  };
+
   bool Exec(sqlite3_stmt* stmt);
-  /// Runs work in one transaction; a failure is rolled back and logged with SQLite's message.
+  bool WriteScore(const HeldScore& score);
+  bool WriteProgress(const HeldProgress& progress);
+  /// Writes the held writes and then work's in one transaction (twice when the disk was full and the
+  /// log could be checkpointed). On success nothing is held any more; a failure is rolled back and
+  /// logged once per cause.
   bool InTransaction(const char* what, const std::function<bool()>& work);
-  void ReportFailure(const char* what, const std::string& error);
+  void Hold(HeldScore score);
+  void Hold(HeldProgress progress);
+  /// held: what failed is a write, held for the next one.
+  void ReportFailure(const char* what, const std::string& error, bool held);
+  /// At close: writes what is held once more, and names in one line what is still not kept.
+  void KeepHeld();
 
   std::filesystem::path path_;
   std::filesystem::path setAsidePath_;
@@ -90,6 +117,10 @@ class GamesStore {
   sqlite::Access access_ = sqlite::Access::Memory;
   sqlite::Db db_;
   Statement upsertScore_, selectScore_, upsertProgress_, selectProgress_, begin_, commit_, rollback_;
+  std::vector<HeldScore> heldScores_;       // one per leaderboard, player and day: the highest
+  std::vector<HeldProgress> heldProgress_;  // one per achievement and player
+  std::string lastError_;                   // SQLite's message for the last failed write
+  std::string failingCause_;  // the cause of failing writes that was logged last ("" while they work)
   std::unique_ptr<sqlite::Syncer> syncer_;  // declared last: destroyed first, before db_ closes
 };
 

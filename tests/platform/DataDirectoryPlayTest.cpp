@@ -25,6 +25,7 @@
 #include "platform/Log.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
+#include "platform/SqliteFile.h"
 #include "platform/games/GamesStore.h"
 #include "support/PlatformTestSupport.h"
 
@@ -343,6 +344,81 @@ TEST_F(DataDirectoryPlayTest, FullDiskAtStartStillPlaysAndSaysScoresAreNotKept) 
   EXPECT_EQ(problems, "");
   EXPECT_EQ(stored.at("HighScore"), 400);
   EXPECT_EQ(stored.count("rateUsCount"), 0u) << "a write reached the full disk";
+}
+
+TEST_F(DataDirectoryPlayTest, SmallDiskKeepsTheBestTheGameShowed) {
+  // Fifty minutes of play on a file system too small for a log of a thousand pages, and on one that
+  // has only a quarter of a megabyte left when the game starts: every setting and best the game
+  // showed is on the disk after it quits, and no write failed.
+  struct Disk {
+    const char* size;
+    std::uintmax_t leave;  ///< bytes a filler leaves free before the game starts; 0: no filler
+  };
+  for (const Disk& d : {Disk{"1m", 0}, Disk{"2m", std::uintmax_t{256} << 10}}) {
+    SCOPED_TRACE(d.size);
+    rgtest::ScratchMount disk(d.size);
+    if (!disk.Available()) GTEST_SKIP() << disk.Error();
+    const std::string data = disk.Path().string();
+    if (d.leave > 0) {
+      const std::uintmax_t free = fs::space(disk.Path()).available;
+      ASSERT_GT(free, d.leave);
+      rgtest::WriteFile(disk.Path() / "filler", std::string(free - d.leave, 'f'));
+    }
+    GameProcess game(
+        {"--headless", "--autoplay", "--seed", "3", "--seconds", "3000", "--dump-state", "--data-dir", data},
+        ErrorFile("small"));
+    const auto dump = game.ReadLine(120000);
+    EXPECT_EQ(game.Wait(), 0) << Errors("small");
+    ASSERT_TRUE(dump) << Errors("small");
+    const Prefs shown = PrefsOf(*dump);
+    EXPECT_GT(shown.at("HighScore"), 2000) << "the game played too little to fill the log";
+    std::string problems;
+    EXPECT_EQ(StoredPrefs(disk.Path(), problems), shown);
+    EXPECT_EQ(problems, "");
+    // The games store takes the best at each game over; none of its writes failed (below).
+    const std::int64_t posted = StoredBests(disk.Path())["rg.leaderboard.easy"];
+    EXPECT_GT(posted, 0);
+    EXPECT_LE(posted, shown.at("HighScore"));
+    const std::string errors = Errors("small");
+    EXPECT_FALSE(Contains(errors, "could not")) << errors;
+    EXPECT_FALSE(Contains(errors, "full")) << errors;
+  }
+}
+
+TEST_F(DataDirectoryPlayTest, DirectoryTooLongForTheStoresIsRefusedAtStart) {
+  // The longest directory whose stores SQLite can open plays and keeps them; one byte more, and a
+  // 600-byte one, are refused with one line and status 1 before anything is made in them.
+  rgtest::TempDirectory base;
+  const size_t longest = sqlite::MaxPathBytes() - std::string("/games.sqlite").size();
+  const auto nested = [&](size_t length) {
+    std::string path = base.Path().string() + "/" + std::to_string(length);
+    while (path.size() < length)
+      path += "/" + std::string(std::min<size_t>(200, length - path.size() - 1), 'd');
+    return fs::path(path);
+  };
+  for (const size_t length : {longest, longest + 1, size_t{600}}) {
+    SCOPED_TRACE(length);
+    const fs::path dir = nested(length);
+    ASSERT_EQ(dir.string().size(), length);
+    GameProcess game(
+        {"--headless", "--autoplay", "--seed", "4", "--seconds", "30", "--data-dir", dir.string()},
+        ErrorFile("long"));
+    const int status = game.Wait();
+    const std::string errors = Errors("long");
+    if (length == longest) {
+      EXPECT_EQ(status, 0) << errors;
+      std::string problems;
+      EXPECT_FALSE(StoredPrefs(dir, problems).empty());
+      EXPECT_EQ(problems, "");
+      EXPECT_FALSE(StoredBests(dir).empty()) << "the games store kept no score";
+    } else {
+      EXPECT_EQ(status, 1) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+      EXPECT_TRUE(Contains(errors, "the path of the data directory " + dir.string() + " is too long"))
+          << errors;
+      EXPECT_FALSE(fs::exists(dir)) << "the refused game made its directory";
+    }
+  }
 }
 
 }  // namespace
