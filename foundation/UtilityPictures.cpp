@@ -51,9 +51,12 @@ std::unique_ptr<platform::DownloadRequest> StartPictureRequest(const std::string
   };
   return services.downloader->Get(
       url,
-      [slot, url](const platform::Download&) {
+      [slot, url](const platform::Download& download) {
         slot->done = true;
-        if (!slot->refusal.empty())
+        // One line for each download that shows the fallback: the transport's failure or the decoder's.
+        if (!download.ok())
+          engine::Debug::LogWarning("Utility: " + download.message);
+        else if (!slot->refusal.empty())
           engine::Debug::LogWarning("Utility: the download of '" + url + "' is not shown: " + slot->refusal);
       },
       decode);

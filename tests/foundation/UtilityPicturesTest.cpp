@@ -164,6 +164,7 @@ TEST_F(PictureDownloadTest, EveryFailureShowsTheFallbackAndCallsBackFalseOnce) {
       "not a url",
   };
   for (const std::string& url : cases) {
+    const std::size_t linesBefore = harness->LogLines().size();
     image->sprite(engine::Sprite{.name = "before", .width = 1, .height = 1});
     std::vector<bool> calls;
     utility->DownloadImage(url, *image, [&](bool ok) {
@@ -174,8 +175,21 @@ TEST_F(PictureDownloadTest, EveryFailureShowsTheFallbackAndCallsBackFalseOnce) {
     harness->RunFrames(2);
     EXPECT_EQ(calls, std::vector<bool>{false}) << url;
     EXPECT_EQ(image->sprite().name, "fallbackPicture") << url;
+    // One warning names the address and why: the transport's failure or the decoder's refusal.
+    const std::vector<std::string> lines = harness->LogLines();
+    std::vector<std::string> told;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+      if (lines[i].find(url) != std::string::npos) told.push_back(lines[i]);
+    ASSERT_EQ(told.size(), 1u) << url;
+    EXPECT_EQ(told[0].rfind("Utility: ", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0].find("Cannot download '" + url + "': ") != std::string::npos ||
+                told[0].find("is not shown: not a PNG or JPEG picture") != std::string::npos)
+        << told[0];
   }
-  EXPECT_FALSE(harness->LogContains("Cannot download")) << "a failed download is not logged";
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/missing.png") +
+                                   "': the server answered HTTP 404"));
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/hang") + "': timed out"));
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/huge") + "': the body is larger than"));
 }
 
 TEST_F(PictureDownloadTest, TheCallbackFormReportsTrueAfterThePictureIsSet) {
