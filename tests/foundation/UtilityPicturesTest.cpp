@@ -2,10 +2,12 @@
 // main-loop pump), and screenshots in a plain headless runtime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "FoundationTestSupport.h"
@@ -18,6 +20,7 @@
 #include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
 #include "platform/net/Downloader.h"
+#include "platform/pictures/PictureCodec.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "screens/UIManager.h"
 #include "support/GameHarness.h"
@@ -215,6 +218,36 @@ TEST_F(PictureDownloadTest, DeactivatingTheUtilityCancelsTheDownloadAndNeverCall
   EXPECT_FALSE(called);
   EXPECT_EQ(image->transform().childCount(), 1) << "a stopped download leaves its loader in place";
   EXPECT_EQ(image->sprite().name, "") << "and never touches the picture";
+}
+
+/// A picture that takes long to decode: the codec runs until its decoding is cancelled, or 20 s.
+class SlowCodec final : public platform::PictureCodec {
+ public:
+  platform::DecodedPicture Decode(std::span<const std::uint8_t>,
+                                  const platform::DecodeLimits& limits) const override {
+    decoding = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(limits.cancelled && limits.cancelled->load()) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelled = limits.cancelled && limits.cancelled->load();
+    return {.picture = {}, .error = "picture decoding cancelled"};
+  }
+  platform::EncodedPicture Encode(const platform::PixelRows&) const override { return {}; }
+
+  mutable std::atomic<bool> decoding{false}, cancelled{false};
+};
+
+TEST_F(PictureDownloadTest, QuittingDuringADecodeCancelsItAndWaitsForNothing) {
+  SlowCodec codec;
+  platform::Services services = platform::CurrentServices();
+  services.pictures = &codec;
+  platform::ScopedServices slow(services);
+  bool called = false;
+  utility->DownloadImage(server.Url("/picture.png"), *image, [&](bool) { called = true; });
+  ASSERT_TRUE(RunUntil([&] { return codec.decoding.load(); }));
+  harness.reset();  // the game quits: its routines end and their requests with them
+  EXPECT_TRUE(codec.cancelled) << "the quit waited for the decoding to end by itself";
+  EXPECT_FALSE(called);
 }
 
 TEST_F(PictureDownloadTest, APictureBeyondTheDecodersLimitsShowsTheFallbackWithItsReason) {
