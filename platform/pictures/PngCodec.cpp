@@ -9,9 +9,10 @@
 // its input in pieces sized to the picture (a 1x1 picture in pieces of 64 bytes), and inside the read
 // of the last row, where libpng finishes the image data, the reader hands over no more than that row,
 // two pieces and kImageDataSlack bytes (the end of the stream and its checksum) before it refuses the
-// file. A stream that goes on past its rows (a deflate bomb) is so inflated to about the picture's own
-// size at most, never to its end. The reader and the row callback also stop the decoding when its
-// limits say so (DecodeWatch).
+// file. A stream that goes on past its rows (a deflate bomb) is so inflated past them by at most about
+// a thousand times that (deflate's largest ratio): a few hundred KiB for a small picture, under half
+// the pixels' size for a large one, never to its end. The reader and the row callback also stop the
+// decoding when its limits say so (DecodeWatch).
 #include <png.h>
 
 #include <algorithm>
@@ -131,8 +132,8 @@ bool ReadPng(PngRead* read) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4)
     png_error(png, "unexpected row layout");
-  // Input pieces of about a thousandth of the pixels (deflate's largest ratio is 1032:1), so that the
-  // piece libpng holds when the rows are done inflates to about the picture's size at most.
+  // Input pieces of about a thousandth of the pixels (deflate's largest ratio is 1032:1), so that a
+  // piece libpng holds past the rows inflates to about the pixels' size at most.
   const std::size_t piece =
       std::clamp<std::size_t>(static_cast<std::size_t>(width) * height * 4 / 1024, 64, PNG_ZBUF_SIZE);
   png_set_compression_buffer_size(png, piece);

@@ -363,6 +363,31 @@ TEST(PictureBombs, AncillaryChunksAreSkippedAndTransparencyIsStillRead) {
   EXPECT_EQ(d.picture.rgba, (Bytes{1, 2, 3, 0, 4, 5, 6, 255}));
 }
 
+TEST(PictureBombs, AnInterlacedPictureIsReadPassByPassToItsLastRow) {
+  // Adam7: seven passes over a 13x11 picture, each of its rows led by a filter byte.
+  constexpr int kW = 13, kH = 11;
+  const Bytes px = Pattern(kW, kH, 4);
+  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  Bytes raw;
+  for (const auto& [x0, y0, dx, dy] : passes) {
+    if (x0 >= kW || y0 >= kH) continue;
+    for (int y = y0; y < kH; y += dy) {
+      raw.push_back(0);
+      for (int x = x0; x < kW; x += dx) {
+        const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
+        raw.insert(raw.end(), p, p + 4);
+      }
+    }
+  }
+  Bytes ihdr = RgbaHeader(kW, kH);
+  ihdr[12] = 1;  // Adam7
+  const platform::DecodedPicture d =
+      platform::DecodePicture(PngOf({{"IHDR", ihdr}, {"IDAT", ZlibBomb(raw, 0)}, {"IEND", {}}}));
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.picture.rgba, px);
+}
+
 TEST(PictureLimits, ADecodingStopsWhenCancelledOrPastItsTime) {
   const Bytes files[] = {Png(64, 64), Jpeg(64, 64), Jpeg(64, 64, false, true)};
   std::atomic<bool> cancelled{true};
