@@ -130,8 +130,9 @@ void FileSink::Write(engine::LogLevel level, std::string_view message, const eng
   if ((!written || std::fflush(file_) != 0) && !writeFailed_) {
     // Not through engine::Debug: this sink may be the one installed there.
     writeFailed_ = true;
+    const int cause = errno;
     std::fprintf(stderr, "error: cannot write log file %s: %s; later lines may be missing from it\n",
-                 engine::PrintableText(path_.string()).c_str(), std::strerror(errno));
+                 engine::PrintableText(path_.string()).c_str(), std::strerror(cause));
   }
 }
 
