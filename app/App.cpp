@@ -15,10 +15,12 @@
 #include "app/StateDump.h"
 #include "engine/Debug.h"
 #include "engine/MainLoop.h"
+#include "engine/PrintableText.h"
 #include "engine/Runtime.h"
 #include "engine/Screen.h"
 #include "engine/automation/Script.h"
 #include "engine/automation/ScriptRunner.h"
+#include "engine/automation/StateDump.h"
 #include "platform/DataDirectory.h"
 #include "platform/FrameDriver.h"
 #include "platform/Log.h"
@@ -111,7 +113,8 @@ bool Session::Start(int& exitCode) {
   if (!options.logFile.empty()) {
     std::string error;
     if (!file.Open(options.logFile, error)) {
-      std::fprintf(stderr, "ringguard: cannot write the log file: %s\n", error.c_str());
+      std::fprintf(stderr, "ringguard: cannot write the log file: %s\n",
+                   engine::PrintableText(error).c_str());
       exitCode = 1;
       return false;
     }
@@ -125,7 +128,7 @@ bool Session::Start(int& exitCode) {
   if (!options.script.empty() && options.script != "-") {
     script = engine::automation::ParseFile(options.script);
     if (script->error) {
-      std::fprintf(stderr, "ringguard: %s\n", script->error->ToString().c_str());
+      std::fprintf(stderr, "ringguard: %s\n", engine::PrintableText(script->error->ToString()).c_str());
       exitCode = 2;
       return false;
     }
@@ -141,7 +144,7 @@ bool Session::Start(int& exitCode) {
       exitCode = 1;
       return false;
     case platform::DataDirectory::Lock::State::Busy:
-      std::fprintf(stderr, "ringguard: %s\n", dataLock->Message().c_str());
+      std::fprintf(stderr, "ringguard: %s\n", engine::PrintableText(dataLock->Message()).c_str());
       exitCode = 2;
       return false;
     case platform::DataDirectory::Lock::State::Held:
@@ -185,7 +188,7 @@ bool Session::Start(int& exitCode) {
     });
   });
   if (runner) {
-    runner->SetStateProvider([&rt] { return rg::StateObject(rt).dump(); });
+    runner->SetStateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
     if (script)
       runner->Load(std::move(script->commands));
     else
@@ -197,8 +200,8 @@ bool Session::Start(int& exitCode) {
     std::string known;
     for (std::size_t i = 0; i < rt.SceneList().size(); ++i)
       known += (i ? ", " : "") + std::to_string(i) + " " + rt.SceneList()[i].name;
-    std::fprintf(stderr, "ringguard: unknown scene: %s (the scenes are %s)\n", options.scene.c_str(),
-                 known.c_str());
+    std::fprintf(stderr, "ringguard: unknown scene: %s (the scenes are %s)\n",
+                 engine::PrintableText(options.scene).c_str(), known.c_str());
     exitCode = 2;
     return false;
   }
@@ -213,7 +216,8 @@ bool Session::Start(int& exitCode) {
     capture = std::make_unique<platform::BackendScreenCapture>(*backend);
     services->UseScreenCapture(capture.get());
   }
-  if (hooks.stateProvider) hooks.stateProvider([&rt] { return rg::StateObject(rt).dump(); });
+  if (hooks.stateProvider)
+    hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
   rt.LoadSceneImmediately(first);
   return true;
 }
@@ -233,7 +237,7 @@ int Session::Finish() {
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);
-  if (options.dumpState) std::cout << rg::StateObject(*runtime).dump() << std::endl;
+  if (options.dumpState) std::cout << engine::automation::StateLine(rg::StateObject(*runtime)) << std::endl;
   return runtime->ExitCode();
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/PrintableText.h"
 #include "engine/compat/Charconv.h"
 
 namespace app {
@@ -91,24 +92,11 @@ constexpr std::array kFlags = {
 };
 // clang-format on
 
-// An argument as a message shows it: control bytes as \xNN, so that the message stays one line, and
-// a long one cut after 64 bytes.
+// An argument as a message shows it: control bytes and what is not UTF-8 as \xnn, so that the
+// message stays one line, and a long one cut after 64 bytes.
 std::string Shown(std::string_view s) {
   constexpr std::size_t kShown = 64;
-  std::string out;
-  for (std::size_t i = 0; i < s.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (s.size() > kShown) out += "...";
-  return out;
+  return engine::PrintableText(s.substr(0, kShown)) + (s.size() > kShown ? "..." : "");
 }
 
 std::string Quote(std::string_view s) {

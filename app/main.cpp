@@ -11,6 +11,7 @@
 #include "app/GameData.h"
 #include "app/Options.h"
 #include "engine/Debug.h"
+#include "engine/PrintableText.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
   app::Options options;
   std::string error;
   if (!app::ParseOptions(args, options, error)) {
-    std::fprintf(stderr, "ringguard: %s\nTry 'ringguard --help' for the list of options.\n", error.c_str());
+    std::fprintf(stderr, "ringguard: %s\nTry 'ringguard --help' for the list of options.\n",
+                 engine::PrintableText(error).c_str());
     return 2;
   }
   if (options.help) {
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   // A window needs a display; without one the player is told at once, before anything is touched.
   if (options.mode == app::Mode::Window) {
     if (std::optional<std::string> message = app::NoDisplayMessage()) {
-      std::fprintf(stderr, "%s\n", message->c_str());
+      std::fprintf(stderr, "%s\n", engine::PrintableText(*message).c_str());
       return 1;
     }
   }

@@ -6,7 +6,8 @@
 ///    activation. Objects built together (a scene, a prefab copy, a ConstructionScope) are all wired
 ///    before the first Awake runs; Awake then runs in creation order, each followed by its OnEnable.
 ///  - OnEnable: after Awake, and at every later activation of the object or enabling of the component.
-///  - Start: once, before the component's first Update, in the frame's update phase.
+///  - Start: once, before the component's first Update, in the frame's update phase; or earlier, in the
+///    input phase, right before the first UI pointer event it receives.
 ///  - FixedUpdate: every physics step (0.02 s of game time), before contacts are found.
 ///  - OnTriggerEnter2D: after the physics step, once per pair that began to overlap.
 ///  - Update, then LateUpdate: every frame while active and enabled.

@@ -1,12 +1,15 @@
 // The log front door: forwards every line to the installed sink, or to standard error when none is
-// installed. The fallback prints the message exactly as given (colour markup included) with a level
-// prefix and without the context (the engine cannot name objects here); rendering markup and naming
-// contexts is the business of the platform's sinks.
+// installed. The fallback prints the message as given (colour markup included, control bytes and
+// invalid UTF-8 escaped as every line is) with a level prefix and without the context (the engine
+// cannot name objects here); rendering markup and naming contexts is the business of the platform's
+// sinks.
 #include "engine/Debug.h"
 
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include "engine/PrintableText.h"
 
 namespace engine {
 namespace {
@@ -21,7 +24,7 @@ void WriteFallback(LogLevel level, std::string_view message) {
   } else if (level == LogLevel::Error) {
     line += "error: ";
   }
-  line += message;
+  line += PrintableText(message);
   line += '\n';
   // One call per line, so lines of different writers do not interleave.
   std::fwrite(line.data(), 1, line.size(), stderr);

@@ -412,6 +412,14 @@ void Runtime::ForEachLive(void (Component::*hook)(), std::uint8_t skip) {
   }
 }
 
+void Runtime::StartIfDue(Component& c) {
+  // Its entry in the start queue stays; RunStarts passes over a component that has started.
+  if (c.started_ || !c.enabledCalled_ || c.gameObject_->destroyPending_) return;
+  c.started_ = true;
+  SyncLive(c);
+  c.Start();
+}
+
 void Runtime::RunStarts() {
   while (!startQueue_.empty()) {
     startWork_.swap(startQueue_);
@@ -419,10 +427,7 @@ void Runtime::RunStarts() {
       Component* c = startWork_[i];
       if (!c) continue;
       c->startQueued_ = false;
-      if (c->started_ || !c->enabledCalled_ || c->gameObject_->destroyPending_) continue;
-      c->started_ = true;
-      SyncLive(*c);
-      c->Start();
+      StartIfDue(*c);
     }
     startWork_.clear();
   }

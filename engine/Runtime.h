@@ -6,7 +6,8 @@
 /// One frame, Frame(dt), in this order:
 ///   1. input       modules' OnInput (input state, UI pointer events, scripted input)
 ///   2. physics     per 0.02 s step of game time: FixedUpdate, then modules' OnPhysicsStep (contacts)
-///   3. update      pending Start calls, then Update, then LateUpdate
+///   3. update      pending Start calls, then Update, then LateUpdate (a component handed a UI event in
+///                  the input phase before its first update starts then, see StartIfDue)
 ///   4. scheduler   due routines (seconds, next frame), then due delayed and repeated calls
 ///   5. draw        modules' OnDraw
 ///   6. end of frame routines waiting for the end of the frame
@@ -198,6 +199,10 @@ class Runtime {
   void OnComponentAdded(Component& c);
   void OnActiveChanged(GameObject& root);
   void OnComponentEnabledChanged(Component& c);
+  /// Runs the component's Start now when it is due and has not run (it is enabled on an active object
+  /// that is not being destroyed): what hands a component work before its first update (the UI's
+  /// pointer events in the input phase) calls this first, so no handler runs before its Start.
+  void StartIfDue(Component& c);
 
  private:
   struct RoutineSlot {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/PrintableText.h"
+
 namespace rg {
 
 namespace {
@@ -91,40 +93,14 @@ std::vector<std::uint8_t> Base64DecodeBytes(std::string_view text) {
 
 std::string Utf8Sanitize(std::span<const std::uint8_t> bytes) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t b = bytes[i];
-    int length = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      cp = b & 0x07;
-    }
-    bool valid = length > 0 && i + length <= bytes.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const std::uint8_t c = bytes[i + k];
-      if ((c & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
-    if (valid && ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                  (cp >= 0xD800 && cp <= 0xDFFF)))
-      valid = false;
-    if (valid) {
-      out.append(reinterpret_cast<const char*>(bytes.data() + i), static_cast<std::size_t>(length));
-      i += static_cast<std::size_t>(length);
+  while (i < text.size()) {
+    if (const std::size_t length = engine::Utf8SequenceLength(text, i)) {
+      out.append(text, i, length);
+      i += length;
     } else {
       out += kReplacement;
       ++i;

@@ -22,9 +22,11 @@
 /// routine resumes in the next frame. While it runs, a copy of the loader template of the run's
 /// PictureLoaderStyle (the UI manager) sits under the image at local (0, 0, 0) (unless displayLoader is
 /// false); it is destroyed when the download ends. Success: the image shows the whole picture with its
-/// pivot at the lower-left corner. Any failure: the image shows the style's fallback picture; a failed
-/// request is not logged or retried, a body that the codec refuses logs one warning with the reason
-/// ("picture too large: 9000×9000"). The callback form calls `result` once, after the picture is set:
+/// pivot at the lower-left corner. Any failure: the image shows the style's fallback picture and one
+/// warning says why, nothing is retried: a failed request logs the downloader's line ("Cannot download
+/// 'URL': the server answered HTTP 404"), a body that the codec refuses its reason ("picture too large:
+/// 9000×9000"). A routine that ends (its object deactivated, the game quitting) cancels its transfer
+/// and its decoding at once. The callback form calls `result` once, after the picture is set:
 /// true for the download, false for the fallback. A downloaded picture lives while a sprite holds it
 /// (TextureSprite.h): its pixels go with the image's next picture or with the image's object.
 ///

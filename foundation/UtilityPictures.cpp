@@ -2,6 +2,7 @@
 // decodes the body, so the main loop only receives a finished picture (or the decoder's reason). The
 // routine polls a slot that the main-loop answer fills; the request lives in the routine's frame, so a
 // routine ended by deactivation cancels its transfer and never touches the image or the callback.
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -40,9 +41,11 @@ std::unique_ptr<platform::DownloadRequest> StartPictureRequest(const std::string
     slot->done = true;
     return nullptr;
   }
-  auto decode = [slot, codec = services.pictures](platform::Download& download) {
+  auto decode = [slot, codec = services.pictures](platform::Download& download,
+                                                  const std::atomic<bool>& cancelled) {
     if (!download.ok()) return;
-    platform::DecodedPicture decoded = codec->Decode(download.body);
+    // A cancelled request (its routine ended, the game quit) stops its decoding at the next step.
+    platform::DecodedPicture decoded = codec->Decode(download.body, {.cancelled = &cancelled});
     download.body = {};  // the encoded bytes are not needed once decoded
     if (decoded.ok())
       slot->picture = std::move(decoded.picture);
@@ -51,9 +54,12 @@ std::unique_ptr<platform::DownloadRequest> StartPictureRequest(const std::string
   };
   return services.downloader->Get(
       url,
-      [slot, url](const platform::Download&) {
+      [slot, url](const platform::Download& download) {
         slot->done = true;
-        if (!slot->refusal.empty())
+        // One line for each download that shows the fallback: the transport's failure or the decoder's.
+        if (!download.ok())
+          engine::Debug::LogWarning("Utility: " + download.message);
+        else if (!slot->refusal.empty())
           engine::Debug::LogWarning("Utility: the download of '" + url + "' is not shown: " + slot->refusal);
       },
       decode);

@@ -38,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ScriptCommand& c : script.commands) {
     RG_FUZZ_CHECK(std::isfinite(c.time) && c.time >= last, "times are finite and never go back");
     RG_FUZZ_CHECK(c.line > lastLine, "commands keep their line order");
-    RG_FUZZ_CHECK(c.verb != ScriptVerb::Drag || c.seconds >= 0, "a drag lasts zero seconds or more");
+    RG_FUZZ_CHECK(
+        std::isfinite(c.from.x) && std::isfinite(c.from.y) && std::isfinite(c.to.x) && std::isfinite(c.to.y),
+        "points are finite floats");
+    RG_FUZZ_CHECK(c.verb != ScriptVerb::Drag || (std::isfinite(c.seconds) && c.seconds >= 0),
+                  "a drag lasts zero seconds or more");
     RG_FUZZ_CHECK(c.verb != ScriptVerb::Key || !c.keys.empty() || !c.padButtons.empty() || !c.padAxes.empty(),
                   "a key command presses a key or a controller's button, or sets an axis");
     RG_FUZZ_CHECK(!c.hold || (std::isfinite(*c.hold) && *c.hold >= 0), "a key is held zero seconds or more");

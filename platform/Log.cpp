@@ -1,5 +1,6 @@
 // Log sinks. Every sink formats a whole line first and writes it with one call, so lines from
-// different writers never interleave inside a line.
+// different writers never interleave inside a line. FormatLogLine is the one writer of a line: it
+// escapes what the message carries from outside (engine/PrintableText.h) for every sink.
 #include "platform/Log.h"
 
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "engine/PrintableText.h"
 
 namespace platform {
 namespace {
@@ -53,10 +56,13 @@ std::string FormatLogLine(engine::LogLevel level, std::string_view message, cons
   } else if (level == engine::LogLevel::Error) {
     line += ansi ? "\x1b[1;31merror:\x1b[0m " : "error: ";
   }
-  line += ansi ? RenderColorMarkupAnsi(message) : StripColorMarkup(message);
+  // Escaped before the markup is rendered: the message's own control bytes never reach the terminal,
+  // the colour escapes made from its markup do.
+  const std::string text = engine::PrintableText(message);
+  line += ansi ? RenderColorMarkupAnsi(text) : StripColorMarkup(text);
   if (context != nullptr) {
     line += " (context: ";
-    line += ContextName(context);
+    line += engine::PrintableText(ContextName(context));
     line += ')';
   }
   return line;
@@ -124,8 +130,9 @@ void FileSink::Write(engine::LogLevel level, std::string_view message, const eng
   if ((!written || std::fflush(file_) != 0) && !writeFailed_) {
     // Not through engine::Debug: this sink may be the one installed there.
     writeFailed_ = true;
+    const int cause = errno;
     std::fprintf(stderr, "error: cannot write log file %s: %s; later lines may be missing from it\n",
-                 path_.c_str(), std::strerror(errno));
+                 engine::PrintableText(path_.string()).c_str(), std::strerror(cause));
   }
 }
 

@@ -11,6 +11,8 @@
 /// Line format, shared by every sink: "warning: " or "error: " before warnings and errors (info lines
 /// have no prefix), then the message, then " (context: NAME)" when a context object is given. NAME
 /// comes from the namer installed with SetContextNamer; without one, the object's address is printed.
+/// Control bytes and invalid UTF-8 in the message and the name are written as "\xhh"
+/// (engine::PrintableText), so a line is always one line of printable text.
 ///
 /// Installing: as the run's `log` service (platform/Services.h), or ScopedServices for a scope. Sinks are not
 /// owned by the engine and must outlive their installation. All sinks here are safe to call from any thread.

@@ -1,5 +1,6 @@
 // Script lines are tokens separated by blanks; '#' starts a comment anywhere. Numbers are read with
-// from_chars, so a script means the same in every locale.
+// from_chars, so a script means the same in every locale, and checked in the type they are kept in:
+// a time as a double, a point or a duration as a float.
 #include "engine/automation/Script.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/compat/Charconv.h"
@@ -36,6 +38,16 @@ std::optional<double> Number(std::string_view token) {
   auto [ptr, ec] = compat::FromChars(first, last, v);
   if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+/// A number kept as a float (a point, a duration): one that fits the float as well as the double it is
+/// read as (1e39 is a finite double and an infinite float). Why it is refused, or nothing.
+std::optional<std::string_view> FloatNumber(std::string_view token, float& out) {
+  const auto v = Number(token);
+  if (!v) return "is not a number";
+  if (std::fabs(*v) > std::numeric_limits<float>::max()) return "is out of range";
+  out = static_cast<float>(*v);
+  return std::nullopt;
 }
 
 struct VerbInfo {
@@ -151,9 +163,10 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
   if (info->verb == ScriptVerb::Down || info->verb == ScriptVerb::Move || info->verb == ScriptVerb::Up ||
       info->verb == ScriptVerb::Tap || info->verb == ScriptVerb::Drag) {
     for (std::size_t i = 2; i < tokens.size(); ++i) {
-      auto n = Number(tokens[i]);
-      if (!n) return fail(std::string(info->name) + ": " + Quote(tokens[i]) + " is not a number");
-      numbers.push_back(static_cast<float>(*n));
+      float n = 0;
+      if (auto why = FloatNumber(tokens[i], n))
+        return fail(std::string(info->name) + ": " + Quote(tokens[i]) + " " + std::string(*why));
+      numbers.push_back(n);
     }
     cmd.from = {numbers[0], numbers[1]};
     if (info->verb == ScriptVerb::Drag) {
@@ -164,10 +177,12 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
   } else if (info->verb == ScriptVerb::Key) {
     if (auto error = ParseChord(tokens[2], cmd)) return fail(*error);
     if (optionalSeconds) {
-      auto seconds = Number(tokens[3]);
-      if (!seconds) return fail("key: " + Quote(tokens[3]) + " is not a number of seconds");
-      if (*seconds < 0) return fail("key: duration " + std::string(tokens[3]) + " is negative");
-      cmd.hold = static_cast<float>(*seconds);
+      if (!Number(tokens[3])) return fail("key: " + Quote(tokens[3]) + " is not a number of seconds");
+      float seconds = 0;
+      if (auto why = FloatNumber(tokens[3], seconds))
+        return fail("key: " + Quote(tokens[3]) + " " + std::string(*why));
+      if (seconds < 0) return fail("key: duration " + std::string(tokens[3]) + " is negative");
+      cmd.hold = seconds;
     }
   } else if (info->verb == ScriptVerb::Button || info->verb == ScriptVerb::Screenshot) {
     cmd.name = std::string(tokens[2]);

@@ -11,7 +11,11 @@ nlohmann::json BaseState(const Runtime& runtime) {
 }
 
 std::string BaseStateLine(const Runtime& runtime) {
-  return BaseState(runtime).dump();
+  return StateLine(BaseState(runtime));
+}
+
+std::string StateLine(const nlohmann::json& state) {
+  return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace engine::automation

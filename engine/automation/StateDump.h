@@ -11,5 +11,9 @@ namespace engine::automation {
 nlohmann::json BaseState(const Runtime& runtime);
 /// BaseState as one line of JSON.
 std::string BaseStateLine(const Runtime& runtime);
+/// A state object as one line of JSON, as `dump` and `--dump-state` print it: control characters
+/// escaped as JSON escapes them, and text that is not UTF-8 (a damaged store's key) written as
+/// U+FFFD instead of refusing the whole line.
+std::string StateLine(const nlohmann::json& state);
 
 }  // namespace engine::automation

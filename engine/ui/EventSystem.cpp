@@ -59,12 +59,15 @@ GameObject* FindHandler(GameObject* start, EventTriggerType type) {
   return nullptr;
 }
 
-/// Sends the event to every active, enabled handler on the object.
+/// Sends the event to every active, enabled handler on the object, each after its Start: an event in
+/// the input phase of a handler's first frame comes before the frame's update phase would start it.
 void Execute(GameObject& go, EventTriggerType type, PointerEventData& data) {
   const auto& components = go.components();
   for (std::size_t i = 0; i < components.size(); ++i) {  // handlers may add components
     Component* c = components[i].get();
     if (go.destroyPending() || !c->isActiveAndEnabled()) continue;
+    go.runtime().StartIfDue(*c);
+    if (go.destroyPending() || !c->isActiveAndEnabled()) continue;  // its Start may have let it go
     switch (type) {
       case EventTriggerType::PointerDown:
         if (auto* h = dynamic_cast<IPointerDownHandler*>(c)) h->OnPointerDown(data);

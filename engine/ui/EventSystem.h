@@ -20,8 +20,10 @@
 ///     - Up: the pressed object receives OnPointerUp; it receives OnPointerClick if the first click
 ///       handler above the raycast target now under the pointer is that same object; then the drag
 ///       object receives OnEndDrag if a drag had begun. A canceled touch clicks nothing.
-///  A handler runs only on an active and enabled component. A frame's events are handled in order, a
-///  touch that began and ended in one frame gets its down and its up.
+///  A handler runs only on an active and enabled component, and only after its Start: a component
+///  pressed in its first frame, before the update phase, is started first (Runtime::StartIfDue). A
+///  frame's events are handled in order, a touch that began and ended in one frame gets its down and
+///  its up.
 /// Raycasts use the objects' placement as laid out in step 1 and by RectTransform setters since.
 #include <cstdint>
 #include <string>

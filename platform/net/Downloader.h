@@ -8,7 +8,9 @@
 /// inside Get. Exactly one `done` per request, unless the request is cancelled first.
 ///
 /// Cancelling: destroying the DownloadRequest cancels it at once; `done` is not called afterwards,
-/// even when it was already posted. A request must not outlive its downloader.
+/// even when it was already posted. A request must not outlive its downloader. The `afterTransfer`
+/// step is handed the request's cancel flag: a long step (a picture's decoding) stops when it is set,
+/// so that cancelling (and quitting, which destroys every request) never waits for it.
 ///
 /// The contract every implementation keeps, so that a download behaves the same on every platform:
 ///  - only http and https addresses, also for redirects (CheckDownloadUrl); at most
@@ -20,6 +22,7 @@
 ///  - every failure has its kind and a one-line message made by DownloadFailureText
 ///    ("Cannot download 'URL': the server answered HTTP 404"); the body of a failure is empty.
 /// The limits are fixed when the downloader is made.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,7 +68,8 @@ class DownloadRequest {
 
 class Downloader {
  public:
-  using AfterTransfer = std::function<void(Download&)>;
+  /// The step after the transfer: the download, and the flag set when the request is cancelled.
+  using AfterTransfer = std::function<void(Download&, const std::atomic<bool>& cancelled)>;
   using Done = std::function<void(Download)>;
 
   virtual ~Downloader() = default;

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <new>
 
+#include "platform/pictures/DecodeWatch.h"
 #include "platform/pictures/PictureCodec.h"
 
 namespace platform {
@@ -21,6 +22,7 @@ struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX] = {0};
+  bool stopped = false;  // by the limits, not by the file
 };
 
 [[noreturn]] void Fail(j_common_ptr cinfo) {
@@ -35,11 +37,23 @@ void OnMessage(j_common_ptr cinfo, int level) {
   Fail(cinfo);
 }
 
+/// libjpeg calls it at every scanline and every pass over the input: where the scans are counted and
+/// the decoding's limits are checked.
+struct JpegProgress {
+  jpeg_progress_mgr mgr;
+  const DecodeWatch* watch;
+};
+
 void OnProgress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* error = reinterpret_cast<JpegError*>(cinfo->err);
   if (d->progressive_mode && d->input_scan_number > kMaxJpegScans) {
-    auto* error = reinterpret_cast<JpegError*>(cinfo->err);
     std::snprintf(error->message, sizeof error->message, "more than %d progressive scans", kMaxJpegScans);
+    std::longjmp(error->jump, 1);
+  }
+  if (const char* why = reinterpret_cast<JpegProgress*>(cinfo->progress)->watch->Stop()) {
+    std::snprintf(error->message, sizeof error->message, "%s", why);
+    error->stopped = true;
     std::longjmp(error->jump, 1);
   }
 }
@@ -53,7 +67,7 @@ struct JpegRead {
   std::vector<std::uint8_t>* pixels = nullptr;  // RGBA, top row first
 };
 
-bool ReadJpeg(JpegRead* read, jpeg_decompress_struct* cinfo, JpegError* error, jpeg_progress_mgr* progress) {
+bool ReadJpeg(JpegRead* read, jpeg_decompress_struct* cinfo, JpegError* error, JpegProgress* progress) {
   cinfo->err = jpeg_std_error(&error->mgr);
   error->mgr.error_exit = &Fail;
   error->mgr.emit_message = &OnMessage;
@@ -63,8 +77,8 @@ bool ReadJpeg(JpegRead* read, jpeg_decompress_struct* cinfo, JpegError* error, j
     return false;
   }
   jpeg_create_decompress(cinfo);
-  progress->progress_monitor = &OnProgress;
-  cinfo->progress = progress;
+  progress->mgr.progress_monitor = &OnProgress;
+  cinfo->progress = &progress->mgr;
   cinfo->mem->max_memory_to_use = 256L << 20;
   jpeg_mem_src(cinfo, read->input.data(), static_cast<unsigned long>(read->input.size()));
   jpeg_read_header(cinfo, TRUE);
@@ -114,7 +128,7 @@ bool ReadJpeg(JpegRead* read, jpeg_decompress_struct* cinfo, JpegError* error, j
 
 }  // namespace
 
-DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes) {
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   DecodedPicture result;
   if (bytes.size() < 3 || bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF) {
     result.error = "not a JPEG file";
@@ -124,10 +138,12 @@ DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes) {
   JpegRead read{.input = bytes, .pixels = &pixels};
   jpeg_decompress_struct cinfo{};
   JpegError error{};
-  jpeg_progress_mgr progress{};
+  const DecodeWatch watch(limits);
+  JpegProgress progress{.mgr = {}, .watch = &watch};
   if (!ReadJpeg(&read, &cinfo, &error, &progress)) {
-    result.error =
-        read.tooLarge ? PictureTooLarge(read.width, read.height) : std::string("corrupt JPEG: ") + read.error;
+    result.error = read.tooLarge   ? PictureTooLarge(read.width, read.height)
+                   : error.stopped ? std::string(read.error)
+                                   : std::string("corrupt JPEG: ") + read.error;
     return result;
   }
   result.picture = {static_cast<int>(read.width), static_cast<int>(read.height), std::move(pixels)};

@@ -14,11 +14,12 @@ bool PictureSizeAllowed(long long width, long long height) {
          static_cast<unsigned long long>(width * height) * 4 <= kMaxPixelBytes;
 }
 
-DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes) {
+DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), bytes.begin()))
-    return DecodePng(bytes);
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return DecodeJpeg(bytes);
+    return DecodePng(bytes, limits);
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    return DecodeJpeg(bytes, limits);
   DecodedPicture result;
   result.error = bytes.empty() ? "no picture data" : "not a PNG or JPEG picture";
   return result;

@@ -9,11 +9,19 @@
 /// Truncated, corrupt or unknown data is refused with a one-line reason; nothing is half-decoded.
 /// A progressive JPEG of more than kMaxJpegScans scans is refused (a CPU bomb, not a picture).
 ///
+/// Bounded in memory and time whatever the file holds. PNG: of the ancillary chunks only tRNS is
+/// read; text (tEXt, zTXt, iTXt), profiles and the rest are skipped unread, never inflated or kept.
+/// The image data is inflated as far as the rows of the declared size need and hardly further: a
+/// stream that goes on past them (a deflate bomb) is refused without being inflated. Every decoding
+/// stops once it has run DecodeLimits::seconds, or as soon as its `cancelled` flag is set, with a
+/// one-line reason ("picture decoding took longer than 5 s", "picture decoding cancelled").
+///
 /// Encoding writes 8-bit RGB or RGBA PNG.
 ///
 /// Threads: every call is independent and may run on any thread (downloads decode on their worker).
 /// DecodePicture and EncodePng are plain functions, so a fuzzer or a tool calls them without the
 /// run's services; the game reaches them through PictureCodec, installed in platform::Services.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +35,14 @@ namespace platform {
 inline constexpr int kMaxSide = 8192;
 inline constexpr std::size_t kMaxPixelBytes = std::size_t{64} << 20;
 inline constexpr int kMaxJpegScans = 500;
+/// The longest a decoding may run: a legitimate picture within the size limits decodes in a fraction.
+inline constexpr double kMaxDecodeSeconds = 5;
+
+/// What bounds one decoding besides the size limits.
+struct DecodeLimits {
+  double seconds = kMaxDecodeSeconds;            ///< the decoding stops once it has run this long
+  const std::atomic<bool>* cancelled = nullptr;  ///< set from any thread: the decoding stops at its next step
+};
 
 struct DecodedPicture {
   engine::Image picture;  ///< RGBA8, top row first; empty on failure
@@ -54,9 +70,9 @@ std::string PictureTooLarge(long long width, long long height);
 bool PictureSizeAllowed(long long width, long long height);
 
 /// PNG or JPEG bytes to pixels, or an error. Never reads outside `bytes`.
-DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes);
-DecodedPicture DecodePng(std::span<const std::uint8_t> bytes);
-DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes);
+DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+DecodedPicture DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+DecodedPicture DecodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 /// The pixels as a PNG file; an error for an empty picture or a size that does not match the data.
 EncodedPicture EncodePng(const PixelRows& rows);
 
@@ -64,14 +80,17 @@ EncodedPicture EncodePng(const PixelRows& rows);
 class PictureCodec {
  public:
   virtual ~PictureCodec() = default;
-  virtual DecodedPicture Decode(std::span<const std::uint8_t> bytes) const = 0;
+  virtual DecodedPicture Decode(std::span<const std::uint8_t> bytes,
+                                const DecodeLimits& limits = {}) const = 0;
   virtual EncodedPicture Encode(const PixelRows& rows) const = 0;
 };
 
 /// The codec of every platform: the functions above.
 class LibPictureCodec final : public PictureCodec {
  public:
-  DecodedPicture Decode(std::span<const std::uint8_t> bytes) const override { return DecodePicture(bytes); }
+  DecodedPicture Decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {}) const override {
+    return DecodePicture(bytes, limits);
+  }
   EncodedPicture Encode(const PixelRows& rows) const override { return EncodePng(rows); }
 };
 

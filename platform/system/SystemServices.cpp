@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "engine/Debug.h"
+#include "engine/PrintableText.h"
 #include "platform/RegularFile.h"
 
 extern char** environ;
@@ -38,23 +39,9 @@ constexpr unsigned kRouteReject = 0x0200;  // RTF_REJECT
 constexpr std::array<std::string_view, 3> kAllowedSchemes = {"market", "http", "https"};
 constexpr std::array<std::string_view, 4> kMobileInterfaces = {"rmnet", "ccmni", "wwan", "wwp"};
 
-// The link as it may appear in a log line: bytes outside printable ASCII escaped, long links cut.
+// The link as it may appear in a log line: control bytes and what is not UTF-8 escaped, long links cut.
 std::string Printable(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < kMaxLoggedLink; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > kMaxLoggedLink) {
-    out += "...";
-  }
-  return out;
+  return engine::PrintableText(text.substr(0, kMaxLoggedLink)) + (text.size() > kMaxLoggedLink ? "..." : "");
 }
 
 bool IsDeviceId(std::string_view text) {

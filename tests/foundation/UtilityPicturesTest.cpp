@@ -2,10 +2,12 @@
 // main-loop pump), and screenshots in a plain headless runtime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "engine/MainLoop.h"
@@ -17,6 +19,7 @@
 #include "foundation/TextureSprite.h"
 #include "foundation/Utility.h"
 #include "platform/net/Downloader.h"
+#include "platform/pictures/PictureCodec.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "screens/UIManager.h"
 #include "support/FoundationTestSupport.h"
@@ -164,6 +167,7 @@ TEST_F(PictureDownloadTest, EveryFailureShowsTheFallbackAndCallsBackFalseOnce) {
       "not a url",
   };
   for (const std::string& url : cases) {
+    const std::size_t linesBefore = harness->LogLines().size();
     image->sprite(engine::Sprite{.name = "before", .width = 1, .height = 1});
     std::vector<bool> calls;
     utility->DownloadImage(url, *image, [&](bool ok) {
@@ -174,8 +178,21 @@ TEST_F(PictureDownloadTest, EveryFailureShowsTheFallbackAndCallsBackFalseOnce) {
     harness->RunFrames(2);
     EXPECT_EQ(calls, std::vector<bool>{false}) << url;
     EXPECT_EQ(image->sprite().name, "fallbackPicture") << url;
+    // One warning names the address and why: the transport's failure or the decoder's refusal.
+    const std::vector<std::string> lines = harness->LogLines();
+    std::vector<std::string> told;
+    for (std::size_t i = linesBefore; i < lines.size(); ++i)
+      if (lines[i].find(url) != std::string::npos) told.push_back(lines[i]);
+    ASSERT_EQ(told.size(), 1u) << url;
+    EXPECT_EQ(told[0].rfind("Utility: ", 0), 0u) << told[0];
+    EXPECT_TRUE(told[0].find("Cannot download '" + url + "': ") != std::string::npos ||
+                told[0].find("is not shown: not a PNG or JPEG picture") != std::string::npos)
+        << told[0];
   }
-  EXPECT_FALSE(harness->LogContains("Cannot download")) << "a failed download is not logged";
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/missing.png") +
+                                   "': the server answered HTTP 404"));
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/hang") + "': timed out"));
+  EXPECT_TRUE(harness->LogContains("Cannot download '" + server.Url("/huge") + "': the body is larger than"));
 }
 
 TEST_F(PictureDownloadTest, TheCallbackFormReportsTrueAfterThePictureIsSet) {
@@ -201,6 +218,36 @@ TEST_F(PictureDownloadTest, DeactivatingTheUtilityCancelsTheDownloadAndNeverCall
   EXPECT_FALSE(called);
   EXPECT_EQ(image->transform().childCount(), 1) << "a stopped download leaves its loader in place";
   EXPECT_EQ(image->sprite().name, "") << "and never touches the picture";
+}
+
+/// A picture that takes long to decode: the codec runs until its decoding is cancelled, or 20 s.
+class SlowCodec final : public platform::PictureCodec {
+ public:
+  platform::DecodedPicture Decode(std::span<const std::uint8_t>,
+                                  const platform::DecodeLimits& limits) const override {
+    decoding = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(limits.cancelled && limits.cancelled->load()) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelled = limits.cancelled && limits.cancelled->load();
+    return {.picture = {}, .error = "picture decoding cancelled"};
+  }
+  platform::EncodedPicture Encode(const platform::PixelRows&) const override { return {}; }
+
+  mutable std::atomic<bool> decoding{false}, cancelled{false};
+};
+
+TEST_F(PictureDownloadTest, QuittingDuringADecodeCancelsItAndWaitsForNothing) {
+  SlowCodec codec;
+  platform::Services services = platform::CurrentServices();
+  services.pictures = &codec;
+  platform::ScopedServices slow(services);
+  bool called = false;
+  utility->DownloadImage(server.Url("/picture.png"), *image, [&](bool) { called = true; });
+  ASSERT_TRUE(RunUntil([&] { return codec.decoding.load(); }));
+  harness.reset();  // the game quits: its routines end and their requests with them
+  EXPECT_TRUE(codec.cancelled) << "the quit waited for the decoding to end by itself";
+  EXPECT_FALSE(called);
 }
 
 TEST_F(PictureDownloadTest, APictureBeyondTheDecodersLimitsShowsTheFallbackWithItsReason) {

@@ -2,6 +2,7 @@
 // holds them here, driven through the engine's input and event system like any UI.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "game/VJHandler.h"
 #include "platform/Log.h"
 #include "platform/Services.h"
+#include "support/GameHarness.h"
 
 namespace {
 
@@ -132,6 +134,73 @@ TEST_F(Joystick, TheMoverStepsPerFrameAndStaysFiftyPixelsInside) {
   Send(engine::InputEventType::MouseMove, {-2000, -2000});  // down-left
   for (int i = 0; i < 600; ++i) rt.Frame(1.0f / 60);
   EXPECT_EQ(mover->transform().position(), (Vector3{50, 50, 0}));
+}
+
+// The sandbox's own joystick, pressed through the script runner from the scene's first frame.
+struct SandboxPress {
+  Vector2 at;
+  std::string verb;  // down, tap or drag: each goes down at `at` in the first frame
+};
+
+/// What the sandbox's stick reads after a first-frame press at `at`: its deflection toward the press
+/// from the base's centre, in half-sizes of the base, at most length 1; zero off the base.
+Vector3 ExpectedDeflection(engine::GameObject& base, Vector2 at) {
+  const Vector2 centre = engine::ui::ScreenCenterOf(base);
+  const engine::Rect r = base.GetComponent<engine::ui::RectTransform>()->rect();  // the canvas scale is 1
+  if (at.x < centre.x - r.width / 2 || at.x > centre.x + r.width / 2 || at.y < centre.y - r.height / 2 ||
+      at.y > centre.y + r.height / 2)
+    return Vector3::zero();
+  Vector3 d{(at.x - centre.x) / (r.width / 2), (at.y - centre.y) / (r.height / 2), 0};
+  return d.magnitude() > 1 ? d.normalized() : d;
+}
+
+std::string ScriptLine(const SandboxPress& p) {
+  const std::string xy = std::to_string(p.at.x) + " " + std::to_string(p.at.y);
+  if (p.verb == "drag") return "0 drag " + xy + " 540 960 0.5\n";
+  return "0 " + p.verb + " " + xy + "\n";
+}
+
+/// Plays one first-frame press in a fresh sandbox; after the first frame the stick shows the press and
+/// the player has taken its first step; a second later everything pressed was let go.
+void PlayFirstFramePress(const SandboxPress& press) {
+  SCOPED_TRACE(ScriptLine(press));
+  testsupport::GameHarness h{{.scene = "sandbox", .script = ScriptLine(press)}};
+  engine::GameObject* base = h.rt().FindObject("jsMovement");
+  engine::GameObject* player = h.rt().FindObject("player");
+  ASSERT_TRUE(base && player);
+  const Vector3 expected = ExpectedDeflection(*base, press.at);
+  const Vector3 start = player->transform().position();
+  const float step = player->GetComponent<rg::MovePlayers>()->moveSpeed;
+
+  h.RunFrames(1);
+  const rg::VJHandler& stick = *base->GetComponent<rg::VJHandler>();
+  EXPECT_NEAR(stick.InputDirection.x, expected.x, 1e-3);
+  EXPECT_NEAR(stick.InputDirection.y, expected.y, 1e-3);
+  EXPECT_NEAR(player->transform().position().x, start.x + expected.x * step, 1e-2);
+  EXPECT_NEAR(player->transform().position().y, start.y + expected.y * step, 1e-2);
+
+  h.RunSeconds(1);
+  if (press.verb != "down") {
+    EXPECT_EQ(stick.InputDirection, Vector3::zero());
+  }
+  EXPECT_EQ(h.rt().ExitCode(), 0);
+}
+
+TEST(SandboxJoystick, APressOnTheFirstFrameDeflectsTheStickAndMovesThePlayer) {
+  PlayFirstFramePress({{80, 300}, "tap"});
+  PlayFirstFramePress({{240, 240}, "down"});  // the base's centre: no deflection
+}
+
+TEST(SandboxJoystick, RandomFirstFramePressesAreTakenOnTheStickAndPassElsewhere) {
+  // Half of them on the base and around it (60..420 on both axes at this size), half anywhere.
+  std::mt19937 random(19);
+  std::uniform_real_distribution<float> nearX(0, 480), nearY(0, 480), anyX(0, 1080), anyY(0, 1920);
+  const char* verbs[] = {"down", "tap", "drag"};
+  for (int i = 0; i < 16; ++i) {
+    const bool near = i % 2 == 0;
+    const Vector2 at = near ? Vector2{nearX(random), nearY(random)} : Vector2{anyX(random), anyY(random)};
+    PlayFirstFramePress({at, verbs[i % 3]});
+  }
 }
 
 }  // namespace

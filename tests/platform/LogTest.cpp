@@ -7,12 +7,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/PrintableText.h"
 #include "support/PlatformTestSupport.h"
 
 namespace platform {
@@ -78,20 +80,6 @@ class NamerScope {
   ~NamerScope() { SetContextNamer(nullptr); }
 };
 
-TEST(LogLineTest, PrefixesLevelsAndNamesTheContext) {
-  NamerScope namer;
-  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>Signed in</color>", nullptr, false), "Signed in");
-  EXPECT_EQ(FormatLogLine(LogLevel::Warning, "slow", nullptr, false), "warning: slow");
-  EXPECT_EQ(FormatLogLine(LogLevel::Error, "lost", kEnemy, false), "error: lost (context: Enemy)");
-  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>hit</color>", kGun, true),
-            "\x1b[31mhit\x1b[39m (context: gun 1)");
-  EXPECT_EQ(FormatLogLine(LogLevel::Error, "x", nullptr, true), "\x1b[1;31merror:\x1b[0m x");
-}
-
-TEST(LogLineTest, WithoutANamerTheContextIsItsAddress) {
-  EXPECT_EQ(FormatLogLine(LogLevel::Info, "m", kEnemy, false), "m (context: 0x1000)");
-}
-
 std::string ReadAll(std::FILE* stream) {
   std::fflush(stream);
   std::rewind(stream);
@@ -102,6 +90,63 @@ std::string ReadAll(std::FILE* stream) {
   return text;
 }
 
+TEST(LogLineTest, PrefixesLevelsAndNamesTheContext) {
+  NamerScope namer;
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>Signed in</color>", nullptr, false), "Signed in");
+  EXPECT_EQ(FormatLogLine(LogLevel::Warning, "slow", nullptr, false), "warning: slow");
+  EXPECT_EQ(FormatLogLine(LogLevel::Error, "lost", kEnemy, false), "error: lost (context: Enemy)");
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "<color=red>hit</color>", kGun, true),
+            "\x1b[31mhit\x1b[39m (context: gun 1)");
+  EXPECT_EQ(FormatLogLine(LogLevel::Error, "x", nullptr, true), "\x1b[1;31merror:\x1b[0m x");
+}
+
+TEST(LogLineTest, HostileBytesAreEscapedInEveryLineAndMarkupStillColours) {
+  // What a script, a flag, a server or a damaged store may put into a message or an object's name.
+  const std::string hostile[] = {
+      std::string("nul\0byte", 8),
+      "\x1b[2J\x1b]0;owned\x07",
+      "two\nlines\r",
+      "\xff\xfe bad UTF-8 \xc3",
+      "\xc2\x9b"
+      "31m C1",
+      "\xed\xa0\x80 surrogate",
+  };
+  NamerScope namer;
+  SetContextNamer([](const engine::Object*) { return std::string("name\x1b[0m\n"); });
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(engine::PrintableText(text));
+    for (const bool ansi : {false, true}) {
+      const std::string line =
+          FormatLogLine(LogLevel::Warning, "<color=red>" + text + "</color>", kEnemy, ansi);
+      EXPECT_NE(line.find(engine::PrintableText(text)), std::string::npos) << line;
+      EXPECT_NE(line.find("(context: name\\x1b[0m\\x0a)"), std::string::npos) << line;
+      // Only the escapes the markup and the level make are left; the rest is printable UTF-8.
+      std::string bare = line;
+      for (const char* made : {"\x1b[1;33m", "\x1b[0m", "\x1b[31m", "\x1b[39m"})
+        for (std::size_t at; (at = bare.find(made)) != std::string::npos;) bare.erase(at, std::strlen(made));
+      EXPECT_EQ(engine::PrintableText(bare), bare) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+  }
+  // The file and the console sinks write the same escaped line.
+  rgtest::TempDirectory dir;
+  FileSink file;
+  std::string error;
+  ASSERT_TRUE(file.Open(dir.Path() / "run.log", error)) << error;
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  ConsoleSink console(stream, ConsoleSink::ColorMode::Never);
+  file.Write(LogLevel::Error, hostile[0] + hostile[1], nullptr);
+  console.Write(LogLevel::Error, hostile[0] + hostile[1], nullptr);
+  EXPECT_EQ(rgtest::ReadFile(dir.Path() / "run.log"), "error: nul\\x00byte\\x1b[2J\\x1b]0;owned\\x07\n");
+  EXPECT_EQ(ReadAll(stream), "error: nul\\x00byte\\x1b[2J\\x1b]0;owned\\x07\n");
+  std::fclose(stream);
+}
+
+TEST(LogLineTest, WithoutANamerTheContextIsItsAddress) {
+  EXPECT_EQ(FormatLogLine(LogLevel::Info, "m", kEnemy, false), "m (context: 0x1000)");
+}
+
 TEST(ConsoleSinkTest, ColoursOnlyWhereAsked) {
   struct Case {
     ConsoleSink::ColorMode mode;
@@ -109,16 +154,17 @@ TEST(ConsoleSinkTest, ColoursOnlyWhereAsked) {
     const char* written;
   };
   const Case cases[] = {
-      {ConsoleSink::ColorMode::Auto, false, "<\n\x1b>\nwarning: go now\n"},  // a file is no terminal
-      {ConsoleSink::ColorMode::Never, false, "<\n\x1b>\nwarning: go now\n"},
-      {ConsoleSink::ColorMode::Always, true, "<\n\x1b>\n\x1b[1;33mwarning:\x1b[0m go \x1b[32mnow\x1b[39m\n"},
+      {ConsoleSink::ColorMode::Auto, false, "<\\x0a\\x1b>\nwarning: go now\n"},  // a file is no terminal
+      {ConsoleSink::ColorMode::Never, false, "<\\x0a\\x1b>\nwarning: go now\n"},
+      {ConsoleSink::ColorMode::Always, true,
+       "<\\x0a\\x1b>\n\x1b[1;33mwarning:\x1b[0m go \x1b[32mnow\x1b[39m\n"},
   };
   for (const Case& c : cases) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     ConsoleSink sink(file, c.mode);
     EXPECT_EQ(sink.UsesColor(), c.color);
-    sink.Write(LogLevel::Info, "<\n\x1b>", nullptr);  // text is passed through, never interpreted
+    sink.Write(LogLevel::Info, "<\n\x1b>", nullptr);  // text is never interpreted: escaped, one line
     sink.Write(LogLevel::Warning, "go <color=green>now</color>", nullptr);
     EXPECT_EQ(ReadAll(file), c.written);
     std::fclose(file);
@@ -235,7 +281,9 @@ TEST(DebugFallbackTest, WithoutASinkLinesGoToStandardErrorAsGiven) {
   engine::Debug::Log("<color=red>info</color>");
   engine::Debug::LogWarning("warn");
   engine::Debug::LogError("err", kEnemy);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "<color=red>info</color>\nwarning: warn\nerror: err\n");
+  engine::Debug::LogError(std::string("\x1b[31m\0\xff", 7));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "<color=red>info</color>\nwarning: warn\nerror: err\nerror: \\x1b[31m\\x00\\xff\n");
 }
 
 }  // namespace

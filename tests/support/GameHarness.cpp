@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "app/StateDump.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/automation/ScriptRunner.h"
 #include "engine/render/RenderRecorder.h"
 #include "engine/ui/EventSystem.h"
 #include "platform/PlayerPrefs.h"
@@ -39,7 +41,12 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
   services_ = std::make_unique<rg::RunServices>(config);
   for (const auto& [key, value] : options_.prefs) platform::PlayerPrefs::SetInt(key, value);
   runtime_ = std::make_unique<engine::Runtime>();
-  rg::InstallGame(*runtime_, config, *services_);
+  engine::automation::Script script = engine::automation::Parse(options_.script);
+  if (!script.ok()) throw std::runtime_error(script.error->ToString());
+  rg::InstallGame(*runtime_, config, *services_, [&](engine::Runtime& rt) {
+    if (!script.commands.empty())
+      engine::automation::InstallScriptRunner(rt).Load(std::move(script.commands));
+  });
   if (options_.recordDrawing) engine::InstallRenderRecorder(*runtime_);
   if (options_.afterInstall) options_.afterInstall(*runtime_);
   int index = rg::FindScene(*runtime_, options_.scene);

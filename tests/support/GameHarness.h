@@ -39,6 +39,10 @@ struct HarnessOptions {
   /// Runs after the engine's modules are installed and before the first scene loads, as the app makes
   /// its backend there (a test installs a drawing backend this way and keeps it alive itself).
   std::function<void(engine::Runtime&)> afterInstall;
+  /// Script lines (engine/automation/Script.h) played by the engine's script runner from the first
+  /// frame on, installed before the input module as the app installs it for --script. A script that
+  /// does not parse fails the harness's construction.
+  std::string script;
 };
 
 class GameHarness {

@@ -248,7 +248,7 @@ class CurlRequest final : public DownloadRequest {
       if (shared->cancelled.load()) return;
       if (afterTransfer) {
         try {
-          afterTransfer(response);
+          afterTransfer(response, shared->cancelled);
         } catch (const std::exception& e) {
           response.error = DownloadError::Unreachable;
           response.message = "Cannot use the download of '" + url + "': " + e.what();

@@ -185,8 +185,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rg_fetch_done(int id, int status, std::uint
     download.body.clear();
   }
   if (pending.afterTransfer) {
+    // The step runs here, on the main loop, so nothing can cancel the request while it runs.
+    static const std::atomic<bool> kRunsToItsEnd{false};
     try {
-      pending.afterTransfer(download);
+      pending.afterTransfer(download, kRunsToItsEnd);
     } catch (const std::exception& e) {
       download.error = DownloadError::Unreachable;
       download.message = "Cannot use the download of '" + pending.url + "': " + e.what();

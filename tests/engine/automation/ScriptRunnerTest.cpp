@@ -146,6 +146,12 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
       {"1 key lshift+", "key: unknown key ''"},
       {"1 drag 1 2 3 4 -1", "drag: duration -1 is negative"},
       {"1", "a verb must follow the time"},
+      // Finite as a double, infinite as the float a point or a duration is kept in.
+      {"1 key a 1e39", "key: '1e39' is out of range"},
+      {"1 drag 1 2 3 4 1e39", "drag: '1e39' is out of range"},
+      {"1 drag 1 2 -3.5e38 4 1", "drag: '-3.5e38' is out of range"},
+      {"1 tap 1e300 6", "tap: '1e300' is out of range"},
+      {"1 move 5 -1e39", "move: '-1e39' is out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -155,6 +161,11 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
     EXPECT_EQ(s.error->ToString(), std::string("script:4: ") + c.message);
     EXPECT_EQ(s.commands.size(), 1u);  // the lines before the error, none after
   }
+  // The largest float is a float; a number too small for one is its zero.
+  const Script edge = Parse("1 tap 3.4028234e38 1e-50\n1 key space 3.4028234e38\n");
+  ASSERT_TRUE(edge.ok()) << edge.error->ToString();
+  EXPECT_EQ(edge.commands[0].from, Vector2(3.4028234e38f, 0));
+  EXPECT_EQ(edge.commands[1].hold, 3.4028234e38f);
 }
 
 TEST(ScriptParse, ReadsFilesAndReportsAnUnreadableOne) {

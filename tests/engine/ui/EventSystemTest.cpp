@@ -142,6 +142,44 @@ TEST_F(EventSystemTest, PressesBubbleToTheFirstHandlerAboveTheHitAndDragsCarryDe
                                    "end@350,0"));
 }
 
+// A handler that finds what it works on in Start, as a game component does on its first frame.
+class StartedPad : public Pad {
+ public:
+  bool hideAtStart = false;
+  void Start() override {
+    log->push_back("start");
+    if (hideAtStart) gameObject().SetActive(false);
+  }
+  void Update() override { log->push_back("update"); }
+};
+
+TEST_F(EventSystemTest, AHandlerPressedInItsFirstFrameIsStartedBeforeTheEvent) {
+  ui::Canvas& canvas = MakeCanvas("canvas");
+  GameObject& stick = MakeImage("stick", canvas.transform(), {300, 300}, {300, 300});
+  stick.AddComponent<StartedPad>().log = &journal;
+  GameObject& hidden = MakeImage("hidden", canvas.transform(), {800, 300}, {300, 300});
+  auto& hiding = hidden.AddComponent<StartedPad>();
+  hiding.log = &journal;
+  hiding.hideAtStart = true;
+
+  // Both were made after the last frame: the press comes in the input phase of their first frame.
+  Down({300, 300});
+  // The pressed one starts right before its press, once; the other starts in the update phase.
+  EXPECT_THAT(journal, ElementsAre("start", "down@300,0", "start", "update"));
+  journal.clear();
+  Up({300, 300});
+  EXPECT_THAT(journal, ElementsAre("up@300,0", "update"));
+
+  // A handler whose Start lets its object go takes no event.
+  GameObject& late = MakeImage("late", canvas.transform(), {300, 800}, {200, 200});
+  auto& lateStick = late.AddComponent<StartedPad>();
+  lateStick.log = &journal;
+  lateStick.hideAtStart = true;
+  journal.clear();
+  Down({300, 800});
+  EXPECT_THAT(journal, ElementsAre("start", "update"));
+}
+
 TEST_F(EventSystemTest, AClickNeedsTheReleaseOverThePressedButton) {
   ui::Canvas& canvas = MakeCanvas("canvas");
   MakeButton("a", canvas.transform(), {200, 200}, {200, 200});

@@ -2,6 +2,7 @@
 // kind and message, answers only through the main loop, cancelling by destruction.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -102,7 +103,7 @@ TEST_F(DownloaderTest, TheStepAfterTheTransferRunsOffTheMainThreadBeforeTheAnswe
   std::optional<platform::Download> answer;
   auto request = downloader.Get(
       server.Url("/ok"), [&](platform::Download d) { answer = std::move(d); },
-      [&](platform::Download& d) {
+      [&](platform::Download& d, const std::atomic<bool>&) {
         stepThread = std::this_thread::get_id();
         d.body.assign({'c', 'h', 'a', 'n', 'g', 'e', 'd'});
       });
@@ -112,6 +113,30 @@ TEST_F(DownloaderTest, TheStepAfterTheTransferRunsOffTheMainThreadBeforeTheAnswe
   ASSERT_TRUE(stepThread);
   EXPECT_NE(*stepThread, mainThread);
   EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()), "changed");
+}
+
+TEST_F(DownloaderTest, CancellingTellsTheStepAfterTheTransferAndWaitsForNothingElse) {
+  // A step that runs until it is told to stop, as a picture's decoding does; a request that did not
+  // tell it would wait for its 20 s here.
+  std::atomic<bool> running{false}, toldToStop{false};
+  bool answered = false;
+  auto request = downloader.Get(
+      server.Url("/ok"), [&](platform::Download) { answered = true; },
+      [&](platform::Download&, const std::atomic<bool>& cancelled) {
+        running = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!cancelled.load() && std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        toldToStop = cancelled.load();
+      });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(running);
+  request.reset();  // returns once the worker has ended
+  EXPECT_TRUE(toldToStop);
+  loop.Pump(0);
+  EXPECT_FALSE(answered);
 }
 
 TEST_F(DownloaderTest, ACancelledRequestNeverAnswersEvenWhenItsAnswerWasQueued) {

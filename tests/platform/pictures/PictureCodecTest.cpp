@@ -2,9 +2,13 @@
 // good file, headers that claim huge sizes, broken chunks and tables. A refusal is an error text and
 // an empty picture, never a crash or a half picture (the sanitized build reads every byte).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pictures/PictureCodec.h"
@@ -206,6 +210,196 @@ TEST(PictureCodec, EncodingRefusesPixelsThatDoNotMatchTheSize) {
   const platform::EncodedPicture png = platform::EncodePng({3, 3, 4, px});
   ASSERT_TRUE(png.ok());
   EXPECT_EQ(platform::LibPictureCodec().Decode(png.bytes).picture.rgba, px);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bombs: small files that inflate to gigabytes, made here from zlib's raw deflate blocks.
+
+/// A PNG file of chunks (type, data), each with its length and CRC, after the signature.
+Bytes PngOf(const std::vector<std::pair<std::string, Bytes>>& chunks) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, data] : chunks) {
+    const std::size_t at = png.size();
+    png.resize(at + 4);
+    PutBig32(png, at, static_cast<std::uint32_t>(data.size()));
+    png.insert(png.end(), type.begin(), type.end());
+    png.insert(png.end(), data.begin(), data.end());
+    const std::uint32_t crc = testsupport::PngCrc(&png[at + 4], 4 + data.size());
+    png.resize(png.size() + 4);
+    PutBig32(png, png.size() - 4, crc);
+  }
+  return png;
+}
+
+/// IHDR of a w x h 8-bit RGBA picture.
+Bytes RgbaHeader(std::uint32_t w, std::uint32_t h) {
+  Bytes ihdr(13);
+  PutBig32(ihdr, 0, w);
+  PutBig32(ihdr, 4, h);
+  ihdr[8] = 8;
+  ihdr[9] = 6;
+  return ihdr;
+}
+
+/// A zlib stream of `head`, then `zeroMiB` MiB of zeros, in about 1 KiB a MiB: the zeros are one
+/// raw deflate block of 1 MiB copied from the window, repeated (each starts on a byte after a flush).
+Bytes ZlibBomb(const Bytes& head, std::size_t zeroMiB) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out = {0x78, 0xDA};
+  const auto run = [&](const Bytes& in, int flush) {
+    Bytes buffer(in.size() + 65536);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+    buffer.resize(buffer.size() - z.avail_out);
+    return buffer;
+  };
+  const Bytes window(32768, 0), mebibyte(std::size_t{1} << 20, 0);
+  Bytes first = head;
+  first.insert(first.end(), window.begin(), window.end());
+  const Bytes start = run(first, Z_SYNC_FLUSH);
+  const Bytes block = run(mebibyte, Z_SYNC_FLUSH);
+  const Bytes end = run({}, Z_FINISH);
+  deflateEnd(&z);
+  out.insert(out.end(), start.begin(), start.end());
+  uLong adler = adler32(adler32(0, nullptr, 0), first.data(), static_cast<uInt>(first.size()));
+  const uLong adlerMiB = adler32(adler32(0, nullptr, 0), mebibyte.data(), static_cast<uInt>(mebibyte.size()));
+  for (std::size_t i = 0; i < zeroMiB; ++i) {
+    out.insert(out.end(), block.begin(), block.end());
+    adler = adler32_combine(adler, adlerMiB, static_cast<z_off_t>(mebibyte.size()));
+  }
+  out.insert(out.end(), end.begin(), end.end());
+  out.resize(out.size() + 4);
+  PutBig32(out, out.size() - 4, static_cast<std::uint32_t>(adler));
+  return out;
+}
+
+/// The one row of a 1x1 RGBA picture: no filter, then its pixel.
+const Bytes kOnePixelRow = {0, 10, 20, 30, 255};
+
+/// The peak resident memory of this process, in MiB.
+long PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+TEST(PictureBombs, TextChunksAreSkippedUnreadWhatEverTheyInflateTo) {
+  // One pixel and 999 compressed text chunks of 1 MiB each, zTXt and iTXt by turns: a 1 MiB file
+  // that would hold a GiB of text.
+  const Bytes text = ZlibBomb({}, 1);
+  Bytes ztxt = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+  ztxt.insert(ztxt.end(), text.begin(), text.end());
+  Bytes itxt = {'X', 'M', 'L', 0, 1, 0, 0, 0};  // compressed, no language, no translated keyword
+  itxt.insert(itxt.end(), text.begin(), text.end());
+  std::vector<std::pair<std::string, Bytes>> chunks = {{"IHDR", RgbaHeader(1, 1)}};
+  for (int i = 0; i < 999; ++i) chunks.emplace_back(i % 2 ? "iTXt" : "zTXt", i % 2 ? itxt : ztxt);
+  chunks.emplace_back("IDAT", ZlibBomb(kOnePixelRow, 0));
+  chunks.emplace_back("tEXt", Bytes{'T', 'i', 't', 'l', 'e', 0, 'x'});  // after the image data too
+  chunks.emplace_back("IEND", Bytes{});
+  const Bytes file = PngOf(chunks);
+
+  const long before = PeakMiB();
+  const platform::DecodedPicture d = platform::DecodePicture(file);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.picture.rgba, (Bytes{10, 20, 30, 255}));
+  EXPECT_LT(PeakMiB() - before, 64) << "the text was inflated";
+}
+
+TEST(PictureBombs, ImageDataThatGoesOnPastItsRowsIsRefusedUninflated) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, Bytes>> chunks;
+  };
+  // 1x1 pictures whose image data inflates to 4 GiB past their one row: in one chunk, in 64 KiB ones.
+  const Bytes bomb = ZlibBomb(kOnePixelRow, 4096);
+  std::vector<std::pair<std::string, Bytes>> split = {{"IHDR", RgbaHeader(1, 1)}};
+  for (std::size_t at = 0; at < bomb.size(); at += 65536)
+    split.emplace_back("IDAT",
+                       Bytes(bomb.begin() + static_cast<std::ptrdiff_t>(at),
+                             bomb.begin() + static_cast<std::ptrdiff_t>(std::min(bomb.size(), at + 65536))));
+  split.emplace_back("IEND", Bytes{});
+  const Case cases[] = {
+      {"one chunk", {{"IHDR", RgbaHeader(1, 1)}, {"IDAT", bomb}, {"IEND", {}}}},
+      {"64 KiB chunks", split},
+  };
+  for (const Case& c : cases) {
+    const platform::DecodedPicture d = platform::DecodePicture(PngOf(c.chunks));
+    EXPECT_EQ(d.error, "corrupt PNG: the image data goes on past its rows") << c.name;
+    EXPECT_TRUE(d.picture.rgba.empty()) << c.name;
+  }
+
+  // A stream whose end and checksum come in a chunk of their own is whole, not a bomb.
+  const Bytes whole = ZlibBomb(kOnePixelRow, 0);
+  const Bytes tail(whole.end() - 6, whole.end());
+  const platform::DecodedPicture d =
+      platform::DecodePicture(PngOf({{"IHDR", RgbaHeader(1, 1)},
+                                     {"IDAT", Bytes(whole.begin(), whole.end() - 6)},
+                                     {"IDAT", tail},
+                                     {"IEND", {}}}));
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.picture.rgba, (Bytes{10, 20, 30, 255}));
+}
+
+TEST(PictureBombs, AncillaryChunksAreSkippedAndTransparencyIsStillRead) {
+  // A 2x1 palette picture with a transparent first entry, among chunks the decoder skips.
+  Bytes ihdr = RgbaHeader(2, 1);
+  ihdr[9] = 3;  // palette
+  const Bytes rows = {0, 0, 1};
+  const Bytes file = PngOf({{"IHDR", ihdr},
+                            {"gAMA", {0, 0, 0xB1, 0x8F}},
+                            {"iCCP", {'p', 0, 0, 0x78, 0x9C, 0xFF}},  // a broken profile, never read
+                            {"PLTE", {1, 2, 3, 4, 5, 6}},
+                            {"tRNS", {0}},
+                            {"prVt", {1, 2, 3}},  // a private chunk
+                            {"IDAT", ZlibBomb(rows, 0)},
+                            {"tIME", {7, 0xE3, 1, 4, 12, 0, 0}},
+                            {"IEND", {}}});
+  const platform::DecodedPicture d = platform::DecodePicture(file);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.picture.rgba, (Bytes{1, 2, 3, 0, 4, 5, 6, 255}));
+}
+
+TEST(PictureBombs, AnInterlacedPictureIsReadPassByPassToItsLastRow) {
+  // Adam7: seven passes over a 13x11 picture, each of its rows led by a filter byte.
+  constexpr int kW = 13, kH = 11;
+  const Bytes px = Pattern(kW, kH, 4);
+  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  Bytes raw;
+  for (const auto& [x0, y0, dx, dy] : passes) {
+    if (x0 >= kW || y0 >= kH) continue;
+    for (int y = y0; y < kH; y += dy) {
+      raw.push_back(0);
+      for (int x = x0; x < kW; x += dx) {
+        const std::uint8_t* p = &px[(static_cast<std::size_t>(y) * kW + x) * 4];
+        raw.insert(raw.end(), p, p + 4);
+      }
+    }
+  }
+  Bytes ihdr = RgbaHeader(kW, kH);
+  ihdr[12] = 1;  // Adam7
+  const platform::DecodedPicture d =
+      platform::DecodePicture(PngOf({{"IHDR", ihdr}, {"IDAT", ZlibBomb(raw, 0)}, {"IEND", {}}}));
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.picture.rgba, px);
+}
+
+TEST(PictureLimits, ADecodingStopsWhenCancelledOrPastItsTime) {
+  const Bytes files[] = {Png(64, 64), Jpeg(64, 64), Jpeg(64, 64, false, true)};
+  std::atomic<bool> cancelled{true};
+  for (const Bytes& file : files) {
+    ASSERT_TRUE(platform::DecodePicture(file).ok());
+    const platform::DecodedPicture late = platform::DecodePicture(file, {.seconds = 0});
+    EXPECT_EQ(late.error, "picture decoding took longer than 0 s");
+    EXPECT_TRUE(late.picture.rgba.empty());
+    const platform::DecodedPicture stopped = platform::DecodePicture(file, {.cancelled = &cancelled});
+    EXPECT_EQ(stopped.error, "picture decoding cancelled");
+    EXPECT_TRUE(stopped.picture.rgba.empty());
+  }
 }
 
 }  // namespace
