@@ -3,6 +3,7 @@
 // strand. The sessions are listed (weakly) so that a drain can close those waiting idle.
 #include "server/HttpServer.h"
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -86,9 +87,10 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(HttpServer::Impl& server, tcp::socket socket) : s_(server), stream_(std::move(socket)) {
+  Session(HttpServer::Impl& server, tcp::socket socket)
+      : s_(server), stream_(std::move(socket)), deadline_(stream_.get_executor()) {
     beast::error_code ec;
-    const auto remote = stream_.socket().remote_endpoint(ec);
+    const auto remote = stream_.remote_endpoint(ec);
     address_ = ec ? "?" : remote.address().to_string();
     s_.metrics.connections.fetch_add(1, std::memory_order_relaxed);
   }
@@ -128,30 +130,55 @@ class Session : public std::enable_shared_from_this<Session> {
     if (s_.draining.load()) return Close();
     if (buffer_.size() > 0) return ReadHeader();
     idle_ = true;
-    stream_.expires_after(Span(s_.config.idleSeconds));
+    Arm(s_.config.idleSeconds);
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->idle_ = false;
+                              self->Disarm();
                               if (ec) return self->Close();
                               self->buffer_.commit(n);
                               self->ReadHeader();
                             });
   }
 
+  // Every step has a deadline: the timer cancels the step's read or write, and the step's handler
+  // then sees timedOut_, so that a header or a body that comes too slowly still gets its 408.
+  void Arm(double seconds) {
+    timedOut_ = false;
+    const std::uint64_t step = ++step_;
+    deadline_.expires_after(Span(seconds));
+    deadline_.async_wait([self = shared_from_this(), step](beast::error_code ec) {
+      if (ec || step != self->step_) return;  // disarmed, or fired as its step ended
+      self->timedOut_ = true;
+      beast::error_code ignored;
+      self->stream_.cancel(ignored);
+    });
+  }
+  void Disarm() {
+    ++step_;
+    deadline_.cancel();
+  }
+
   void ReadHeader() {
     parser_.emplace();
     LimitParser(*parser_);
-    stream_.expires_after(Span(s_.config.headerSeconds));
-    http::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    Arm(s_.config.headerSeconds);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->Disarm();
+                              self->OnHeader(ec);
+                            });
+  }
+
+  static bool Gone(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset ||
+           ec == net::error::operation_aborted;
   }
 
   void OnHeader(beast::error_code ec) {
     started_ = SteadySeconds();
-    if (ec == beast::error::timeout) return Fail({408, "timeout", "the header did not arrive in time", {}});
-    if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset)
-      return Close();
+    if (timedOut_) return Fail({408, "timeout", "the header did not arrive in time", {}});
+    if (Gone(ec)) return Close();
     if (ec) {
       const auto data = buffer_.data();
       return Fail(ParserError(ec, std::string_view(static_cast<const char*>(data.data()), data.size())));
@@ -160,10 +187,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (parser_->is_done()) return Dispatch();
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
       auto cont = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
-      stream_.expires_after(Span(s_.config.writeSeconds));
+      Arm(s_.config.writeSeconds);
       net::async_write(stream_, net::buffer(*cont),
                        [self = shared_from_this(), cont](beast::error_code e, std::size_t) {
-                         if (e) return self->Close();
+                         self->Disarm();
+                         if (e || self->timedOut_) return self->Close();
                          self->ReadBody();
                        });
       return;
@@ -172,16 +200,16 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void ReadBody() {
-    stream_.expires_after(Span(s_.config.bodySeconds));
-    http::async_read(
-        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-          if (ec == beast::error::timeout)
-            return self->Fail({408, "timeout", "the body did not arrive in time", {}});
-          if (ec == http::error::end_of_stream || ec == net::error::eof || ec == net::error::connection_reset)
-            return self->Close();
-          if (ec) return self->Fail(ParserError(ec, {}));
-          self->Dispatch();
-        });
+    Arm(s_.config.bodySeconds);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->Disarm();
+                       if (self->timedOut_)
+                         return self->Fail({408, "timeout", "the body did not arrive in time", {}});
+                       if (Gone(ec)) return self->Close();
+                       if (ec) return self->Fail(ParserError(ec, {}));
+                       self->Dispatch();
+                     });
   }
 
   // A request that cannot be read further: its answer, and the connection closes after it.
@@ -195,7 +223,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void Dispatch() {
-    stream_.expires_never();
     const auto& req = parser_->get();
     method_ = std::string(req.method_string());
     target_ = std::string(req.target());
@@ -281,29 +308,51 @@ class Session : public std::enable_shared_from_this<Session> {
     player_ = 0;
     route_ = Route::Unknown;
     started_ = 0;
-    stream_.expires_after(Span(s_.config.writeSeconds));
+    const bool unread = parser_ && !parser_->is_done();
+    Arm(s_.config.writeSeconds);
     http::async_write(stream_, *res,
-                      [self = shared_from_this(), res, close](beast::error_code ec, std::size_t) {
-                        if (ec || close) return self->Close();
+                      [self = shared_from_this(), res, close, unread](beast::error_code ec, std::size_t) {
+                        self->Disarm();
+                        if (ec || self->timedOut_) return self->Close();
+                        if (close) return unread ? self->Linger() : self->Close();
                         self->WaitForRequest();
                       });
   }
 
   void Close() {
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.close();
+    deadline_.cancel();
+    stream_.shutdown(tcp::socket::shutdown_send, ec);
+    stream_.close(ec);
+  }
+
+  // After an answer to a request that was not read whole: the close waits a moment for the client's
+  // unread bytes, since closing over them would reset the connection and lose the answer on its way.
+  void Linger() {
+    beast::error_code ec;
+    stream_.shutdown(tcp::socket::shutdown_send, ec);
+    if (!lingering_) Arm(1);
+    lingering_ = true;
+    auto scratch = std::make_shared<std::array<char, 4096>>();
+    stream_.async_read_some(net::buffer(*scratch),
+                            [self = shared_from_this(), scratch](beast::error_code e, std::size_t) {
+                              if (e || self->timedOut_) return self->Close();
+                              self->Linger();
+                            });
   }
 
   HttpServer::Impl& s_;
-  beast::tcp_stream stream_;
+  tcp::socket stream_;
   beast::flat_buffer buffer_{kMaxRequestLine + kMaxHeaderBytes + kMaxBodyBytes + 4096};
+  net::steady_timer deadline_;
   std::optional<RequestParser> parser_;
   std::string address_, method_, target_, contentType_;
   Route route_ = Route::Unknown;
   PlayerId player_ = 0;
   double started_ = 0;
-  bool keepAlive_ = true, idle_ = false, inFlight_ = false, listed_ = false;
+  std::uint64_t step_ = 0;
+  bool keepAlive_ = true, idle_ = false, inFlight_ = false, listed_ = false, timedOut_ = false,
+       lingering_ = false;
   std::list<std::weak_ptr<Session>>::iterator self_;
 };
 
