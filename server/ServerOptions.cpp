@@ -10,11 +10,12 @@
 #include <optional>
 #include <sstream>
 
-#include "app/Version.h"
-
 namespace server {
 
 namespace {
+
+// The project's VERSION, from the build.
+constexpr std::string_view kVersion = RG_SERVER_VERSION;
 
 // clang-format off
 constexpr std::array kFlags = {
@@ -331,13 +332,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out
 }
 
 std::string ServerVersionText() {
-  return "ringguard-server " + std::string(app::kVersion);
+  return "ringguard-server " + std::string(kVersion);
 }
 
 std::string ServerUsageText() {
   constexpr std::size_t kWidth = 100, kIndent = 6;
   std::ostringstream out;
-  out << "ringguard-server " << app::kVersion << ": " << kSummary << ".\n\n"
+  out << "ringguard-server " << kVersion << ": " << kSummary << ".\n\n"
       << Wrap(Description(), 0, kWidth) << "\n\n"
       << "Usage: ringguard-server [OPTION]...\n"
       << "Every option takes its value as --option VALUE or --option=VALUE; numbers are "
@@ -358,7 +359,7 @@ std::string ServerUsageText() {
 std::string ServerManPageText() {
   std::ostringstream out;
   out << ".\\\" The manual page of ringguard-server, made from its --help text at build time.\n"
-      << ".TH RINGGUARD-SERVER 8 \"\" \"RingGuard " << app::kVersion << "\" \"System administration\"\n"
+      << ".TH RINGGUARD-SERVER 8 \"\" \"RingGuard " << kVersion << "\" \"System administration\"\n"
       << ".SH NAME\nringguard-server \\- " << Roff(kSummary) << "\n"
       << ".SH SYNOPSIS\n.B ringguard-server\n[\\fIOPTION\\fR]...\n"
       << ".SH DESCRIPTION\n"
