@@ -230,9 +230,9 @@ class Session : public std::enable_shared_from_this<Session> {
     s_.metrics.inFlight.fetch_add(1, std::memory_order_relaxed);
     inFlight_ = true;
     const double now = SteadySeconds();
-    if (const int wait = s_.byAddress.Take(address_, now)) return RateLimited(wait);
     Parsed parsed = ParseApiRequest(req.method_string(), req.target(), req.body());
     route_ = parsed.route;
+    if (const int wait = s_.byAddress.Take(address_, now)) return RateLimited(wait);
     if (!parsed.request) return Send(ErrorAnswer(parsed.error));
     const ApiRequest& r = *parsed.request;
     if (r.route == Route::Health) {

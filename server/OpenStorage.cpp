@@ -14,6 +14,8 @@ OpenedStorage OpenStorage(const StorageOptions& options) {
     // The writer has its own connection; a reader for each connection the pool may use at once.
     return OpenSqliteStorage(std::string(path), options.connections);
   }
+  if (url.starts_with("postgresql://"))
+    return {nullptr, "this ringguard-server was built without the PostgreSQL engine; use sqlite:PATH"};
   return {nullptr, "unknown database '" + std::string(url.substr(0, 64)) +
                        "': use sqlite:PATH or postgresql://USER@HOST/NAME"};
 }

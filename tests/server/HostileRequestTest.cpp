@@ -164,5 +164,29 @@ TEST(HostileRequestTest, AFloodPastTheRateLimitIsAnswered429UntilTheBucketRefill
   EXPECT_LE(playerOk, 12);
 }
 
+TEST(HostileRequestTest, ConnectionsPastTheLimitAreAnswered503AndClosed) {
+  TempDir dir("connections");
+  ServerProcess server(dir.path(), {"--max-connections", "3"});
+  ASSERT_TRUE(server.ok()) << server.startOutput();
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    held.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Response refused = Request(server.port(), "GET", "/v1/health");
+  EXPECT_EQ(refused.status, 503) << refused.body;
+  EXPECT_EQ(Field(refused.body, "error"), "unavailable");
+  EXPECT_EQ(refused.headers.count("retry-after"), 1u);
+  for (int fd : held) ::close(fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Request(server.port(), "GET", "/v1/health").status, 200);
+}
+
 }  // namespace
 }  // namespace servertest
