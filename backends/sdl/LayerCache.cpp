@@ -298,25 +298,30 @@ void LayerCache::Retint(Layer& layer) {
 }
 
 bool LayerCache::MakeTiledLayer(Layer& layer) {
-  // The picture scaled as SDL scales it, into a transparent target: of the draw's size when the draw
-  // lies inside the output, else of the output's size with the draw where it is (SDL then scales a
-  // clipped part of the picture).
-  const bool inside = layer.movable;
+  // The picture scaled as SDL scales it, into a transparent target. A draw no larger than the output
+  // is drawn whole, into a target of its size: a draw past the output's edges shows the part of it that
+  // SDL's renderers draw of the whole picture, so the layer is valid wherever the draw lands. A larger
+  // one goes into a target of the output's size where it is (SDL then scales a clipped part of the
+  // picture), and holds for its place.
+  const bool whole = layer.dst.w <= frame_.width && layer.dst.h <= frame_.height;
+  if (whole) {
+    layer.region = layer.dst;
+    layer.movable = true;
+  }
   SDL_Texture* own =
       SDL_CreateTexture(frame_.renderer, kLayerFormat, SDL_TEXTUREACCESS_TARGET,
-                        inside ? layer.dst.w : frame_.width, inside ? layer.dst.h : frame_.height);
+                        whole ? layer.dst.w : frame_.width, whole ? layer.dst.h : frame_.height);
   if (!own) return false;
   SDL_SetRenderTarget(frame_.renderer, own);
   SDL_SetRenderDrawBlendMode(frame_.renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(frame_.renderer, 0, 0, 0, 0);
   SDL_RenderClear(frame_.renderer);
-  DrawUntinted(layer, inside ? 0 : layer.dst.x, inside ? 0 : layer.dst.y);
+  DrawUntinted(layer, whole ? 0 : layer.dst.x, whole ? 0 : layer.dst.y);
 
   // The scaled picture is read a band of tiles at a time, so that no second copy of it is held, in two
   // passes: the first finds the runs of tiles that change the frame and places them in rows of the
   // atlas, the second fills the atlas.
-  const SDL_Rect read{inside ? 0 : layer.region.x, inside ? 0 : layer.region.y, layer.region.w,
-                      layer.region.h};
+  const SDL_Rect read{whole ? 0 : layer.region.x, whole ? 0 : layer.region.y, layer.region.w, layer.region.h};
   const std::size_t w = static_cast<std::size_t>(read.w);
   std::vector<Uint8> band(w * kTile * 4);
   auto readBand = [&](int y, int rows) {

@@ -16,9 +16,10 @@
 ///    unless the software frame makes it at once (SoftwareFrame::Deferrable). Here a layer is made with
 ///    SDL: an opaque grey picture (the background, which the cycling colour tints) is drawn untinted, its
 ///    levels read back and kept, and each new tint is made with the integer arithmetic SDL's blitter uses
-///    ((level × tint) / 255) into a texture copied over the frame as it is; any other picture is drawn
-///    into a transparent target, and only the 64×64 tiles that change the frame are kept, in rows of a
-///    texture SDL copies (an atlas): a ring keeps its band, an edge effect its edges.
+///    ((level × tint) / 255) into a texture copied over the frame as it is; any other picture no larger
+///    than the output is drawn whole into a transparent target, and only the 64×64 tiles that change the
+///    frame are kept, in rows of a texture SDL copies (an atlas): a ring keeps its band, an edge effect
+///    its edges.
 ///  - Budget: at most kMaxLayers layers, the oldest giving way, holding at most kLayerBudget frames'
 ///    worth of pixels; a draw that does not fit is drawn directly and not tried again for a while.
 ///  - Idle release: a layer no frame has drawn for SdlRenderer::kIdleFrames goes (DropIdle), and is made
