@@ -31,7 +31,6 @@ bool LayerCache::Draw(PictureTexture& picture, const SDL_Rect& src, const SDL_FR
   const SDL_Rect output{0, 0, frame_.width, frame_.height};
   SDL_Rect shown;
   if (!SDL_IntersectRect(&dst, &output, &shown)) return false;
-  if (DrawPlain(picture, shown, tint, mode)) return true;
   if (static_cast<double>(shown.w) * shown.h * kMinLayerShare <
       static_cast<double>(frame_.width) * frame_.height)
     return false;

@@ -4,8 +4,9 @@
 /// SoftwareFrame.h writes the software renderer's frame directly).
 ///
 /// A scaled picture costs a renderer every one of its pixels on every frame; a full-screen one alone
-/// costs more than the rest of a frame. Kept scaled, a frame only blends it (measured on bench/'s
-/// full-load field at 1080×1920: about 3× as fast a frame, and 33 MiB in play against 42).
+/// costs more than the rest of a frame. Kept scaled, a frame only blends it (bench/'s full-load field at
+/// 1080×1920 offscreen, BM_FullLoadFrameOffscreen against BM_FullLoadFrameOffscreenNoLayers run
+/// alternately: 5.2 ms a frame against 30.5, 5.96× as fast; the bench's peak memory 34 MiB against 45).
 ///  - Find: a draw is a layer when it is upright, unflipped, unclipped and covers at least
 ///    1/kMinLayerShare of the output. SDL lands a draw on whole pixels (it truncates the rectangle); a
 ///    layer is the picture, its part, the landed size and the blend mode. A draw wholly inside the output
@@ -49,9 +50,7 @@ struct PictureTexture {
   bool parked = false;
   std::uint64_t stamp = 0;  // the library's registration it was made from
   int width = 0, height = 0;
-  bool opaque = false;   // every pixel's alpha is 255
-  bool uniform = false;  // every pixel the same: `colour` (ARGB)
-  Uint32 colour = 0;
+  bool opaque = false;          // every pixel's alpha is 255
   std::int64_t lastUsed = 0;    // the frame that last drew it
   std::int64_t pixelsUsed = 0;  // the frame that last read or drew its pixels (not through a layer)
 };
@@ -105,8 +104,8 @@ class LayerCache {
 
   /// Draws an upright picture (`dst` in output pixels, as the renderer would hand it to SDL) through its
   /// layer; false when it is not one, and the caller draws it as SDL does.
-  virtual bool Draw(PictureTexture& picture, const SDL_Rect& src, const SDL_FRect& dst, int flip,
-                    SDL_Color tint, SDL_BlendMode mode);
+  bool Draw(PictureTexture& picture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
+            SDL_BlendMode mode);
   /// The texture access picture textures need (the software frame reads their pixels).
   virtual SDL_TextureAccess pictureAccess() const { return SDL_TEXTUREACCESS_STATIC; }
   /// The output was resized: every layer was made for the old size.
@@ -164,15 +163,6 @@ class LayerCache {
   };
   enum class Made { Yes, NoRoom, Failed };
 
-  /// A picture drawn in one colour over `shown`, by a path of the cache's own; false: not drawn.
-  virtual bool DrawPlain(const PictureTexture& picture, const SDL_Rect& shown, SDL_Color tint,
-                         SDL_BlendMode mode) {
-    (void)picture;
-    (void)shown;
-    (void)tint;
-    (void)mode;
-    return false;
-  }
   /// Whether a translucent draw not made yet is made between this pass and the next (no block of its size
   /// held), and so drawn in neither.
   virtual bool Deferrable(const Layer& layer, bool greyCandidate) const {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "backends/sdl/SoftwareFrame.h"
 #include "backends/sdl/UiFill.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -247,8 +247,8 @@ SDL_Texture* SdlRenderer::Dot() {
         p[3] = Channel(a);
       }
     }
-    // Streaming for the software frame, which reads its pixels to stretch it itself.
-    dot_ = SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, pictureAccess_, kDotSize, kDotSize);
+    dot_ = SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDotSize,
+                             kDotSize);
     if (dot_) {
       SDL_UpdateTexture(dot_, nullptr, px.data(), kDotSize * 4);
       SDL_SetTextureScaleMode(dot_, SDL_ScaleModeLinear);
@@ -329,12 +329,7 @@ bool SdlRenderer::MakePictureTexture(std::string_view name, PictureTexture& pict
     picture.height = image.height;
     const std::uint8_t* px = image.rgba.data();
     picture.opaque = true;
-    picture.uniform = true;
-    for (std::size_t i = 0; i < n; ++i) {
-      picture.opaque = picture.opaque && (i % 4 != 3 || px[i] == 255);
-      picture.uniform = picture.uniform && px[i] == px[i % 4];
-    }
-    picture.colour = (Uint32{px[3]} << 24) | (Uint32{px[0]} << 16) | (Uint32{px[1]} << 8) | px[2];
+    for (std::size_t i = 3; picture.opaque && i < n; i += 4) picture.opaque = px[i] == 255;
     // The software frame reads a picture's pixels from its texture (streaming) to stretch them itself.
     picture.texture =
         SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, pictureAccess_, image.width, image.height);

@@ -18,9 +18,11 @@
 ///
 /// How a draw lands: a sprite, particle or UI graphic is the unit square mapped onto its four projected
 /// corners. Anything rotated or sheared is drawn as textured triangles (SDL_RenderGeometry), a Filled
-/// image as the same square cut into fewer triangles; an upright rectangle takes SDL's rectangle paths,
-/// far faster in software: a plain colour SDL's fill, a label or picture SDL's copy, a large upright
-/// picture its layer (LayerCache::Draw, which also takes the software frame's own draws).
+/// image as the same square cut into fewer triangles. An upright rectangle takes SDL's rectangle paths,
+/// far faster in software: a plain colour SDL's fill, a label, a video frame or a picture SDL's copy,
+/// except a large picture, which its layer draws (LayerCache::Draw: copied as a texture, or blended into
+/// the software frame), and the two first draws the software frame makes itself (an opaque picture not
+/// kept yet, an opaque video frame).
 ///
 /// The frame, and which layers, are chosen once, when the output is first sized: SDL's software
 /// renderer on a window's XRGB surface draws straight into that surface (one frame buffer, not two)
@@ -50,7 +52,6 @@
 
 #include "backends/sdl/LayerCache.h"
 #include "backends/sdl/SdlText.h"
-#include "backends/sdl/SoftwareFrame.h"
 #include "engine/Math.h"
 #include "engine/Runtime.h"
 #include "engine/Sprite.h"

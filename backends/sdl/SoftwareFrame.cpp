@@ -12,7 +12,6 @@ namespace backends::sdl {
 
 namespace {
 constexpr int kTile = kLayerTile;
-constexpr std::size_t kSmallDraw = 128 * 128;  // pixels of a draw stretched into the kept small block
 
 /// Stretches `src` of a picture texture (RGBA, streaming: the software renderer hands out its pixels)
 /// with SDL's own stretch into `w`×`h` RGBA pixels at `into`, rows `pitch` bytes apart; false when it
@@ -73,28 +72,6 @@ void SoftwareFrame::UnlockFrame() {
 Uint32* SoftwareFrame::FrameRow(int y) const {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) +
                                    static_cast<std::ptrdiff_t>(y) * surface_->pitch);
-}
-
-bool SoftwareFrame::Draw(PictureTexture& picture, const SDL_Rect& src, const SDL_FRect& dst, int flip,
-                         SDL_Color tint, SDL_BlendMode mode) {
-  if (LayerCache::Draw(picture, src, dst, flip, tint, mode)) return true;
-  SDL_Texture* pixels = pictures_.Pixels(picture);
-  return flip == SDL_FLIP_NONE && DrawStretched(pixels, src, dst, tint, mode);
-}
-
-bool SoftwareFrame::DrawPlain(const PictureTexture& picture, const SDL_Rect& shown, SDL_Color tint,
-                              SDL_BlendMode mode) {
-  // A plain fill scales to itself: its pixel is blended over the part that shows, at any size.
-  if (!picture.uniform || (mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD) || !surface_ ||
-      shown.w > static_cast<int>(row_.size()))
-    return false;
-  frame_.FlushClear();
-  if (!LockFrame()) return false;
-  std::fill(row_.begin(), row_.begin() + shown.w, picture.colour);
-  for (int y = shown.y; y < shown.y + shown.h; ++y)
-    BlendLayerRow(FrameRow(y) + shown.x, row_.data(), shown.w, mode, tint);
-  UnlockFrame();
-  return true;
 }
 
 bool SoftwareFrame::Deferrable(const Layer& layer, bool greyCandidate) const {
@@ -227,51 +204,12 @@ bool SoftwareFrame::Copy(Layer& layer, int ox, int oy, SDL_Color tint, SDL_Blend
   for (const LayerRun& run : layer.runs) {
     // The part of the run inside the output (all of it unless the draw reaches past the edges).
     const int x0 = ox + run.at.x, skip = std::max(0, -x0);
-    const int count = std::min({run.at.w, frame_.width - x0, static_cast<int>(row_.size())}) - skip;
+    const int count = std::min({run.at.w - skip, frame_.width - (x0 + skip), static_cast<int>(row_.size())});
     const int y0 = std::max(0, -(oy + run.at.y)), y1 = std::min(run.at.h, frame_.height - (oy + run.at.y));
     for (int y = y0; count > 0 && y < y1; ++y) {
       layer.packed.Row(run.at.y + y, run.at.x + skip, count, row);
       BlendLayerRow(FrameRow(oy + run.at.y + y) + x0 + skip, row, count, mode, tint);
     }
-  }
-  UnlockFrame();
-  return true;
-}
-
-bool SoftwareFrame::DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& where,
-                                  SDL_Color tint, SDL_BlendMode mode) {
-  if (!surface_ || SDL_RenderIsClipEnabled(frame_.renderer) ||
-      (mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD))
-    return false;
-  const SDL_Rect dst = Landed(where);
-  if (dst.w < 1 || dst.h < 1 || src.w < 1 || src.h < 1) return false;
-  // SDL stretches the whole picture for a draw past the output's edges too, and copies the part that
-  // shows.
-  const SDL_Rect output{0, 0, frame_.width, frame_.height};
-  SDL_Rect shown;
-  if (!SDL_IntersectRect(&dst, &output, &shown)) return true;  // nothing shows
-  if (src.w == dst.w && src.h == dst.h) return false;          // not scaled: SDL copies it as it is
-  // A small draw (a sprite, a particle) is stretched into a block kept for them; a large one, as SDL's
-  // own draw does, into a block of its size held for the draw only.
-  const std::size_t need = static_cast<std::size_t>(dst.w) * static_cast<std::size_t>(dst.h);
-  std::unique_ptr<Uint32[], FreeBlock> large;
-  Uint32* scratch = nullptr;
-  if (need <= kSmallDraw) {
-    if (!smallScratch_) smallScratch_.reset(static_cast<Uint32*>(std::malloc(kSmallDraw * 4)));
-    scratch = smallScratch_.get();
-  } else {
-    large.reset(static_cast<Uint32*>(std::malloc(need * 4)));
-    scratch = large.get();
-  }
-  if (!StretchPicture(texture, src, scratch, dst.w, dst.h, dst.w * 4)) return false;
-  frame_.FlushClear();
-  if (!LockFrame()) return false;
-  Uint32* row = row_.data();
-  for (int y = shown.y; y < shown.y + shown.h; ++y) {
-    const Uint32* line = &scratch[static_cast<std::size_t>(y - dst.y) * static_cast<std::size_t>(dst.w) +
-                                  static_cast<std::size_t>(shown.x - dst.x)];
-    for (int x = 0; x < shown.w; ++x) row[x] = RgbaToArgb(line[x]);
-    BlendLayerRow(FrameRow(y) + shown.x, row, shown.w, mode, tint);
   }
   UnlockFrame();
   return true;

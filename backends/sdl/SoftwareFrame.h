@@ -4,26 +4,30 @@
 ///
 /// With SDL's software renderer the frame is the window's surface (XRGB, one frame buffer: SDL draws
 /// into it, and so does this). The renderer chooses this cache once, when its frame is set up; every
-/// draw then goes to it through LayerCache's calls, never by asking which renderer draws. What it does
-/// differently, each where bench/ or the tests show what it buys:
+/// draw then goes to it through LayerCache's calls, never by asking which renderer draws. Its own ways
+/// are kept where they measured a gain (offscreen at 1080×1920; "play" is the peak memory of a 35 s
+/// `--autoplay --seed 11` run, and of 120 s of seed 12, which takes the frost and the triple shot):
 ///  - Layers keep their pixels packed in 16×16 blocks by their colours (PackedTiles), unpacked a row at a
-///    time and blended straight into the frame with SDL's own integer arithmetic (PixelBlend), so a
-///    scaled glow or ring takes a quarter of its pixels' size or less (the end ring's layer 0.8 MB
-///    instead of 3.0 MB, the frost's glow 1.8 MB instead of 6.8 MB); an opaque grey layer keeps its
-///    levels only and is tinted as it is copied. A layer is made by SDL's own stretch
-///    (SDL_SoftStretchLinear) of the whole picture: SDL's software renderer draws a scaled picture by
-///    stretching all of it into a surface of the draw's size and copying the part that shows, so a draw
-///    past the output's edges is that part of the same layer.
-///  - No frame-sized block on a picture's first frame: an opaque picture seen for the first time is
-///    stretched and tinted straight into the frame, and a translucent one no larger than the output is
-///    made into its layer in the frame's own pixels between two passes of the frame (Deferrable), the
-///    second drawing it from the layer. SDL's copy holds a surface of the draw's size for it (8 MiB
-///    for a background at 1080×1920) and a peak of play is a first frame of a glow.
-///  - Smaller scaled pictures (sprites, particles) and plain fills are stretched into a block kept for
-///    them, or their one colour used, and blended straight into the frame: SDL's own copy allocates a
-///    surface of the draw's size for each one, and a running frame allocates nothing (tests/alloc).
-///  - An opaque video frame is stretched by SDL straight into the frame and turned over there: SDL's
-///    flipped copy holds two frame-sized buffers.
+///    time and blended straight into the frame with SDL's own integer arithmetic (PixelBlend); an opaque
+///    grey layer keeps its levels only and is tinted as it is copied. Against the same layers kept as
+///    SDL textures in a frame texture (bench/ BM_FullLoadFrameOffscreenTextureLayers, run alternately):
+///    a full-load frame 1.36× as fast (5.2 against 7.0 ms) and 34 MiB against 54 MiB. A layer is made by
+///    SDL's own stretch (SDL_SoftStretchLinear) of the whole picture: SDL's software renderer draws a
+///    scaled picture by stretching all of it and copying the part that shows, so a draw past the
+///    output's edges is that part of the same layer.
+///  - A translucent picture no larger than the output, seen for the first time, is made into its layer
+///    in the frame's own pixels between two passes of the frame (Deferrable), the second drawing it from
+///    the layer, instead of in a block of its size: play 32.6 MiB against 35.1, and 32.9 against 39.9
+///    with the power-ups' glows.
+///  - An opaque picture that is no layer yet (a background's first frame) is stretched and tinted
+///    straight into the frame (DrawOpaque), without SDL's surface of the draw's size: play 32.6 MiB
+///    against 38.6, 32.9 against 38.1.
+///  - An opaque video frame is stretched by SDL straight into the frame and turned over there, without
+///    the two frame-sized buffers of SDL's flipped copy: play 32.6 MiB against 41.3, and 12.0 s of CPU
+///    against 15.3 for the 35 s.
+/// Smaller scaled pictures and plain fills are SDL's to draw: blending them here from a kept block, or
+/// from their one colour, measured nothing on the full-load frame (0.94-1.0×) and in play 0.2 MiB and
+/// 0.7 MiB (a dim kept as a packed layer instead).
 /// Every one of these draws the pixels SDL's own draw gives: the image tests (tests/backends) compare
 /// each with SDL's at zero tolerance, and with the layers kept as textures (LayerCache).
 #include <SDL.h>
@@ -43,8 +47,6 @@ class SoftwareFrame final : public LayerCache {
   /// into a window's 32-bit XRGB surface (a desktop's, or the offscreen driver's).
   static bool Usable(SDL_Renderer* renderer);
 
-  bool Draw(PictureTexture& picture, const SDL_Rect& src, const SDL_FRect& dst, int flip, SDL_Color tint,
-            SDL_BlendMode mode) override;
   SDL_TextureAccess pictureAccess() const override { return SDL_TEXTUREACCESS_STREAMING; }
   void OutputResized() override;
   void BeginPass(bool first) override;
@@ -56,17 +58,11 @@ class SoftwareFrame final : public LayerCache {
     void operator()(Uint32* p) const { std::free(p); }
   };
 
-  bool DrawPlain(const PictureTexture& picture, const SDL_Rect& shown, SDL_Color tint,
-                 SDL_BlendMode mode) override;
   bool Deferrable(const Layer& layer, bool greyCandidate) const override;
   bool DrawOpaque(const Layer& layer, SDL_Color tint) override;
   bool MakeInto(Layer& layer, bool tryGrey, bool inFrame) override;
   bool Copy(Layer& layer, int x, int y, SDL_Color tint, SDL_BlendMode mode) override;
 
-  /// Draws a scaled upright picture that is no layer as SDL does: stretched by SDL's own stretch into a
-  /// block of the draw's size and blended straight into the frame; false when it cannot.
-  bool DrawStretched(SDL_Texture* texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color tint,
-                     SDL_BlendMode mode);
   /// Draws an opaque picture's part `src`, scaled and untinted, straight into the frame as SDL's copy
   /// does, without SDL's frame-sized surface in between; false (nothing drawn) when it cannot.
   bool StretchIntoFrame(SDL_Texture* picture, const SDL_Rect& src, const SDL_Rect& dst);
@@ -83,7 +79,6 @@ class SoftwareFrame final : public LayerCache {
   SDL_Surface* surface_ = nullptr;  // the frame's pixels for this frame; null when they cannot be written
   bool deferring_ = false;          // the frame's first pass: new translucent layers are made before a second
   std::vector<Uint32> row_;         // one output row
-  std::unique_ptr<Uint32[], FreeBlock> smallScratch_;  // DrawStretched's block for small draws
 };
 
 }  // namespace backends::sdl

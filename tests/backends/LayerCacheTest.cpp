@@ -203,7 +203,7 @@ TEST_P(LayerCacheTest, AScreenSizedGlowUnderAShakingCameraKeepsOneLayer) {
 
 TEST_P(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
   // A dim over the whole screen and past it, and small plain squares, blended and glowing, in and out
-  // of the screen: each is its one pixel blended straight into the frame, as SDL's scaled draw gives.
+  // of the screen: a layer or SDL's own draw, each the pixels SDL's scaled draw gives.
   engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
   engine::PictureLibrary::RegisterImage("test/white", Solid(8, 8, {255, 255, 255}));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
@@ -260,8 +260,8 @@ TEST_P(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
 }
 
 TEST_P(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
-  // Sprites and dots too small for a layer, stretched and blended straight into the frame: tinted,
-  // glowing, one reaching past the screen's edge, over a world to blend with.
+  // Sprites and dots too small for a layer, drawn by SDL: tinted, glowing, one reaching past the
+  // screen's edge, over a world to blend with.
   engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
   MakeSprite("under", "test/red", {0.4f, 0.3f, 0}, 0);
@@ -310,7 +310,7 @@ TEST_P(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
     Draw(1);
   }
   EXPECT_EQ(Renderer().layersMade(), made) << "never the same twice: never made";
-  // Drawn straight into the frame as SDL draws it, past the screen's edges as it is.
+  // Drawn as SDL draws it, past the screen's edges as it is.
   bg.color = {0.7f, 0.4f, 0.9f, 1};
   bg.transform().position({0.55f, 0.1f, 0});  // somewhere new: no layer
   Draw(1);
