@@ -7,6 +7,7 @@
 #include "app/Boot.h"
 #include "app/StateDump.h"
 #include "backends/sdl/SdlBackend.h"
+#include "backends/sdl/SdlRenderer.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/MainLoop.h"
@@ -24,7 +25,7 @@ constexpr float kTurnPerSecond = 30;    // degrees, as the peer's carrier turns
 constexpr float kFingerRadius = 0.18f;  // of the screen height, from the centre of the rotary control
 }  // namespace
 
-FullLoad::FullLoad(bool offscreen, int width, int height) {
+FullLoad::FullLoad(bool offscreen, int width, int height, Drawing drawing) {
   char pattern[] = "/tmp/ringguard-bench-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
   dataDir_ = pattern;
@@ -39,9 +40,16 @@ FullLoad::FullLoad(bool offscreen, int width, int height) {
   rg::InstallGame(*runtime_, config, *services_);
   if (offscreen) {
     std::string error;
-    backend_ = backends::sdl::CreateSdlBackend(
-        *runtime_, {.mode = backends::sdl::SdlMode::Offscreen, .width = width, .height = height}, error);
-    if (!backend_) throw std::runtime_error("no offscreen backend: " + error);
+    auto sdl = backends::sdl::CreateSdlBackend(*runtime_,
+                                               {.mode = backends::sdl::SdlMode::Offscreen,
+                                                .width = width,
+                                                .height = height,
+                                                .softwareFrame = drawing == Drawing::SoftwareFrame},
+                                               error);
+    if (!sdl) throw std::runtime_error("no offscreen backend: " + error);
+    if (drawing == Drawing::NoLayers)
+      runtime_->GetModule<backends::sdl::SdlDrawModule>()->renderer()->SetLayerCache(false);
+    backend_ = std::move(sdl);
   } else {
     backend_ = std::make_unique<engine::HeadlessBackend>(60);
   }

@@ -20,9 +20,16 @@ namespace benchsupport {
 
 class FullLoad {
  public:
+  /// How an offscreen field is drawn.
+  enum class Drawing {
+    SoftwareFrame,  ///< as the game draws offscreen: the software frame with its layers
+    TextureLayers,  ///< into a frame texture, the layers kept as SDL textures (as on a GPU)
+    NoLayers,       ///< every picture scaled and blended by SDL at every frame
+  };
   /// Boots the game (1080×1920, seed 7) in a fresh data directory and brings it to full load: headless,
   /// or drawn by the SDL backend into an offscreen software surface.
-  explicit FullLoad(bool offscreen = false, int width = 1080, int height = 1920);
+  explicit FullLoad(bool offscreen = false, int width = 1080, int height = 1920,
+                    Drawing drawing = Drawing::SoftwareFrame);
   ~FullLoad();
   FullLoad(const FullLoad&) = delete;
   FullLoad& operator=(const FullLoad&) = delete;

@@ -39,8 +39,9 @@ namespace {
 
 // The same field drawn at 1080×1920 by the SDL backend's software renderer into an offscreen surface:
 // game logic plus the software drawing of the busiest frames the game has.
-void DrawnFrames(benchmark::State& state, int width, int height) {
-  benchsupport::FullLoad game(true, width, height);
+void DrawnFrames(benchmark::State& state, int width, int height,
+                 benchsupport::FullLoad::Drawing drawing = benchsupport::FullLoad::Drawing::SoftwareFrame) {
+  benchsupport::FullLoad game(true, width, height, drawing);
   RunFrames(state, game);
 }
 
@@ -50,8 +51,18 @@ void BM_FullLoadFrameOffscreen(benchmark::State& state) {
 void BM_FullLoadFrameOffscreenHalf(benchmark::State& state) {
   DrawnFrames(state, 540, 960);
 }
+// What the software frame and the layers buy: the same frames with the layers kept as SDL textures in
+// a frame texture, and with no layers at all (run alternately with the first for a ratio).
+void BM_FullLoadFrameOffscreenTextureLayers(benchmark::State& state) {
+  DrawnFrames(state, 1080, 1920, benchsupport::FullLoad::Drawing::TextureLayers);
+}
+void BM_FullLoadFrameOffscreenNoLayers(benchmark::State& state) {
+  DrawnFrames(state, 1080, 1920, benchsupport::FullLoad::Drawing::NoLayers);
+}
 
 BENCHMARK(BM_FullLoadFrameOffscreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullLoadFrameOffscreenHalf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoadFrameOffscreenTextureLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoadFrameOffscreenNoLayers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

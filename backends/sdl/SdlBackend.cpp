@@ -237,7 +237,7 @@ bool SdlBackend::CreateRenderer(std::string& error) {
     // The software renderer may report vsync but never waits for the display; it is paced instead.
     vsync_ = !offscreen && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && rendererName_ != "software";
   }
-  renderer_ = std::make_shared<SdlRenderer>(renderer);
+  renderer_ = std::make_shared<SdlRenderer>(renderer, config_.softwareFrame);
   if (config_.hostPacesFrames) renderer_->DrawStraightToWindow();
   return true;
 }

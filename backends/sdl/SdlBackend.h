@@ -71,6 +71,9 @@ struct SdlBackendConfig {
   /// frames are drawn straight into the canvas (SdlRenderer::DrawStraightToWindow).
   bool hostPacesFrames = false;
   std::string iconFile;  ///< window: a PNG shown as the window's icon; empty: none
+  /// SDL's software renderer writes its frame directly (SoftwareFrame.h); false: it draws as a GPU
+  /// renderer does, into a frame texture with its layers kept as textures (tests run that path offscreen).
+  bool softwareFrame = true;
   /// Window: where the window was last time; its size counts unless width and height are given.
   std::optional<WindowPlacement> placement;
 };

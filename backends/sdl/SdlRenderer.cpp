@@ -1,13 +1,12 @@
-// Everything is drawn as textured triangles (SDL_RenderGeometry): a sprite, particle or UI graphic is
-// the unit square mapped onto its four projected corners, so rotation, flips, camera roll and
-// perspective need no special cases, and a Filled image is the same square cut into fewer triangles.
-// Untextured shapes use a 1x1 white texture, so tint and blend mode work the same way everywhere.
+// The SDL path: the frame and its clear, triangles and rectangles, pictures' textures, the world, video
+// and the frame's read-back (the UI is SdlUiRenderer.cpp). Untextured shapes use a 1x1 white texture
+// in triangles and SDL's fill as rectangles, so tint and blend mode work the same way everywhere.
 #include "backends/sdl/SdlRenderer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "backends/sdl/SoftwareFrame.h"
 #include "backends/sdl/UiFill.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -38,11 +37,9 @@ constexpr engine::Rect kWhole{0, 0, 1, 1};
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {
-  SDL_RendererInfo info;
-  software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
-              std::string_view(info.name) == "software" && SDL_RenderGetWindow(renderer) != nullptr;
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool softwareFrame)
+    : softwareFrameAllowed_(softwareFrame), text_(std::make_unique<SdlTextCache>(renderer)) {
+  frame_.renderer = renderer;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -50,15 +47,15 @@ SdlRenderer::~SdlRenderer() {
 }
 
 void SdlRenderer::Shutdown() {
-  if (!renderer_) return;
+  if (!frame_.renderer) return;
   ForgetTextures();
   text_.reset();
-  SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
+  SDL_DestroyRenderer(frame_.renderer);
+  frame_.renderer = nullptr;
 }
 
 void SdlRenderer::ForgetTextures() {
-  DropLayers();
+  if (cache_) cache_->Drop();
   if (text_) text_->Clear();
   for (auto& [name, p] : pictures_)
     if (p.texture) SDL_DestroyTexture(p.texture);
@@ -70,31 +67,52 @@ void SdlRenderer::ForgetTextures() {
   videos_.clear();
   if (white_) SDL_DestroyTexture(white_);
   if (dot_) SDL_DestroyTexture(dot_);
-  if (frame_) SDL_DestroyTexture(frame_);
-  white_ = dot_ = frame_ = nullptr;
-  width_ = height_ = 0;
+  if (frame_.target) SDL_DestroyTexture(frame_.target);
+  white_ = dot_ = frame_.target = nullptr;
+  frame_.width = frame_.height = 0;
+}
+
+void SdlRenderer::ChooseFrame() {
+  chosen_ = true;
+  if (softwareFrameAllowed_ && SoftwareFrame::Usable(frame_.renderer)) {
+    cache_ = std::make_unique<SoftwareFrame>(frame_, static_cast<PictureSource&>(*this));
+    softwareFrame_ = true;
+  } else if (!straightToWindow_) {
+    cache_ = std::make_unique<LayerCache>(frame_, static_cast<PictureSource&>(*this));
+  }
+  pictureAccess_ = cache_ ? cache_->pictureAccess() : SDL_TEXTUREACCESS_STATIC;
+  layers_ = layerCache_ ? cache_.get() : nullptr;
 }
 
 void SdlRenderer::SyncOutputSize() {
-  if (!renderer_) return;
-  SDL_SetRenderTarget(renderer_, nullptr);  // the output size of a target is the target's size
+  if (!frame_.renderer) return;
+  if (!chosen_) ChooseFrame();
+  SDL_SetRenderTarget(frame_.renderer, nullptr);  // the output size of a target is the target's size
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w < 1 || h < 1) return;
-  const bool noTexture = frameTextureFailed_ || straightToWindow_ || software_;
-  if (w == width_ && h == height_ && (frame_ || noTexture)) return;
-  width_ = w;
-  height_ = h;
-  uniformRow_.assign(static_cast<std::size_t>(w), 0);
-  if (frame_) SDL_DestroyTexture(frame_);
-  frame_ = nullptr;
-  DropLayers();  // made for the old size
+  if (SDL_GetRendererOutputSize(frame_.renderer, &w, &h) != 0 || w < 1 || h < 1) return;
+  const bool noTexture = frameTextureFailed_ || straightToWindow_ || softwareFrame_;
+  if (w == frame_.width && h == frame_.height && (frame_.target || noTexture)) return;
+  frame_.width = w;
+  frame_.height = h;
+  if (frame_.target) SDL_DestroyTexture(frame_.target);
+  frame_.target = nullptr;
+  if (cache_) cache_->OutputResized();  // its layers were made for the old size
   if (noTexture) return;
-  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-  if (!frame_) {
+  frame_.target =
+      SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!frame_.target) {
     frameTextureFailed_ = true;
+    cache_.reset();  // frames that cannot be read back keep no layers
+    layers_ = nullptr;
     engine::Debug::LogWarning(std::string("The renderer cannot draw into a texture (") + SDL_GetError() +
                               "); frames go straight to the window and screenshots read the window");
   }
+}
+
+void SdlRenderer::SetLayerCache(bool on) {
+  layerCache_ = on;
+  if (!on && cache_) cache_->Drop();
+  layers_ = on ? cache_.get() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -107,15 +125,15 @@ SDL_FPoint SdlRenderer::ToOutput(Vector3 p) const {
 void SdlRenderer::DrawTriangles(SDL_Texture* texture, const SDL_FPoint* points, const SDL_FPoint* uv,
                                 std::size_t count, Color color, bool additive) {
   if (count == 0) return;
-  texture = Pixels(texture);
-  FlushClear();
+  frame_.FlushClear();
   const SDL_Color c = ToSdl(color);
   vertices_.resize(count);
   for (std::size_t i = 0; i < count; ++i) vertices_[i] = {points[i], c, uv[i]};
   SDL_SetTextureBlendMode(texture, additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(texture, 255, 255, 255);  // the vertices carry the colour
   SDL_SetTextureAlphaMod(texture, 255);
-  SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr, 0);
+  SDL_RenderGeometry(frame_.renderer, texture, vertices_.data(), static_cast<int>(vertices_.size()), nullptr,
+                     0);
 }
 
 void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], const Vector2* tris,
@@ -135,7 +153,7 @@ void SdlRenderer::DrawInQuad(SDL_Texture* texture, const Vector3 corners[4], con
 }
 
 void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engine::Rect uv, Color color,
-                           bool additive, bool picture) {
+                           bool additive, PictureTexture* picture) {
   const float u0 = uv.xMin(), u1 = uv.xMax(), v0 = uv.yMin(), v1 = uv.yMax();
   if (!(u1 > u0) || !(v1 > v0)) return;
   auto at = [&](float u, float v) {
@@ -155,19 +173,19 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
       const Vector2 c{(u0 + u1) / 2, (v0 + v1) / 2};
       const Vector2 fan[12] = {{u0, v0}, {u1, v0}, c, {u1, v0}, {u1, v1}, c,
                                {u1, v1}, {u0, v1}, c, {u0, v1}, {u0, v0}, c};
-      DrawInQuad(texture, corners, fan, 12, color, additive);
+      DrawInQuad(picture ? Pixels(*picture) : texture, corners, fan, 12, color, additive);
       return;
     }
     const Vector2 quad[6] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
-    DrawInQuad(texture, corners, quad, 6, color, additive);
+    DrawInQuad(picture ? Pixels(*picture) : texture, corners, quad, 6, color, additive);
     return;
   }
   SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x), std::fabs(ll.y - ul.y)};
   // SDL lands a draw on whole pixels by cutting off the fractions: the size of a large picture (one
   // that may be a layer) a rounding error short of a whole pixel (a screen-sized glow under a shaking
   // camera, 1919.9999 rows high) is that pixel, so the draw keeps its size and its layer.
-  if (picture &&
-      static_cast<double>(dst.w) * dst.h * kMinLayerShare >= static_cast<double>(width_) * height_) {
+  if (picture && static_cast<double>(dst.w) * dst.h * LayerCache::kMinLayerShare >=
+                     static_cast<double>(frame_.width) * frame_.height) {
     auto whole = [](float v) {
       const float r = std::round(v);
       return std::fabs(v - r) < 1e-3f ? r : v;
@@ -178,17 +196,17 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   if (dst.w <= 0 || dst.h <= 0) return;
   const SDL_Color c = ToSdl(color);
   const SDL_BlendMode mode = additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-  if (texture == white_) {
-    FlushClear();
-    SDL_SetRenderDrawBlendMode(renderer_, mode);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderFillRectF(renderer_, &dst);
+  if (!picture && texture == white_) {
+    frame_.FlushClear();
+    SDL_SetRenderDrawBlendMode(frame_.renderer, mode);
+    SDL_SetRenderDrawColor(frame_.renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRectF(frame_.renderer, &dst);
     return;
   }
   int tw = 0, th = 0;
-  if (const PictureTexture* p = PictureOf(texture)) {  // a parked picture's stand-in is 1×1
-    tw = p->width;
-    th = p->height;
+  if (picture) {  // a parked picture has no texture
+    tw = picture->width;
+    th = picture->height;
   } else {
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
   }
@@ -199,28 +217,19 @@ void SdlRenderer::DrawRect(SDL_Texture* texture, const Vector3 corners[4], engin
   int flip = SDL_FLIP_NONE;
   if (ll.x > lr.x) flip |= SDL_FLIP_HORIZONTAL;
   if (ul.y > ll.y) flip |= SDL_FLIP_VERTICAL;
-  if (picture && DrawLayer(texture, src, dst, flip, c, mode)) return;
-  texture = Pixels(texture);
-  if (picture && DrawStretched(texture, src, dst, flip, c, mode)) return;
-  FlushClear();
+  if (picture && layers_ && layers_->Draw(*picture, src, dst, flip, c, mode)) return;
+  if (picture) texture = Pixels(*picture);
+  frame_.FlushClear();
   SDL_SetTextureBlendMode(texture, mode);
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
-  SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  SDL_RenderCopyExF(frame_.renderer, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
 void SdlRenderer::Clear(Color color) {
   // Done before the first draw that needs it: an opaque layer over the whole output makes it unneeded.
-  clearColor_ = {Channel(color.r), Channel(color.g), Channel(color.b), 255};
-  clearPending_ = true;
-}
-
-void SdlRenderer::FlushClear() {
-  if (!clearPending_) return;
-  clearPending_ = false;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, 255);
-  SDL_RenderClear(renderer_);
+  frame_.clearColor = {Channel(color.r), Channel(color.g), Channel(color.b), 255};
+  frame_.clearPending = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,7 +237,7 @@ void SdlRenderer::FlushClear() {
 
 SDL_Texture* SdlRenderer::White() {
   if (!white_) {
-    white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    white_ = SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     const Uint8 px[4] = {255, 255, 255, 255};
     if (white_) SDL_UpdateTexture(white_, nullptr, px, 4);
   }
@@ -250,9 +259,7 @@ SDL_Texture* SdlRenderer::Dot() {
         p[3] = Channel(a);
       }
     }
-    // Streaming for the software renderer, which then reads its pixels to stretch it itself.
-    dot_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                             software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, kDotSize,
+    dot_ = SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kDotSize,
                              kDotSize);
     if (dot_) {
       SDL_UpdateTexture(dot_, nullptr, px.data(), kDotSize * 4);
@@ -262,53 +269,38 @@ SDL_Texture* SdlRenderer::Dot() {
   return dot_ ? dot_ : White();
 }
 
+void SdlRenderer::DropPicture(std::map<std::string, PictureTexture, std::less<>>::iterator it) {
+  if (cache_) cache_->Drop(&it->second);
+  if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+  pictures_.erase(it);
+}
+
 void SdlRenderer::DropGonePictures() {
   const std::uint64_t releases = engine::PictureLibrary::Releases();
   if (releases == pictureReleases_) return;
   pictureReleases_ = releases;
   for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (engine::PictureLibrary::Has(it->first)) {
-      ++it;
-      continue;
-    }
-    DropLayers(it->second.texture);
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-    it = pictures_.erase(it);
+    const auto next = std::next(it);
+    if (!engine::PictureLibrary::Has(it->first)) DropPicture(it);
+    it = next;
   }
 }
 
 void SdlRenderer::DropIdle() {
-  auto idle = [this](std::int64_t lastUsed) { return frameCount_ - lastUsed > kIdleFrames; };
-  layers_.erase(std::remove_if(layers_.begin(), layers_.end(),
-                               [&](const Layer& l) {
-                                 if (!idle(l.lastUsed)) return false;
-                                 if (l.texture) SDL_DestroyTexture(l.texture);
-                                 return true;
-                               }),
-                layers_.end());
+  if (cache_) cache_->DropIdle(kIdleFrames);
   for (auto it = pictures_.begin(); it != pictures_.end();) {
+    const auto next = std::next(it);
     PictureTexture& p = it->second;
-    if (idle(p.lastUsed) && p.width * p.height >= kLargePicturePixels) {
-      DropLayers(p.texture);
-      if (p.texture) SDL_DestroyTexture(p.texture);
-      it = pictures_.erase(it);
-      continue;
+    if (frame_.frame - p.lastUsed > kIdleFrames && p.width * p.height >= kLargePicturePixels) {
+      DropPicture(it);
+    } else if (p.texture && frame_.frame - p.pixelsUsed > kParkFrames && cache_ && cache_->Holds(p)) {
+      // Only its layers have drawn it for a few frames (a background, a ring): it keeps no pixels of its
+      // own until a draw needs them (Pixels).
+      SDL_DestroyTexture(p.texture);
+      p.texture = nullptr;
+      p.parked = true;
     }
-    // A picture that only its layers have drawn for a few frames (a background, a ring) keeps no pixels
-    // of its own: a 1×1 stand-in keys its layers until it is drawn otherwise (Pixels).
-    if (!p.parked && p.texture && software_ && frameCount_ - p.pixelsUsed > kParkFrames &&
-        std::any_of(layers_.begin(), layers_.end(),
-                    [&p](const Layer& l) { return l.made && l.picture == p.texture; })) {
-      if (SDL_Texture* standIn =
-              SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
-        for (Layer& l : layers_)
-          if (l.picture == p.texture) l.picture = standIn;
-        SDL_DestroyTexture(p.texture);
-        p.texture = standIn;
-        p.parked = true;
-      }
-    }
-    ++it;
+    it = next;
   }
 }
 
@@ -319,99 +311,79 @@ void SdlRenderer::WarnMissing(const std::string& name) {
       "\" is not in the picture library; it is drawn as a plain rectangle of its colour");
 }
 
-SDL_Texture* SdlRenderer::Picture(const engine::Sprite& sprite, int* width, int* height) {
+PictureTexture* SdlRenderer::Picture(const engine::Sprite& sprite) {
   // The library's stamp says whether the texture is still of the picture registered under the name,
   // without making the picture again.
   const std::uint64_t stamp = engine::PictureLibrary::Stamp(sprite.name);
   auto it = stamp ? pictures_.find(sprite.name) : pictures_.end();
   if (it != pictures_.end() && it->second.stamp == stamp) {
-    it->second.lastUsed = frameCount_;
-    if (width) *width = it->second.width;
-    if (height) *height = it->second.height;
-    return it->second.texture;
+    it->second.lastUsed = frame_.frame;
+    return it->second.texture || it->second.parked ? &it->second : nullptr;
   }
-  const engine::Image* image = stamp ? engine::PictureLibrary::Find(sprite.name) : nullptr;
-  if (!image || image->width < 1 || image->height < 1 ||
-      image->rgba.size() <
-          static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4) {
+  PictureTexture made{.stamp = stamp, .lastUsed = frame_.frame, .pixelsUsed = frame_.frame};
+  if (!stamp || !MakePictureTexture(sprite.name, made)) {
     WarnMissing(sprite.name);
     return nullptr;
   }
-  if (width) *width = image->width;
-  if (height) *height = image->height;
-  if (it != pictures_.end()) {
-    DropLayers(it->second.texture);
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-    pictures_.erase(it);
-  }
-  PictureTexture p{.stamp = stamp,
-                   .width = image->width,
-                   .height = image->height,
-                   .lastUsed = frameCount_,
-                   .pixelsUsed = frameCount_};
-  const std::size_t n = static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height) * 4;
-  const std::uint8_t* px = image->rgba.data();
-  p.opaque = true;
-  p.uniform = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    p.opaque = p.opaque && (i % 4 != 3 || px[i] == 255);
-    p.uniform = p.uniform && px[i] == px[i % 4];
-  }
-  p.colour = (Uint32{px[3]} << 24) | (Uint32{px[0]} << 16) | (Uint32{px[1]} << 8) | px[2];
-  p.texture = MakePictureTexture(sprite.name, *image);
-  pictures_.emplace(sprite.name, p);
-  return p.texture;
+  if (it != pictures_.end()) DropPicture(it);
+  PictureTexture& p = pictures_.emplace(sprite.name, made).first->second;
+  return p.texture ? &p : nullptr;  // a picture that could not become a texture is drawn as its colour
 }
 
-SDL_Texture* SdlRenderer::MakePictureTexture(const std::string& name, const engine::Image& image) {
-  // The software renderer keeps the only copy of the pixels in the texture (locked to read them when
-  // a layer is made), and the library lets go of its own: it can make the picture again if asked.
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                           software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                                           image.width, image.height);
-  if (!texture) {
-    engine::Debug::LogWarning("Picture \"" + name + "\" could not become a texture: " + SDL_GetError());
-    return nullptr;
-  }
-  SDL_UpdateTexture(texture, nullptr, image.rgba.data(), image.width * 4);
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  if (software_) engine::PictureLibrary::Forget(name);
-  return texture;
+bool SdlRenderer::MakePictureTexture(std::string_view name, PictureTexture& picture) {
+  bool usable = false;
+  engine::PictureLibrary::CopyPixels(name, [&](const engine::Image& image) {
+    const std::size_t n = static_cast<std::size_t>(std::max(image.width, 0)) *
+                          static_cast<std::size_t>(std::max(image.height, 0)) * 4;
+    if (image.width < 1 || image.height < 1 || image.rgba.size() < n) return;
+    usable = true;
+    picture.width = image.width;
+    picture.height = image.height;
+    const std::uint8_t* px = image.rgba.data();
+    picture.opaque = true;
+    for (std::size_t i = 3; picture.opaque && i < n; i += 4) picture.opaque = px[i] == 255;
+    // The software frame reads a picture's pixels from its texture (streaming) to stretch them itself.
+    picture.texture =
+        SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, pictureAccess_, image.width, image.height);
+    if (!picture.texture) {
+      engine::Debug::LogWarning("Picture \"" + std::string(name) +
+                                "\" could not become a texture: " + SDL_GetError());
+      return;
+    }
+    SDL_UpdateTexture(picture.texture, nullptr, image.rgba.data(), image.width * 4);
+    SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  });
+  return usable;
 }
 
-SDL_Texture* SdlRenderer::Pixels(SDL_Texture* texture) {
-  if (!texture || texture == white_ || texture == dot_) return texture;
-  for (auto& [name, p] : pictures_) {
-    if (p.texture != texture) continue;
-    p.pixelsUsed = frameCount_;
-    if (!p.parked) return texture;
-    // Made again from the library, the same pixels; its layers are keyed by the new texture.
-    const engine::Image* image = engine::PictureLibrary::Find(name);
-    SDL_Texture* made = image && image->width == p.width && image->height == p.height
-                            ? MakePictureTexture(name, *image)
-                            : nullptr;
-    if (!made) return texture;  // the stand-in draws nothing; the picture is dropped when it is gone
-    for (Layer& l : layers_)
-      if (l.picture == texture) l.picture = made;
-    SDL_DestroyTexture(texture);
-    p.texture = made;
-    p.parked = false;
-    return made;
+SDL_Texture* SdlRenderer::Pixels(PictureTexture& picture) {
+  picture.pixelsUsed = frame_.frame;
+  if (!picture.parked) return picture.texture;
+  // Copied from the library again, the same pixels; its layers never needed the texture.
+  PictureTexture again = picture;
+  auto it = std::find_if(pictures_.begin(), pictures_.end(),
+                         [&](const auto& entry) { return &entry.second == &picture; });
+  if (it == pictures_.end() || !MakePictureTexture(it->first, again) || !again.texture ||
+      again.width != picture.width || again.height != picture.height) {
+    if (again.texture) SDL_DestroyTexture(again.texture);
+    return nullptr;  // drawn as nothing; the picture is dropped when it is gone
   }
-  return texture;
+  picture.texture = again.texture;
+  picture.parked = false;
+  return picture.texture;
 }
 
 // ---------------------------------------------------------------------------------------------
 // A frame
 
 void SdlRenderer::Draw(engine::Runtime& runtime) {
-  if (!renderer_) return;
-  if (width_ < 1) SyncOutputSize();
-  if (width_ < 1) return;
+  if (!frame_.renderer) return;
+  if (frame_.width < 1) SyncOutputSize();
+  if (frame_.width < 1) return;
   // A new scene shows none of the last one's labels: once its first frame is drawn, the labels that
   // frame did not use go at once, not after the usual idle time (they are made again when drawn).
   const std::int64_t frame = runtime.time().frameCount;
-  frameCount_ = frame;
+  frame_.frame = frame;
   if (runtime.SceneLoadCount() != sceneLoads_) {
     sceneLoads_ = runtime.SceneLoadCount();
     sceneFirstFrame_ = frame;
@@ -424,32 +396,27 @@ void SdlRenderer::Draw(engine::Runtime& runtime) {
   }
   DropGonePictures();
   DropIdle();
-  SDL_SetRenderTarget(renderer_, frame_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderTarget(frame_.renderer, frame_.target);
+  SDL_RenderSetClipRect(frame_.renderer, nullptr);
 
   const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime);
   screenHeight_ = screen.height();
-  screenToOutputX_ = static_cast<float>(width_) / static_cast<float>(screen.width());
-  screenToOutputY_ = static_cast<float>(height_) / static_cast<float>(screen.height());
+  screenToOutputX_ = static_cast<float>(frame_.width) / static_cast<float>(screen.width());
+  screenToOutputY_ = static_cast<float>(frame_.height) / static_cast<float>(screen.height());
 
-  // A frame that shows a large translucent picture for the first time is drawn twice: the first pass
-  // finds the picture, which is then stretched into the frame's own pixels to make its layer, and the
-  // second pass draws the frame with it (no block of the picture's size is held on the way).
+  // The layers may want the frame drawn twice (SoftwareFrame: a large translucent picture seen for the
+  // first time is made into its layer in the frame's own pixels after the first pass).
   engine::Camera* camera = engine::Camera::main(runtime);
   for (int pass = 0;; ++pass) {
-    deferring_ = pass == 0 && layerCache_ && FrameSurface() != nullptr;
-    layerWanted_ = false;
+    if (cache_) cache_->BeginPass(pass == 0);
     Clear(camera ? camera->backgroundColor : Color::black());
     drawn_.clear();
     DrawWorld(runtime);
     DrawVideo(runtime);
     DrawUi(runtime);
-    FlushClear();
-    if (!layerWanted_) break;
-    deferring_ = false;
-    MakeWantedLayers();
+    frame_.FlushClear();
+    if (!cache_ || !cache_->EndPass()) break;
   }
-  deferring_ = false;
 }
 
 void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
@@ -462,20 +429,21 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
     const SDL_FPoint b = ToOutput({view.xMax(), view.y, 0});
     const SDL_Rect clip{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
                         static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
-    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderSetClipRect(frame_.renderer, &clip);
   }
 
   const Vector3 right = camera->transform().right();
   const Vector3 up = camera->transform().up();
   for (const engine::WorldDraw& draw : world_) {
     Vector3 world[4];
+    PictureTexture* picture = nullptr;
     SDL_Texture* texture = nullptr;
     Color color;
     bool additive = false;
     const engine::GameObject* source = nullptr;
     if (const engine::SpriteRenderer* sr = draw.sprite) {
       const engine::SpritePlacement item = engine::PlaceSprite(*sr);
-      texture = Picture(sr->sprite);
+      picture = Picture(sr->sprite);
       color = sr->color;
       additive = sr->additive;
       const float rad = item.rotation * engine::Mathf::Deg2Rad;
@@ -513,10 +481,9 @@ void SdlRenderer::DrawWorld(engine::Runtime& runtime) {
     }
     if (!visible) continue;
     drawn_.push_back(source->name());
-    DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive,
-             texture != nullptr && draw.sprite);
+    DrawRect(texture ? texture : White(), screenCorners, kWhole, color, additive, picture);
   }
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderSetClipRect(frame_.renderer, nullptr);
 }
 
 void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
@@ -535,7 +502,7 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
         if (v.texture) SDL_DestroyTexture(v.texture);
         SDL_FreeSurface(v.opaqueFrame);
         v.opaqueFrame = nullptr;
-        v.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+        v.texture = SDL_CreateTexture(frame_.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                       picture.width, picture.height);
         v.width = picture.width;
         v.height = picture.height;
@@ -544,17 +511,7 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
       }
       SDL_UpdateTexture(v.texture, nullptr, picture.rgba.data(), picture.width * 4);
       v.frame = player->frame();
-      bool opaque = FrameSurface() != nullptr;
-      for (std::size_t i = 3; opaque && i < picture.rgba.size(); i += 4) opaque = picture.rgba[i] == 255;
-      if (opaque && !v.opaqueFrame)
-        v.opaqueFrame = SDL_CreateRGBSurfaceWithFormat(0, v.width, v.height, 32, SDL_PIXELFORMAT_RGB888);
-      if (v.opaqueFrame &&
-          (!opaque ||
-           SDL_ConvertPixels(v.width, v.height, SDL_PIXELFORMAT_RGBA32, picture.rgba.data(), v.width * 4,
-                             SDL_PIXELFORMAT_RGB888, v.opaqueFrame->pixels, v.opaqueFrame->pitch) != 0)) {
-        SDL_FreeSurface(v.opaqueFrame);
-        v.opaqueFrame = nullptr;
-      }
+      if (cache_) cache_->VideoFrameChanged(v, picture);
     }
     // Fitted into the screen, centred; the frame's rows run bottom-up, so its corners go in upside down.
     const engine::ScreenModule& screen = engine::ScreenModule::Of(&runtime);
@@ -566,7 +523,7 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
     const SDL_FPoint ll = ToOutput(corners[0]), ul = ToOutput(corners[1]), lr = ToOutput(corners[3]);
     const SDL_FRect dst{std::min(ll.x, lr.x), std::min(ll.y, ul.y), std::fabs(lr.x - ll.x),
                         std::fabs(ll.y - ul.y)};
-    if (!DrawVideoDirect(v, dst)) DrawRect(v.texture, corners, kWhole, Color::white(), false);
+    if (!(layers_ && layers_->DrawVideo(v, dst))) DrawRect(v.texture, corners, kWhole, Color::white(), false);
   }
   for (auto it = videos_.begin(); it != videos_.end();) {
     if (it->second.seen) {
@@ -581,52 +538,26 @@ void SdlRenderer::DrawVideo(engine::Runtime& runtime) {
   if (videos_.empty() && videoFrame_.rgba.capacity() > 0) videoFrame_ = {};
 }
 
-bool SdlRenderer::DrawVideoDirect(const VideoTexture& video, const SDL_FRect& where) {
-  SDL_Surface* frame = FrameSurface();
-  if (!layerCache_ || !video.opaqueFrame || !frame || SDL_RenderIsClipEnabled(renderer_)) return false;
-  SDL_Rect dst{static_cast<int>(where.x), static_cast<int>(where.y), static_cast<int>(where.w),
-               static_cast<int>(where.h)};  // where SDL lands it
-  const SDL_Rect output{0, 0, width_, height_};
-  SDL_Rect inside;
-  if (dst.w < 1 || dst.h < 1 || !SDL_IntersectRect(&dst, &output, &inside) ||
-      !(inside.x == dst.x && inside.y == dst.y && inside.w == dst.w && inside.h == dst.h) ||
-      dst.w > static_cast<int>(uniformRow_.size()))
-    return false;
-  FlushClear();
-  SDL_RenderFlush(renderer_);
-  if (SDL_SoftStretchLinear(video.opaqueFrame, nullptr, frame, &dst) != 0) return false;
-  if (!LockFrame(frame)) return false;
-  const std::size_t bytes = static_cast<std::size_t>(dst.w) * 4;
-  for (int top = dst.y, bottom = dst.y + dst.h - 1; top < bottom; ++top, --bottom) {
-    Uint32* a = FrameRow(frame, top) + dst.x;
-    Uint32* b = FrameRow(frame, bottom) + dst.x;
-    std::memcpy(uniformRow_.data(), a, bytes);
-    std::memcpy(a, b, bytes);
-    std::memcpy(b, uniformRow_.data(), bytes);
-  }
-  UnlockFrame(frame);
-  return true;
-}
-
 void SdlRenderer::Present() {
-  if (!renderer_) return;
-  if (frame_) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+  if (!frame_.renderer) return;
+  if (frame_.target) {
+    SDL_SetRenderTarget(frame_.renderer, nullptr);
+    SDL_RenderCopy(frame_.renderer, frame_.target, nullptr, nullptr);
   }
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(frame_.renderer);
 }
 
 bool SdlRenderer::ReadFrame(engine::Image& out, std::string& error) {
-  if (!renderer_ || width_ < 1) {
+  if (!frame_.renderer || frame_.width < 1) {
     error = "no frame has been drawn";
     return false;
   }
-  SDL_SetRenderTarget(renderer_, frame_);
-  out.width = width_;
-  out.height = height_;
-  out.rgba.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), width_ * 4) != 0) {
+  SDL_SetRenderTarget(frame_.renderer, frame_.target);
+  out.width = frame_.width;
+  out.height = frame_.height;
+  out.rgba.assign(static_cast<std::size_t>(frame_.width) * static_cast<std::size_t>(frame_.height) * 4, 0);
+  if (SDL_RenderReadPixels(frame_.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                           frame_.width * 4) != 0) {
     error = std::string("reading the frame failed: ") + SDL_GetError();
     return false;
   }

@@ -107,11 +107,10 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
   Vector3 corners[4];
   image.rectTransform().GetWorldCorners(corners);
 
-  SDL_Texture* texture = nullptr;
-  int pw = 0, ph = 0;
-  if (!image.sprite().empty()) texture = Picture(image.sprite(), &pw, &ph);
+  PictureTexture* picture = image.sprite().empty() ? nullptr : Picture(image.sprite());
+  const int pw = picture ? picture->width : 0, ph = picture ? picture->height : 0;
 
-  if (texture && image.preserveAspect() && pw > 0 && ph > 0) {
+  if (picture && image.preserveAspect() && pw > 0 && ph > 0) {
     // Shrink the drawn area to the picture's aspect, centred in the rectangle.
     const float rw = (corners[3] - corners[0]).magnitude(), rh = (corners[1] - corners[0]).magnitude();
     if (rw > 0 && rh > 0) {
@@ -128,11 +127,13 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
     }
   }
 
-  const bool picture = texture != nullptr;
-  if (!texture) texture = White();
   if (image.type() != ui::Image::Type::Filled) {
-    DrawRect(texture, corners, {0, 0, 1, 1}, color, false, picture);
-  } else if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
+    DrawRect(picture ? nullptr : White(), corners, {0, 0, 1, 1}, color, false, picture);
+    return;
+  }
+  // Part of a picture is never a layer: drawn from the picture's pixels.
+  SDL_Texture* texture = picture ? Pixels(*picture) : White();
+  if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
     DrawRect(texture, corners, *part, color, false);
   } else {
     FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(), image.fillAmount(), fill_);

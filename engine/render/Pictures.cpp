@@ -17,6 +17,7 @@ struct Entry {
   std::optional<Image> image;
   std::weak_ptr<const Image> transient;  // set for a transient picture; image and make stay empty
   bool isTransient = false;
+  bool handedOut = false;  // Find gave out a pointer to `image`: it stays
   std::uint64_t stamp = 0;
 };
 
@@ -95,6 +96,7 @@ const Image* PictureLibrary::Find(std::string_view name) {
   if (!entry.image) {
     entry.image = entry.make ? entry.make() : Image{};
   }
+  entry.handedOut = true;
   return &*entry.image;
 }
 
@@ -107,9 +109,21 @@ std::uint64_t PictureLibrary::Stamp(std::string_view name) {
   return entry ? entry->stamp : 0;
 }
 
-void PictureLibrary::Forget(std::string_view name) {
-  Entry* entry = Lookup(name);
-  if (entry && entry->make) entry->image.reset();
+bool PictureLibrary::CopyPixels(std::string_view name, void (*copy)(const Image&, void*), void* context) {
+  Entry* found = Lookup(name);
+  if (!found) return false;
+  Entry& entry = *found;
+  if (entry.isTransient) {
+    const std::shared_ptr<const Image> image = entry.transient.lock();
+    if (!image) return false;
+    copy(*image, context);
+    return true;
+  }
+  if (!entry.image) entry.image = entry.make ? entry.make() : Image{};
+  copy(*entry.image, context);
+  // Made for this copy alone, and the maker makes it again when it is asked for next.
+  if (entry.make && !entry.handedOut) entry.image.reset();
+  return true;
 }
 
 std::vector<std::string> PictureLibrary::Names() {

@@ -3,7 +3,12 @@
 /// asked for, then kept for the rest of the run; ready pictures are registered as they are. Pictures
 /// made at run time (downloads, screenshots) are transient: they live while their keeper does (held by
 /// every engine::Sprite of the picture) and are gone, pixels and name, when the last sprite goes.
-/// The renderer resolves an engine::Sprite's name through Find.
+/// The renderer resolves an engine::Sprite's name through Stamp, and copies the pixels it draws through
+/// CopyPixels.
+///
+/// Memory: the library alone decides when a picture's pixels are let go and made again. Pixels made only
+/// to be copied (a renderer keeps them in a texture) are let go once copied, as the maker can make them
+/// again when they are asked for next; pixels that Find handed out, and ready and transient pictures, stay.
 ///
 /// Threads: every call but the release of a keeper belongs to the main thread only (no locking); a
 /// keeper may be dropped on any thread.
@@ -15,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -47,10 +53,19 @@ class PictureLibrary {
   /// name is unknown. Does not make the picture: a renderer that keeps a texture per name checks it
   /// every frame instead of Find.
   static std::uint64_t Stamp(std::string_view name);
-  /// Drops the made image of a picture that has a maker, for a renderer that keeps its own copy (a
-  /// texture); a later Find makes it again. Ready and transient pictures keep theirs. Pointers from
-  /// Find for that name are invalid afterwards.
-  static void Forget(std::string_view name);
+  /// Hands the picture of that name to `copy(const Image&)` for a copy the caller keeps as its own (a
+  /// texture), making it if need be; false (nothing called) when the name is unknown. The image is valid
+  /// during the call only: afterwards the library lets go of pixels it made for this copy alone.
+  template <typename Copy>
+  static bool CopyPixels(std::string_view name, Copy&& copy) {
+    return CopyPixels(
+        name,
+        [](const Image& image, void* context) {
+          (*static_cast<std::remove_reference_t<Copy>*>(context))(image);
+        },
+        &copy);
+  }
+  static bool CopyPixels(std::string_view name, void (*copy)(const Image&, void*), void* context);
   /// Every registered name, sorted.
   static std::vector<std::string> Names();
 };

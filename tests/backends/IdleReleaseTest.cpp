@@ -37,12 +37,18 @@ int Differing(const engine::Image& a, const engine::Image& b) {
   return differ;
 }
 
-class IdleReleaseTest : public OffscreenTest {
+// Each test runs with the software frame and with the layers kept as textures.
+class IdleReleaseTest : public OffscreenTest, public ::testing::WithParamInterface<bool> {
  protected:
+  IdleReleaseTest() { softwareFrame = GetParam(); }
+  void SetUp() override {
+    OffscreenTest::SetUp();
+    ASSERT_EQ(Renderer().usesSoftwareFrame(), GetParam());
+  }
   SdlRenderer& Renderer() { return *rt.GetModule<backends::sdl::SdlDrawModule>()->renderer(); }
 };
 
-TEST_F(IdleReleaseTest, AClosedPanelLetsGoOfItsLabelLayerAndLargePictureAndOpensAgainTheSame) {
+TEST_P(IdleReleaseTest, AClosedPanelLetsGoOfItsLabelLayerAndLargePictureAndOpensAgainTheSame) {
   engine::PictureLibrary::Register("test/slide", [] { return Rings(512); });  // a large picture
   engine::PictureLibrary::Register("test/icon", [] { return Rings(64); });
   MakeCamera();
@@ -84,7 +90,7 @@ TEST_F(IdleReleaseTest, AClosedPanelLetsGoOfItsLabelLayerAndLargePictureAndOpens
   EXPECT_EQ(Differing(frame, open), 0) << "made again, the same pixels";
 }
 
-TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMadeAgainWhenNeeded) {
+TEST_P(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMadeAgainWhenNeeded) {
   // A grey background and a translucent ring, both layers: once only their layers have drawn them for a
   // few frames their own pixels go; a new tint still draws from the layer, a new size makes the picture
   // again.
@@ -148,7 +154,7 @@ TEST_F(IdleReleaseTest, PicturesDrawnOnlyThroughTheirLayersKeepNoPixelsAndAreMad
   EXPECT_EQ(Differing(resized, uncached()), 0);
 }
 
-TEST_F(IdleReleaseTest, LabelsKeepOnlyTheirGlyphsAndDrawTheSamePixelsAsTheWholeLabel) {
+TEST_P(IdleReleaseTest, LabelsKeepOnlyTheirGlyphsAndDrawTheSamePixelsAsTheWholeLabel) {
   MakeCamera({0.1f, 0.2f, 0.3f, 1});
   ui::Canvas& canvas = MakeCanvas();
   struct Case {
@@ -198,6 +204,8 @@ TEST_F(IdleReleaseTest, LabelsKeepOnlyTheirGlyphsAndDrawTheSamePixelsAsTheWholeL
   EXPECT_EQ(Differing(frame, cropped), 0) << "the same pixels as the labels as rendered";
   labels.SetCropping(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, IdleReleaseTest, ::testing::Bool(), FrameName);
 
 }  // namespace
 }  // namespace sdltest

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "backends/sdl/SdlRenderer.h"
@@ -28,8 +29,16 @@ engine::Image GreyPicture(int w, int h, bool opaque) {
   return img;
 }
 
-class LayerCacheTest : public OffscreenTest {
+// Each test runs with the software frame and with the layers kept as textures (what a GPU renderer
+// draws with), offscreen either way.
+class LayerCacheTest : public OffscreenTest, public ::testing::WithParamInterface<bool> {
  protected:
+  LayerCacheTest() { softwareFrame = GetParam(); }
+  void SetUp() override {
+    OffscreenTest::SetUp();
+    ASSERT_EQ(Renderer().usesSoftwareFrame(), GetParam());
+    ASSERT_EQ(Renderer().usesFrameTexture(), !GetParam()) << "textures only: the frame is a texture too";
+  }
   backends::sdl::SdlRenderer& Renderer() { return *rt.GetModule<backends::sdl::SdlDrawModule>()->renderer(); }
 
   /// The frame drawn with layers (the first time a picture is seen, and once it is kept), then the same
@@ -51,7 +60,7 @@ class LayerCacheTest : public OffscreenTest {
   }
 };
 
-TEST_F(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEveryColour) {
+TEST_P(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEveryColour) {
   engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
   MakeCamera();
   // Larger than the view and off-centre, as a background that covers every screen shape is.
@@ -74,7 +83,7 @@ TEST_F(LayerCacheTest, ATintedBackgroundDrawsTheSamePixelsCachedAndUncachedInEve
   EXPECT_EQ(Renderer().cachedLayers(), 1u);
 }
 
-TEST_F(LayerCacheTest, AnOpaquePictureInsideTheViewDrawsTheSamePixelsCachedAndUncached) {
+TEST_P(LayerCacheTest, AnOpaquePictureInsideTheViewDrawsTheSamePixelsCachedAndUncached) {
   // A scaled opaque picture wholly inside the view is stretched straight into the frame when its layer
   // is made: a grey one (kept as levels and tinted), and a coloured one (kept as tiles), over a world.
   engine::Image colour = GreyPicture(57, 83, true);
@@ -102,7 +111,7 @@ TEST_F(LayerCacheTest, AnOpaquePictureInsideTheViewDrawsTheSamePixelsCachedAndUn
   }
 }
 
-TEST_F(LayerCacheTest, ATranslucentTintedPictureOverTheWorldDrawsTheSamePixels) {
+TEST_P(LayerCacheTest, ATranslucentTintedPictureOverTheWorldDrawsTheSamePixels) {
   engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
   MakeSprite("dot", "test/red", {1, 1, 0}, 0);  // something under it to blend with
@@ -117,7 +126,7 @@ TEST_F(LayerCacheTest, ATranslucentTintedPictureOverTheWorldDrawsTheSamePixels) 
   EXPECT_GT(Renderer().layersMade(), made) << "the ring was a layer";
 }
 
-TEST_F(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncachedAndAreMadeOnce) {
+TEST_P(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncachedAndAreMadeOnce) {
   // A translucent ring and a full-screen glow over a textured world, as the field's end ring and the
   // slow-motion frost are: fading (alpha changing every frame) and shaken (moved by whole and part
   // pixels), each frame the same pixels as the uncached draw.
@@ -171,7 +180,7 @@ TEST_F(LayerCacheTest, FadingGlowingAndShakenPicturesDrawTheSamePixelsAsUncached
   EXPECT_EQ(made, 2);
 }
 
-TEST_F(LayerCacheTest, AScreenSizedGlowUnderAShakingCameraKeepsOneLayer) {
+TEST_P(LayerCacheTest, AScreenSizedGlowUnderAShakingCameraKeepsOneLayer) {
   // A glow exactly the screen's size (6.667 by 10 units: 200×300 pixels give or take a rounding error)
   // shaken by part pixels: one size, one layer, made once and moved; each frame the uncached pixels.
   engine::PictureLibrary::RegisterImage("test/edgeGlow", GreyPicture(20, 30, false));
@@ -192,9 +201,9 @@ TEST_F(LayerCacheTest, AScreenSizedGlowUnderAShakingCameraKeepsOneLayer) {
   EXPECT_EQ(DifferingChannels(), 0);
 }
 
-TEST_F(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
+TEST_P(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
   // A dim over the whole screen and past it, and small plain squares, blended and glowing, in and out
-  // of the screen: each is its one pixel blended straight into the frame, as SDL's scaled draw gives.
+  // of the screen: a layer or SDL's own draw, each the pixels SDL's scaled draw gives.
   engine::PictureLibrary::RegisterImage("test/bg", GreyPicture(57, 83, true));
   engine::PictureLibrary::RegisterImage("test/white", Solid(8, 8, {255, 255, 255}));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
@@ -217,7 +226,7 @@ TEST_F(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
   }
 }
 
-TEST_F(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
+TEST_P(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
   // The frame's rows run bottom-up and SDL turns its stretched copy over: a frame with structure in both
   // directions, of a size that does not divide the screen's.
   MakeCamera();
@@ -250,9 +259,9 @@ TEST_F(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
   EXPECT_EQ(differ, 0);
 }
 
-TEST_F(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
-  // Sprites and dots too small for a layer, stretched and blended straight into the frame: tinted,
-  // glowing, one reaching past the screen's edge, over a world to blend with.
+TEST_P(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
+  // Sprites and dots too small for a layer, drawn by SDL: tinted, glowing, one reaching past the
+  // screen's edge, over a world to blend with.
   engine::PictureLibrary::RegisterImage("test/ring", GreyPicture(40, 40, false));
   MakeCamera({0.1f, 0.6f, 0.2f, 1});
   MakeSprite("under", "test/red", {0.4f, 0.3f, 0}, 0);
@@ -285,7 +294,7 @@ TEST_F(LayerCacheTest, SmallScaledPicturesAndParticlesDrawTheSamePixels) {
   EXPECT_EQ(DifferingChannels(), 0);
 }
 
-TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
+TEST_P(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
   MakeCamera();
   engine::SpriteRenderer& small = MakeSprite("small", "test/red", {0, 0, 0});
   Draw(3);
@@ -301,7 +310,7 @@ TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
     Draw(1);
   }
   EXPECT_EQ(Renderer().layersMade(), made) << "never the same twice: never made";
-  // Drawn straight into the frame as SDL draws it, past the screen's edges as it is.
+  // Drawn as SDL draws it, past the screen's edges as it is.
   bg.color = {0.7f, 0.4f, 0.9f, 1};
   bg.transform().position({0.55f, 0.1f, 0});  // somewhere new: no layer
   Draw(1);
@@ -311,6 +320,41 @@ TEST_F(LayerCacheTest, SmallAndMovingPicturesAreDrawnDirectly) {
   EXPECT_EQ(stretched.rgba, frame.rgba);
   (void)small;
 }
+
+TEST_P(LayerCacheTest, LayersPastTheBudgetAreDrawnDirectlyAndTriedAgainOnlyAfterAWhile) {
+  // Three screen-sized translucent pictures of noise (no two neighbours alike, so nothing packs smaller
+  // than its pixels): two frames' worth of layers fit the budget, the third does not. It is drawn
+  // directly, the same pixels, and made again only after a while, not at every frame.
+  std::uint32_t seed = 12345;
+  auto noise = [&seed](int w, int h) {
+    engine::Image img{w, h, {}};
+    for (int i = 0; i < w * h * 4; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      img.rgba.push_back(static_cast<std::uint8_t>(i % 4 == 3 ? 128 + (seed >> 25) : seed >> 24));
+    }
+    return img;
+  };
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "test/noise" + std::to_string(i);
+    engine::PictureLibrary::RegisterImage(name, noise(90, 140));
+    engine::SpriteRenderer& sr = MakeSprite(name, name, {0.05f * static_cast<float>(i), 0, 0}, i);
+    sr.sprite.width = 90;
+    sr.sprite.height = 140;
+    sr.transform().localScale({0.7f, 0.683f, 1});  // 189×287 of the 200×300 view
+    sr.color = {1, 1, 1, 0.9f};
+  }
+  const int madeBefore = Renderer().layersMade();
+  Draw(3);
+  EXPECT_EQ(Renderer().layersMade() - madeBefore, 3) << "two kept, the third made and let go";
+  Draw(60);
+  EXPECT_EQ(Renderer().layersMade() - madeBefore, 3) << "not tried again at every frame";
+  Draw(static_cast<int>(backends::sdl::LayerCache::kLayerRetryFrames));
+  EXPECT_EQ(Renderer().layersMade() - madeBefore, 4) << "tried again after a while";
+  EXPECT_EQ(DifferingChannels(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, LayerCacheTest, ::testing::Bool(), FrameName);
 
 }  // namespace
 }  // namespace sdltest

@@ -52,12 +52,16 @@ class OffscreenTest : public ::testing::Test {
   ui::EventSystem& events = ui::InstallUI(rt);
   std::unique_ptr<SdlBackend> backend;
   engine::Image frame;
+  /// False: the software renderer draws as a GPU renderer does, into a frame texture with its layers
+  /// kept as textures (set before SetUp).
+  bool softwareFrame = true;
 
   void SetUp() override {
     engine::PictureLibrary::RegisterImage("test/red", Solid(10, 10, {255, 0, 0}));
     engine::PictureLibrary::RegisterImage("test/green", Solid(10, 10, {0, 255, 0}));
     std::string error;
-    backend = CreateSdlBackend(rt, {.mode = SdlMode::Offscreen, .width = kW, .height = kH}, error);
+    backend = CreateSdlBackend(
+        rt, {.mode = SdlMode::Offscreen, .width = kW, .height = kH, .softwareFrame = softwareFrame}, error);
     ASSERT_TRUE(backend) << error;
   }
 
@@ -118,6 +122,12 @@ class OffscreenTest : public ::testing::Test {
     return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2]};
   }
 };
+
+/// For tests run with the software frame (true) and with layers kept as textures (false), the path a
+/// renderer on a GPU takes: INSTANTIATE_TEST_SUITE_P(Frames, Suite, ::testing::Bool(), FrameName).
+inline std::string FrameName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "SoftwareFrame" : "TextureLayers";
+}
 
 #define EXPECT_RGB(actual, R, G, B)      \
   do {                                   \

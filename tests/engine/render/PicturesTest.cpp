@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -31,7 +32,7 @@ TEST(PictureLibraryTest, MakesOnFirstUseOnlyAndCaches) {
   EXPECT_EQ(first->rgba.size(), 24u);
 }
 
-TEST(PictureLibraryTest, StampsNameEachRegistrationAndForgettingKeepsOnlyWhatCannotBeMadeAgain) {
+TEST(PictureLibraryTest, StampsNameEachRegistrationAndLetsGoOfPixelsMadeOnlyToBeCopied) {
   int made = 0;
   PictureLibrary::Register("test.stamped", [&made] {
     ++made;
@@ -40,21 +41,34 @@ TEST(PictureLibraryTest, StampsNameEachRegistrationAndForgettingKeepsOnlyWhatCan
   const std::uint64_t first = PictureLibrary::Stamp("test.stamped");
   EXPECT_NE(first, 0u);
   EXPECT_EQ(made, 0) << "a stamp makes nothing";
-  ASSERT_NE(PictureLibrary::Find("test.stamped"), nullptr);
-  PictureLibrary::Forget("test.stamped");
-  EXPECT_EQ(PictureLibrary::Stamp("test.stamped"), first) << "forgetting is no new registration";
-  const Image* again = PictureLibrary::Find("test.stamped");
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(made, 2) << "made again after it was forgotten";
-  EXPECT_EQ(again->rgba[0], 9);
+  int copied = 0;
+  auto copy = [&copied](const Image& image) { copied += image.rgba[0]; };
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.stamped", copy));
+  EXPECT_EQ(copied, 9);
+  EXPECT_EQ(PictureLibrary::Stamp("test.stamped"), first) << "letting go is no new registration";
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.stamped", copy));
+  EXPECT_EQ(made, 2) << "made for a copy, let go, and made again for the next";
+  const Image* found = PictureLibrary::Find("test.stamped");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(made, 3);
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.stamped", copy));
+  EXPECT_EQ(made, 3) << "pixels Find handed out stay";
+  EXPECT_EQ(PictureLibrary::Find("test.stamped"), found);
+  EXPECT_EQ(found->rgba[0], 9);
 
   PictureLibrary::RegisterImage("test.stamped", Solid(1, 1, 4));
   EXPECT_GT(PictureLibrary::Stamp("test.stamped"), first);
-  PictureLibrary::Forget("test.stamped");  // a ready picture has no maker: it stays
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.stamped", copy));  // a ready picture has no maker: it stays
   ASSERT_NE(PictureLibrary::Find("test.stamped"), nullptr);
   EXPECT_EQ(PictureLibrary::Find("test.stamped")->rgba[0], 4);
+  const std::shared_ptr<const void> keeper =
+      PictureLibrary::RegisterTransient("test.transient", Solid(1, 1, 6));
+  copied = 0;
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.transient", copy));
+  ASSERT_TRUE(PictureLibrary::CopyPixels("test.transient", copy));
+  EXPECT_EQ(copied, 12) << "a transient picture keeps its pixels while its keeper lives";
   EXPECT_EQ(PictureLibrary::Stamp("test.never-registered"), 0u);
-  PictureLibrary::Forget("test.never-registered");  // harmless
+  EXPECT_FALSE(PictureLibrary::CopyPixels("test.never-registered", copy));
 }
 
 TEST(PictureLibraryTest, UnknownNamesFindNothing) {
