@@ -178,6 +178,7 @@ bool Session::Start(int& exitCode) {
     if (options.autoplay) r.AddModule<rg::AutoPlayer>();
     r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
       if (window) window->KeepDisplayAwake(awake);
+      if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
     });
   });
   if (runner) {
@@ -210,6 +211,7 @@ bool Session::Start(int& exitCode) {
     services->UseScreenCapture(capture.get());
   }
   if (hooks.stateProvider) hooks.stateProvider([&rt] { return rg::StateObject(rt).dump(); });
+  if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
   rt.LoadSceneImmediately(first);
   return true;
 }
@@ -226,6 +228,7 @@ bool Session::Frame() {
 }
 
 int Session::Finish() {
+  if (hooks.interruptions) hooks.interruptions({});
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);

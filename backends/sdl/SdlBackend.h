@@ -84,6 +84,15 @@ class SdlBackend final : public DisplayBackend {
   bool PumpEvents() override;
   float NextFrameTime() override;
   bool Suspended() const override;
+  /// A lost focus, a minimised or hidden window, the app sent to the background, or the host's own
+  /// Interrupt(): once each, however many came between two frames.
+  bool TakeInterruption() override;
+  /// The window was uncovered (exposed) since the last frame.
+  bool TakeRepaint() override;
+  void Interrupt() override;
+  /// After a lost and restored drawing context (a page's WebGL): the SDL renderer is made again, and
+  /// the pictures and labels when next drawn.
+  void RemakeRenderer();
   void AfterFrame() override;
 
   SdlMode mode() const { return config_.mode; }
@@ -154,6 +163,7 @@ class SdlBackend final : public DisplayBackend {
   bool closed_ = false;
   bool focused_ = true, minimized_ = false, hidden_ = false, background_ = false;
   bool suspended_ = false;
+  bool interrupted_ = false, exposed_ = false;
   std::uint64_t lastTick_ = 0;     // performance counter at the previous NextFrameTime
   std::uint64_t lastPresent_ = 0;  // performance counter at the previous present (pacing)
   std::function<void(int, int)> onResize_;

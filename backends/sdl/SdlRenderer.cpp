@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "backends/sdl/UiFill.h"
 #include "engine/Debug.h"
@@ -38,15 +39,28 @@ constexpr engine::Rect kWhole{0, 0, 1, 1};
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), text_(std::make_unique<SdlTextCache>(renderer)) {
-  SDL_RendererInfo info;
-  software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
-              std::string_view(info.name) == "software" && SDL_RenderGetWindow(renderer) != nullptr;
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(nullptr) {
+  Bind(renderer);
 }
 
 SdlRenderer::~SdlRenderer() {
   Shutdown();
+}
+
+SDL_Renderer* SdlRenderer::Release() {
+  ForgetTextures();
+  text_.reset();
+  return std::exchange(renderer_, nullptr);
+}
+
+void SdlRenderer::Bind(SDL_Renderer* renderer) {
+  renderer_ = renderer;
+  text_ = std::make_unique<SdlTextCache>(renderer);
+  SDL_RendererInfo info;
+  software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+              std::string_view(info.name) == "software" && SDL_RenderGetWindow(renderer) != nullptr;
+  clipsAreCrops_ = -1;
+  frameTextureFailed_ = false;
 }
 
 void SdlRenderer::Shutdown() {
