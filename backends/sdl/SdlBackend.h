@@ -8,7 +8,8 @@
 /// with vsync, the software renderer when there is none (then frames are paced to `fps`); the real
 /// clock with frame times capped at `maxFrameTime`; the audio device (SdlAudioDevice). Losing focus or
 /// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
-/// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop. The
+/// whatever was held (buttons, fingers, keys) is released; the app hears of it as an interruption (a
+/// running game pauses), draws the paused frame once, and draws again when the window is uncovered. Closing the window ends the loop. The
 /// desktop's screen saver may start unless the app asks to keep the display awake (during play), and
 /// always while the app is suspended. A window needs a display: when SDL finds none and falls back to
 /// its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
