@@ -309,8 +309,11 @@ void SdlBackend::SyncSize() {
 // Events
 
 bool SdlBackend::PumpEvents() {
-  if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
-    if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->RunDeferredWork();
+  // Music made on this thread (a page without threads) waits until a first frame is shown: the page
+  // is ready, and drawn, before the loop is made.
+  if (framesShown_ > 0)
+    if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
+      if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->RunDeferredWork();
   SDL_Event event;
   // Suspended: sleep until something happens instead of spinning; the loop runs no frames meanwhile.
   if (suspended_ && !config_.hostPacesFrames && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
@@ -538,6 +541,7 @@ float SdlBackend::NextFrameTime() {
 }
 
 void SdlBackend::AfterFrame() {
+  ++framesShown_;
   if (config_.mode == SdlMode::Offscreen) return;  // nobody looks; screenshots read the frame itself
   renderer_->Present();
   if (vsync_ || config_.hostPacesFrames) return;

@@ -9,10 +9,10 @@
 /// clock with frame times capped at `maxFrameTime`; the audio device (SdlAudioDevice). Losing focus or
 /// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
 /// whatever was held (buttons, fingers, keys) is released; the app hears of it as an interruption (a
-/// running game pauses), draws the paused frame once, and draws again when the window is uncovered. Closing the window ends the loop. The
-/// desktop's screen saver may start unless the app asks to keep the display awake (during play), and
-/// always while the app is suspended. A window needs a display: when SDL finds none and falls back to
-/// its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
+/// running game pauses), draws the paused frame once, and draws again when the window is uncovered. Closing
+/// the window ends the loop. The desktop's screen saver may start unless the app asks to keep the display
+/// awake (during play), and always while the app is suspended. A window needs a display: when SDL finds none
+/// and falls back to its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
 ///
 /// Offscreen mode: the same drawing with SDL's offscreen video driver and the software renderer, no
 /// audio device (the runtime's recording device stays), a fixed frame time of 1/fps and no pacing,
@@ -165,6 +165,7 @@ class SdlBackend final : public DisplayBackend {
   bool focused_ = true, minimized_ = false, hidden_ = false, background_ = false;
   bool suspended_ = false;
   bool interrupted_ = false, exposed_ = false;
+  std::int64_t framesShown_ = 0;   // frames presented (or, offscreen, finished)
   std::uint64_t lastTick_ = 0;     // performance counter at the previous NextFrameTime
   std::uint64_t lastPresent_ = 0;  // performance counter at the previous present (pacing)
   std::function<void(int, int)> onResize_;

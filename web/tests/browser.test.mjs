@@ -393,6 +393,14 @@ try {
   const bad = await page.eval("window.ringguard.message");
   check(bad && /--seed/.test(bad) && /abc/.test(bad), "a bad flag is explained in the page: " + JSON.stringify(bad));
   check((await page.eval("window.ringguard.state()")) === null, "with a bad flag the game does not start");
+  // The page's text is plain (no terminal colour codes) and a long value wraps inside the screen.
+  check(page.console.some(l => /^warning: /.test(l)) && !page.console.some(l => l.includes("\u001b")),
+        "the console's log lines are plain text, without colour codes");
+  await page.navigate(base + "?scene=" + "x".repeat(60) + "&seed=" + "9".repeat(300));
+  await sleep(1500);
+  const fits = await page.eval(`(() => { const pre = document.querySelector("#message pre");
+    return pre ? [pre.scrollWidth, pre.clientWidth, pre.textContent.includes("\u001b")] : null; })()`);
+  check(fits && fits[0] <= fits[1] && !fits[2], "a long bad value wraps in the page, in plain text: " + JSON.stringify(fits));
 
   // A notch and a home bar: the browser's safe-area insets become the game's safe area.
   let insets = true;
