@@ -5,12 +5,14 @@
 // link's parameters, blocked site data, a second tab that is refused, and a bad flag that is explained.
 // Usage: node --experimental-websocket web/tests/browser.test.mjs SITE_DIR
 import { createServer } from "node:http";
-import { readFileSync, existsSync } from "node:fs";
+import { readFileSync, writeFileSync, existsSync, cpSync, mkdtempSync, rmSync } from "node:fs";
 import { join, extname } from "node:path";
+import { tmpdir } from "node:os";
+import { brotliCompressSync, gzipSync } from "node:zlib";
 import { launchBrowser, sleep } from "./cdp.mjs";
 import { decodePng } from "./png.mjs";
 
-const site = process.argv[2] || "build-web/site";
+let site = process.argv[2] || "build-web/site";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".webmanifest": "application/manifest+json", ".png": "image/png", ".ico": "image/x-icon" };
 let offline = false;  // the network is gone: every connection is dropped
@@ -289,6 +291,40 @@ try {
   await page.eval("window.ringguard.ready", 30000).then(() => check(true, "the page starts offline after one visit"),
                                                          e => check(false, "the page starts offline: " + e.message));
   offline = false;
+
+  // An update: a new build's worker caches it whole while the old build plays on, and the next start
+  // (no page of the old build left open) is the new build, with the old build's cache gone.
+  const builtSite = site;
+  const nextSite = mkdtempSync(join(tmpdir(), "rg-next-build-"));
+  cpSync(builtSite, nextSite, { recursive: true });
+  const rewrite = (name, change) => {
+    const text = change(readFileSync(join(nextSite, name), "utf8"));
+    writeFileSync(join(nextSite, name), text);
+    writeFileSync(join(nextSite, name + ".br"), brotliCompressSync(text));
+    writeFileSync(join(nextSite, name + ".gz"), gzipSync(text));
+  };
+  rewrite("index.html", t => t.replace("<title>RingGuard</title>", "<title>RingGuard</title><meta name=\"rg-build\" content=\"next\">"));
+  rewrite("sw.js", t => t.replace(/const VERSION = "([^"]*)"/, 'const VERSION = "next-$1"'));
+  const buildOf = () => page.eval("document.querySelector('meta[name=rg-build]') ? 'next' : 'first'");
+  site = nextSite;
+  await page.reload();
+  await page.eval("window.ringguard.ready", 30000);
+  check((await buildOf()) === "first", "after an update the open page still plays the build it started with");
+  let waiting = false;
+  for (let i = 0; i < 100 && !waiting; i++) {
+    waiting = await page.eval("navigator.serviceWorker.getRegistration().then(r => !!(r && r.waiting))");
+    if (!waiting) await sleep(100);
+  }
+  check(waiting, "the new build's worker has cached it and waits for the next start");
+  await page.navigate("about:blank");  // the last page of the first build goes
+  await sleep(1000);
+  await page.navigate(base);
+  await page.eval("window.ringguard.ready", 30000);
+  const caches = await page.eval("caches.keys()");
+  check((await buildOf()) === "next" && caches.length === 1 && caches[0].startsWith("ringguard-next-"),
+        "the next start is the new build, and only its cache is kept: " + JSON.stringify(caches));
+  site = builtSite;
+  rmSync(nextSite, { recursive: true, force: true });
 
   // A link opens in a new tab: the settings' About button.
   await page.touch([[W / 2, H / 2]]);
