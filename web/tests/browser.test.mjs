@@ -462,8 +462,11 @@ try {
       const p = await lacking.newPage({ width: W, height: H, scale: DPR });
       if (script) await p.send("Page.addScriptToEvaluateOnNewDocument", { source: script });
       await p.navigate(base);
-      await sleep(500);
-      const message = await p.eval("window.ringguard && window.ringguard.message");
+      let message = null;
+      for (let i = 0; i < 50 && !message; i++) {
+        message = await p.eval("window.ringguard && window.ringguard.message");
+        if (!message) await sleep(100);
+      }
       const lack = flags.length ? flags.join(" ") : "no WebAssembly";
       check(expected.test(message || ""), `with ${lack} the page says so: ${JSON.stringify(message)}`);
     } finally {
