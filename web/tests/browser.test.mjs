@@ -47,6 +47,25 @@ const server = createServer((req, res) => {
 await new Promise(r => server.listen(0, "127.0.0.1", r));
 const base = "http://127.0.0.1:" + server.address().port + "/";
 
+// From the page's load to a running game, by touches: the first-launch instructions closed, PLAY, a
+// touch on the play area. The state object then.
+async function startGame(p, dpr) {
+  let st = await p.state();
+  const tap = async name => {
+    const r = st.rects[name];
+    const c = await p.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top, r.height]; })()");
+    await p.touch([[c[0] + (r[0] + r[2] / 2) / dpr, c[1] + c[2] - (r[1] + r[3] / 2) / dpr]]);
+  };
+  for (let i = 0; i < 50 && st.active.panelInstrution !== true; i++) { await sleep(100); st = await p.state(); }
+  if (st.active.panelInstrution) { await tap("btnCloseInstruction"); await sleep(500); st = await p.state(); }
+  await tap("btnStart");
+  await sleep(500);
+  st = await p.state();
+  await tap("playArea");
+  for (let i = 0; i < 30 && !(st.state === "Running" && st.activeBullets > 0); i++) { await sleep(100); st = await p.state(); }
+  return st;
+}
+
 let failures = 0;
 function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
@@ -377,20 +396,28 @@ try {
     check(started === true, `with ${what} the game starts: ${started}`);
     const notice = await p.eval("window.ringguard.notice");
     check(expected.test(notice || ""), `with ${what} the page says so: ${JSON.stringify(notice)}`);
-    let st = await p.state();
-    const tap = async name => { const r = st.rects[name]; const c = await p.eval("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.left, r.top, r.height]; })()");
-                                await p.touch([[c[0] + (r[0] + r[2] / 2) / DPR, c[1] + c[2] - (r[1] + r[3] / 2) / DPR]]); };
-    for (let i = 0; i < 50 && st.active.panelInstrution !== true; i++) { await sleep(100); st = await p.state(); }
-    if (st.active.panelInstrution) { await tap("btnCloseInstruction"); await sleep(500); st = await p.state(); }
-    await tap("btnStart");
-    await sleep(500);
-    st = await p.state();
-    await tap("playArea");
-    await sleep(1500);
-    st = await p.state();
+    const st = await startGame(p, DPR);
     check(st.state === "Running" && st.activeBullets > 0, `with ${what} the game plays (${st.state}, ${st.activeBullets} bullets)`);
     const lines = p.console.filter(l => /not saved|no Web Locks/.test(l));
     check(lines.length === (/Web Locks/.test(what) ? 2 : 1), `with ${what} it is said once: ${JSON.stringify(lines)}`);
+    await p.close();
+  }
+
+  // A tablet turned and a desktop window left for another: each pauses its running game.
+  for (const [what, size, interrupt] of [
+    ["a tablet turned", { width: 800, height: 1280, scale: 2, mobile: true },
+     p => p.send("Emulation.setDeviceMetricsOverride", { width: 1280, height: 800, deviceScaleFactor: 2, mobile: true,
+                                                          screenOrientation: { type: "landscapePrimary", angle: 90 } })],
+    ["a desktop window that lost the focus", { width: 1280, height: 720, scale: 1, mobile: false },
+     p => p.eval("window.dispatchEvent(new FocusEvent('blur'))")]]) {
+    const p = await browser.newPage(size);
+    await p.navigate(base + "?scene=Game");
+    await p.eval("window.ringguard.ready", 30000);
+    let st = await startGame(p, size.scale);
+    check(st.state === "Running", `${what}: the game runs (${st.state})`);
+    await interrupt(p);
+    for (let i = 0; i < 30 && st.state !== "Paused"; i++) { await sleep(100); st = await p.state(); }
+    check(st.state === "Paused" && st.texts.txtControls === "Drag to resume", `${what}: the game pauses (${st.state})`);
     await p.close();
   }
   await page.navigate(base);  // holds the store again
