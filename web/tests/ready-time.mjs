@@ -8,6 +8,7 @@ import { createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 import { launchBrowser, sleep } from "./cdp.mjs";
 
+process.setMaxListeners(0);  // each fresh browser ends with this process
 const site = process.argv[2] || "build-web/site";
 const rounds = Number(process.argv[3] || 3);
 const port = await new Promise(resolve => { const s = createServer(); s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); }); });
