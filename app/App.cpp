@@ -185,6 +185,7 @@ bool Session::Start(int& exitCode) {
     if (options.autoplay) r.AddModule<rg::AutoPlayer>();
     r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
       if (window) window->KeepDisplayAwake(awake);
+      if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
     });
   });
   if (runner) {
@@ -218,6 +219,7 @@ bool Session::Start(int& exitCode) {
   }
   if (hooks.stateProvider)
     hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
+  if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
   rt.LoadSceneImmediately(first);
   return true;
 }
@@ -234,6 +236,7 @@ bool Session::Frame() {
 }
 
 int Session::Finish() {
+  if (hooks.interruptions) hooks.interruptions({});
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);

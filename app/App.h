@@ -13,6 +13,11 @@ struct AppHooks {
   std::function<bool(const std::vector<std::string>& argv)> linkLauncher;
   /// Receives, before the first frame, the function that gives the state object as JSON text.
   std::function<void(std::function<std::string()> state)> stateProvider;
+  /// Receives, before the first frame, the function that tells the game of an interruption the host
+  /// saw itself (a page turned); given an empty function once the run is over.
+  std::function<void(std::function<void()> interrupt)> interruptions;
+  /// Keeps the screen on while true (a page's screen wake lock), told on changes: while a game runs.
+  std::function<void(bool awake)> keepScreenAwake;
   /// Called once, after the first frame was drawn.
   std::function<void()> firstFrame;
   /// Called after every frame.

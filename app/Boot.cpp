@@ -1,5 +1,7 @@
 #include "app/Boot.h"
 
+#include <algorithm>
+
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/Screen.h"
@@ -104,8 +106,15 @@ void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices
 
 int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition) {
   const auto& scenes = runtime.SceneList();
+  // "sandbox", "Sandbox" and "SANDBOX" are one scene (ASCII letters; the names are ASCII).
+  const auto same = [](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  };
   for (std::size_t i = 0; i < scenes.size(); ++i)
-    if (scenes[i].name == nameOrPosition) return static_cast<int>(i);
+    if (std::equal(scenes[i].name.begin(), scenes[i].name.end(), nameOrPosition.begin(), nameOrPosition.end(),
+                   same))
+      return static_cast<int>(i);
   if (!nameOrPosition.empty() && nameOrPosition.find_first_not_of("0123456789") == std::string::npos &&
       nameOrPosition.size() < 6) {
     int index = std::stoi(nameOrPosition);

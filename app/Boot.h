@@ -82,7 +82,7 @@ class RunServices {
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
                  const std::function<void(engine::Runtime&)>& beforeInput = {});
 
-/// The scene at that name or position of the scene list; -1 when there is none.
+/// The scene at that name (in any case) or position of the scene list; -1 when there is none.
 int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition);
 
 }  // namespace rg

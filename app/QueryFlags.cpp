@@ -43,6 +43,12 @@ bool Decode(std::string_view in, std::string& out, std::string& error) {
   return true;
 }
 
+bool IsFlag(std::string_view flag) {
+  for (const FlagInfo& f : Flags())
+    if (f.name == flag || (!f.alias.empty() && f.alias == flag)) return true;
+  return false;
+}
+
 bool IsOn(const std::string& v) {
   return v.empty() || v == "1" || v == "true" || v == "yes" || v == "on";
 }
@@ -72,12 +78,18 @@ bool ParseQuery(std::string_view query, std::vector<std::pair<std::string, std::
   return true;
 }
 
-bool QueryToArguments(std::string_view query, std::vector<std::string>& args, std::string& error) {
+bool QueryToArguments(std::string_view query, std::vector<std::string>& args, std::string& error,
+                      std::vector<std::string>* ignored) {
   std::vector<std::pair<std::string, std::string>> pairs;
   if (!ParseQuery(query, pairs, error)) return false;
   args.clear();
+  if (ignored) ignored->clear();
   for (const auto& [name, value] : pairs) {
     const std::string flag = (name.rfind('-', 0) == 0 ? "" : "--") + name;
+    if (!IsFlag(flag)) {
+      if (ignored) ignored->push_back(name);
+      continue;
+    }
     if (std::find(kDesktopOnly.begin(), kDesktopOnly.end(), flag) != kDesktopOnly.end()) {
       error = "option " + flag + " is not available in the browser";
       return false;
@@ -98,7 +110,7 @@ bool QueryToArguments(std::string_view query, std::vector<std::string>& args, st
       }
       args.push_back(flag);
     } else {
-      // A flag that needs a value (or one the parser does not know: it then says so itself).
+      // A flag that needs a value: the parser judges it.
       args.push_back(flag);
       args.push_back(value);
     }

@@ -16,8 +16,10 @@ bool ParseQuery(std::string_view query, std::vector<std::pair<std::string, std::
 
 /// The command-line arguments of a query. Whether a flag takes a value is the parser's to say: a flag
 /// it accepts alone is a switch ("=1", "=true" or nothing turns it on, "=0" or "=false" leaves it out).
-/// Flags that mean nothing in a page (--headless, --data-dir, --script ...) are refused. False with
-/// a one-line reason, worded as the command line's messages are.
-bool QueryToArguments(std::string_view query, std::vector<std::string>& args, std::string& error);
+/// Flags that mean nothing in a page (--headless, --data-dir, --script ...) are refused. A name that is
+/// no flag at all (a shared link's utm_source, fbclid) is left out and listed in `ignored`, when given.
+/// False with a one-line reason, worded as the command line's messages are.
+bool QueryToArguments(std::string_view query, std::vector<std::string>& args, std::string& error,
+                      std::vector<std::string>* ignored = nullptr);
 
 }  // namespace app

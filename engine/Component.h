@@ -13,6 +13,8 @@
 ///  - Update, then LateUpdate: every frame while active and enabled.
 ///  - OnDisable: at deactivation of the object (or any parent), disabling, and before destruction.
 ///  - OnDestroy: at the deferred destruction, for components that were awoken.
+///  - OnInterrupted: between frames, when the app was interrupted (its window lost the focus or was
+///    hidden, the page was sent away or turned), for every started, enabled component (Runtime::Interrupt).
 /// Deactivating an object ends every timed routine and every repeated call (InvokeRepeating) of its
 /// components; neither comes back at a later activation (start them again from OnEnable if wanted).
 /// One-shot delayed calls (Invoke) still fire after a deactivation and end only with destruction or
@@ -72,6 +74,7 @@ class Component : public Object {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+  virtual void OnInterrupted() {}
 
   // Timed routines.
   /// Starts the routine registered under `name`; its first step runs before this returns.

@@ -21,6 +21,11 @@ class Backend {
   virtual float NextFrameTime() = 0;
   /// A suspended app (minimised, unfocused) runs no frames; the loop waits in PumpEvents.
   virtual bool Suspended() const { return false; }
+  /// True once after the app was interrupted (focus lost, hidden, minimised, turned); the loop then
+  /// tells the runtime (Runtime::Interrupt) before the next frame.
+  virtual bool TakeInterruption() { return false; }
+  /// True once when a suspended app's window must be drawn again (it was uncovered).
+  virtual bool TakeRepaint() { return false; }
   /// Called after each frame, once the frame's drawing is done.
   virtual void AfterFrame() {}
   /// Whether frames are drawn, so that CaptureFrame can read them.
@@ -48,9 +53,11 @@ struct RunLimits {
   double seconds = -1;  ///< stop once this much game time has run; < 0 runs until quit
 };
 
-/// One turn of the main loop: pumps the backend's events and, unless the app is suspended, runs one
-/// frame. False once the runtime asked to quit, the backend closed or the limit was reached (then no
-/// frame ran). A platform whose host calls the app once per frame (the browser) calls this directly.
+/// One turn of the main loop: pumps the backend's events, tells the runtime of an interruption and,
+/// unless the app is suspended, runs one frame. A suspended app runs a frame of no time only to be
+/// drawn: right after its interruption (what the interruption changed shows) and when uncovered. False once
+/// the runtime asked to quit, the backend closed or the limit was reached (then no frame ran). A platform
+/// whose host calls the app once per frame (the browser) calls this directly.
 bool RunFrame(Runtime& runtime, Backend& backend, const RunLimits& limits);
 
 /// Runs frames until the runtime asks to quit, the backend closes, or the limit is reached.

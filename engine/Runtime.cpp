@@ -479,6 +479,14 @@ void Runtime::Frame(float dt) {
   CompactRoutines();
 }
 
+void Runtime::Interrupt() {
+  // Rare (a lost focus, a hidden page): one walk over every slot, each as it stands when reached.
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->enabledCalled_ && !c->gameObject_->destroyPending_) c->OnInterrupted();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Routines and delayed calls
 

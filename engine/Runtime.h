@@ -169,6 +169,9 @@ class Runtime {
 
   /// Runs one frame of `dt` seconds of real time (scaled by the time scale for game time).
   void Frame(float dt);
+  /// The app was interrupted (unfocused, hidden, sent away, turned): OnInterrupted of every started,
+  /// enabled component, in creation order. Called between frames.
+  void Interrupt();
 
   // Scheduler, used by Component.
   void StartRoutine(Component& owner, std::string_view name, Routine routine);

@@ -110,6 +110,15 @@ void GameManager::OnGamePauseButtonTap() {
   txtControls->gameObject().SetActive(true);
 }
 
+void GameManager::OnInterrupted() {
+  if (gameStart && gamePause && !startPauseGame && RunningCoroutines("StartGameFromPause") > 0) {
+    StopCoroutine("StartGameFromPause");
+    txtTimer->gameObject().SetActive(false);
+    gamePause = false;  // back to running for a moment, so that the pause below is the button's own
+  }
+  OnGamePauseButtonTap();
+}
+
 engine::Routine GameManager::StartGameFromPause() {
   engine::GameObject& timer = txtTimer->gameObject();
   timer.SetActive(true);

@@ -94,6 +94,9 @@ class GameManager : public engine::Component, public RewardedGame {
   void Update() override;
   /// The gun carrier (this object) takes the rotary control's rotation at every physics step.
   void FixedUpdate() override;
+  /// The app was interrupted (a lost focus, a hidden page, a turn): a running game pauses as its pause
+  /// button does, and a resume countdown goes back to the pause, so the player resumes when back.
+  void OnInterrupted() override;
 
   // Flow of a game.
   void OnStartGameButtonTap();

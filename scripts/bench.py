@@ -293,6 +293,29 @@ class Bench:
                  "≤ 38 MiB in each",
                  f"{median(peer_rss) / 1024:.1f} MiB" if peer_rss else "")
 
+    def web(self):
+        """The page as scripts/web serves it: its size and how soon a first visit is ready."""
+        site = "build-web/site"
+        if not os.path.isfile(os.path.join(site, "ringguard.wasm")):
+            print("bench: no built page (scripts/web --build-only); the page's figures stay empty")
+            return
+        page = ["index.html", "ringguard.js", "ringguard.wasm"]
+        size = lambda suffix: sum(os.path.getsize(os.path.join(site, f + suffix)) for f in page)
+        print(f"the page (web/tests/ready-time.mjs, {self.rounds} rounds of first visits in a fresh headless Chromium)")
+        websocket = ["--experimental-websocket"] if subprocess.run(
+            ["node", "--experimental-websocket", "-e", "0"], capture_output=True).returncode == 0 else []
+        out = subprocess.run(["node", *websocket, "web/tests/ready-time.mjs", site, str(self.rounds)],
+                             capture_output=True, text=True, check=True).stdout
+        figures = json.loads(out.strip().splitlines()[-1])
+        print(f"    loopback, CPU 4× slower: {figures['loopback4x']} ms; 10 Mbit/s, 40 ms, CPU 4× slower: "
+              f"{figures['net10mbit4x']} ms; {figures['served']} bytes over the wire")
+        self.row("the page's size (index.html, ringguard.js, ringguard.wasm)",
+                 f"{size('.br') / 1e6:.2f} MB brotli, {size('.gz') / 1e6:.2f} MB gzip, {size('') / 1e6:.2f} MB "
+                 f"uncompressed; {figures['served'] / 1e6:.2f} MB over the wire", "≤ 1 MB compressed")
+        self.row("a first visit ready, loopback, CPU 4× slower", f"{median(figures['loopback4x']):.0f} ms", "≤ 1 s")
+        self.row("a first visit ready, 10 Mbit/s, 40 ms round trips, CPU 4× slower",
+                 f"{median(figures['net10mbit4x']):.0f} ms", "≤ 3 s")
+
     def table(self):
         print()
         print("| figure | RingGuard | goal | peer | ratio |")
@@ -319,6 +342,7 @@ def main():
     b = Bench(p.parse_args())
     try:
         b.measure()
+        b.web()
         b.table()
     finally:
         b.display.close()

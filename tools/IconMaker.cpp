@@ -2,7 +2,12 @@
 //   DIR/icons/hicolor/<N>x<N>/apps/ringguard.png   for N = 16, 32, 48, 64, 128, 256
 //   DIR/icons/hicolor/scalable/apps/ringguard.svg
 //   DIR/ringguard/ringguard.png                    the window icon (128 pixels), game data
-// The build runs it, so the desktop's icons always show what the game draws.
+// ringguard_icons --web DIR: the page's icons
+//   DIR/icon-192.png, DIR/icon-512.png             the installed app's icons
+//   DIR/icon-maskable-512.png                      full bleed, the disc inside the mask's safe circle
+//   DIR/apple-touch-icon.png                       180 pixels on the night plate
+//   DIR/favicon.ico                                16, 32 and 48 pixels (PNG entries)
+// The builds run it, so the desktop's and the page's icons always show what the game draws.
 //
 // The icon is a short list of shapes (the ring, the glowing core, an enemy flying out, a gun with its
 // bullet) on a night-blue disc. The PNGs paint the list with the game's Raster; the SVG writes the
@@ -11,12 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "scenes/art/ArtDrawings.h"
@@ -161,6 +168,33 @@ engine::Image PaintIcon(int size) {
   return r.ToImage();
 }
 
+/// The icon at `share` of the side, centred on a square of the field's night colour (no transparent
+/// corners: launchers that cut their own shape out of it, a phone's home screen).
+engine::Image PaintOnPlate(int size, float share) {
+  engine::Image out{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+  const auto byte = [](float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
+  for (std::size_t i = 0; i < out.rgba.size(); i += 4) {
+    out.rgba[i] = byte(palette::kNight.r);
+    out.rgba[i + 1] = byte(palette::kNight.g);
+    out.rgba[i + 2] = byte(palette::kNight.b);
+    out.rgba[i + 3] = 255;
+  }
+  const int inner = std::max(1, static_cast<int>(std::lround(size * share)));
+  const engine::Image icon = PaintIcon(inner);
+  const int at = (size - inner) / 2;
+  for (int y = 0; y < inner; ++y)
+    for (int x = 0; x < inner; ++x) {
+      const std::uint8_t* src = &icon.rgba[(static_cast<std::size_t>(y) * inner + x) * 4];
+      std::uint8_t* dst = &out.rgba[(static_cast<std::size_t>(y + at) * size + x + at) * 4];
+      const int a = src[3];
+      for (int c = 0; c < 3; ++c)
+        dst[c] = static_cast<std::uint8_t>((src[c] * a + dst[c] * (255 - a) + 127) / 255);
+    }
+  return out;
+}
+
 // --- SVG: the same shapes as vector elements (256 user units, y down) ---
 
 constexpr float kSvgSide = 256;
@@ -293,6 +327,48 @@ bool WritePng(const std::filesystem::path& path, const engine::Image& image) {
   return true;
 }
 
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::string*>(context);
+  out->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+/// An icon file whose entries are PNGs, as every current browser reads them.
+std::string IcoOf(const std::vector<int>& sizes) {
+  std::vector<std::string> pngs;
+  for (int size : sizes) {
+    const engine::Image image = PaintIcon(size);
+    std::string png;
+    stbi_write_png_to_func(AppendBytes, &png, size, size, 4, image.rgba.data(), size * 4);
+    pngs.push_back(std::move(png));
+  }
+  std::string ico;
+  const auto le16 = [&ico](unsigned v) {
+    ico += static_cast<char>(v & 0xff);
+    ico += static_cast<char>(v >> 8 & 0xff);
+  };
+  const auto le32 = [&](unsigned v) {
+    le16(v & 0xffff);
+    le16(v >> 16);
+  };
+  le16(0);
+  le16(1);  // an icon
+  le16(static_cast<unsigned>(sizes.size()));
+  unsigned offset = 6 + 16 * static_cast<unsigned>(sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    ico += static_cast<char>(sizes[i] >= 256 ? 0 : sizes[i]);
+    ico += static_cast<char>(sizes[i] >= 256 ? 0 : sizes[i]);
+    ico += '\0';  // no palette
+    ico += '\0';
+    le16(1);   // planes
+    le16(32);  // bits per pixel
+    le32(static_cast<unsigned>(pngs[i].size()));
+    le32(offset);
+    offset += static_cast<unsigned>(pngs[i].size());
+  }
+  for (const std::string& png : pngs) ico += png;
+  return ico;
+}
+
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
   if (!MakeParent(path)) return false;
   std::ofstream out(path, std::ios::binary);
@@ -308,8 +384,18 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--web") {
+    const std::filesystem::path dir = argv[2];
+    bool ok = WritePng(dir / "icon-192.png", PaintIcon(192));
+    ok = WritePng(dir / "icon-512.png", PaintIcon(512)) && ok;
+    // The mask keeps a circle of 80 % of the side: the disc fits inside it.
+    ok = WritePng(dir / "icon-maskable-512.png", PaintOnPlate(512, 0.8f)) && ok;
+    ok = WritePng(dir / "apple-touch-icon.png", PaintOnPlate(180, 0.9f)) && ok;
+    ok = WriteText(dir / "favicon.ico", IcoOf({16, 32, 48})) && ok;
+    return ok ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: ringguard_icons DIR\n");
+    std::fprintf(stderr, "usage: ringguard_icons DIR | ringguard_icons --web DIR\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];

@@ -1,8 +1,12 @@
 // Entry point of the page: the flags come from the address's query string (?seed=3&autoplay=1) and
 // go through the command line's own parser, so a bad one gets the command line's own message, shown
 // in the page; the game then does not start.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/App.h"
@@ -29,13 +33,19 @@ std::vector<float> SafeAreaOf(const web::Viewport& view) {
 }  // namespace
 
 int main() {
-  std::vector<std::string> args;
+  // The page's console and its messages are no terminal: plain log lines, without colour codes.
+  setenv("NO_COLOR", "1", 1);
+  std::vector<std::string> args, ignored;
   std::string error;
   app::Options options;
-  if (!app::QueryToArguments(web::QueryString(), args, error) || !app::ParseOptions(args, options, error)) {
+  if (!app::QueryToArguments(web::QueryString(), args, error, &ignored) ||
+      !app::ParseOptions(args, options, error)) {
     web::ShowMessage("This address asks for something the game does not understand", "ringguard: " + error);
     return 2;
   }
+  // A shared link's own parameters (utm_source, fbclid ...) are no flags of the game.
+  for (const std::string& name : ignored)
+    std::printf("ringguard: ignoring the address's parameter '%s' (no such option)\n", name.c_str());
   options.mode = app::Mode::Window;
   options.dataDir = web::kStoreDirectory;
   const web::Viewport view = web::CurrentViewport();
@@ -61,6 +71,8 @@ int main() {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };
   hooks.stateProvider = [](std::function<std::string()> state) { web::SetStateProvider(std::move(state)); };
+  hooks.interruptions = [](std::function<void()> interrupt) { web::SetInterruption(std::move(interrupt)); };
+  hooks.keepScreenAwake = [](bool awake) { web::KeepScreenAwake(awake); };
   hooks.firstFrame = [] { web::SignalReady(); };
   hooks.afterFrame = [] { web::SyncStoreIfChanged(); };
   hooks.finished = [](int code) {

@@ -18,6 +18,9 @@ class DisplayBackend : public engine::Backend {
   virtual std::optional<WindowPlacement> placement() = 0;
   /// Holds the desktop's screen saver off while `awake`; a suspended app never holds it off.
   virtual void KeepDisplayAwake(bool awake) = 0;
+  /// An interruption the host saw itself (a page turned on a phone): the game hears of it before the
+  /// next frame, as of a lost focus.
+  virtual void Interrupt() = 0;
   /// Called with the drawable size at once and after each resize (engine::Screen is already updated).
   virtual void OnResize(std::function<void(int width, int height)> listener) = 0;
 };

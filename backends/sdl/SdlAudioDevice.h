@@ -93,8 +93,8 @@ class SdlAudioDevice final : public engine::AudioDevice {
   /// file of this music.
   std::uint64_t MusicBytesFor(const engine::AudioClip& clip) const;
   /// Where no thread can start (a browser page without shared memory) music is made here instead, on
-  /// the calling thread: the backend calls this at the start of each frame, so a first frame is never
-  /// held up by it. Does nothing when nothing waits.
+  /// the calling thread: the backend calls this at the start of each frame once a first frame was
+  /// shown, so the first frame is never held up by it. Does nothing when nothing waits.
   void RunDeferredWork();
   /// The device's output format.
   int frequency() const { return frequency_; }

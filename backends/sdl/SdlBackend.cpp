@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "backends/sdl/PngFile.h"
 #include "backends/sdl/SdlAudioDevice.h"
@@ -33,7 +37,47 @@ int RenderDriverIndex(const char* name) {
   return -1;
 }
 
+#ifdef __EMSCRIPTEN__
+// Deleting a page's GL context also removes every event handler on its canvas (the touches and the
+// mouse): a renderer made again keeps them.
+EM_JS(void, rg_keep_canvas_handlers, (int keep), {
+  if (keep) {
+    JSEvents.rgRemoveAll = JSEvents.removeAllHandlersOnTarget;
+    JSEvents.removeAllHandlersOnTarget = function(){};
+  } else if (JSEvents.rgRemoveAll) {
+    JSEvents.removeAllHandlersOnTarget = JSEvents.rgRemoveAll;
+    delete JSEvents.rgRemoveAll;
+  }
+});
+#endif
+
+/// Destroys `old` and makes a renderer of the same driver for the window; nullptr when SDL cannot.
+SDL_Renderer* RecreateRenderer(SDL_Window* window, SDL_Renderer* old) {
+  SDL_RendererInfo info{};
+  const std::string name = old && SDL_GetRendererInfo(old, &info) == 0 && info.name ? info.name : "";
+  const Uint32 flags =
+      info.flags & (SDL_RENDERER_SOFTWARE | SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  rg_keep_canvas_handlers(1);
+  if (old) SDL_DestroyRenderer(old);
+  rg_keep_canvas_handlers(0);
+#else
+  if (old) SDL_DestroyRenderer(old);
+#endif
+  return SDL_CreateRenderer(window, name.empty() ? -1 : RenderDriverIndex(name.c_str()), flags);
+}
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page's WebGL context came back after a loss (its webglcontextrestored handler calls this): the
+// backend makes its renderer again in the next frame's events, as after a device reset.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringguard_display_restored() {
+  SDL_Event event{};
+  event.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&event);
+}
+#endif
 
 SdlBackend::SdlBackend(engine::Runtime& runtime, const SdlBackendConfig& config)
     : runtime_(runtime),
@@ -265,8 +309,11 @@ void SdlBackend::SyncSize() {
 // Events
 
 bool SdlBackend::PumpEvents() {
-  if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
-    if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->RunDeferredWork();
+  // Music made on this thread (a page without threads) waits until a first frame is shown: the page
+  // is ready, and drawn, before the loop is made.
+  if (framesShown_ > 0)
+    if (engine::AudioModule* audio = runtime_.GetModule<engine::AudioModule>())
+      if (auto* device = dynamic_cast<SdlAudioDevice*>(&audio->device())) device->RunDeferredWork();
   SDL_Event event;
   // Suspended: sleep until something happens instead of spinning; the loop runs no frames meanwhile.
   if (suspended_ && !config_.hostPacesFrames && SDL_WaitEventTimeout(&event, 100)) HandleEvent(event);
@@ -304,9 +351,11 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           focused_ = false;
+          interrupted_ = true;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           minimized_ = true;
+          interrupted_ = true;
           break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -317,6 +366,10 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_HIDDEN:
           hidden_ = true;
+          interrupted_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          exposed_ = true;
           break;
         default:
           break;
@@ -325,15 +378,15 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
       background_ = true;
+      interrupted_ = true;
       return;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND:
       background_ = false;
       return;
     case SDL_RENDER_DEVICE_RESET:
-      // Every texture is gone; pictures and labels are made again when next drawn.
-      renderer_->ForgetTextures();
-      SyncSize();
+      // Every texture is gone, and with a page's lost WebGL context the renderer's own state too.
+      RemakeRenderer();
       return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -444,6 +497,31 @@ bool SdlBackend::Suspended() const {
   return suspended_;
 }
 
+bool SdlBackend::TakeInterruption() {
+  return std::exchange(interrupted_, false);
+}
+
+bool SdlBackend::TakeRepaint() {
+  return std::exchange(exposed_, false);
+}
+
+void SdlBackend::Interrupt() {
+  interrupted_ = true;
+}
+
+void SdlBackend::RemakeRenderer() {
+  // The old renderer goes first: a window has one renderer at a time.
+  SDL_Renderer* fresh = RecreateRenderer(window_, renderer_->Release());
+  if (!fresh) {
+    engine::Debug::LogError(std::string("Cannot draw again after the display was reset: ") + SDL_GetError());
+    return;
+  }
+  renderer_->Bind(fresh);
+  if (config_.hostPacesFrames) renderer_->DrawStraightToWindow();
+  SyncSize();
+  engine::Debug::Log("The display was reset: drawing everything again");
+}
+
 void SdlBackend::OnResize(std::function<void(int, int)> listener) {
   onResize_ = std::move(listener);
   if (onResize_ && drawableWidth_ > 0) onResize_(drawableWidth_, drawableHeight_);
@@ -471,6 +549,7 @@ float SdlBackend::NextFrameTime() {
 }
 
 void SdlBackend::AfterFrame() {
+  ++framesShown_;
   if (config_.mode == SdlMode::Offscreen) return;  // nobody looks; screenshots read the frame itself
   renderer_->Present();
   if (vsync_ || config_.hostPacesFrames) return;

@@ -8,10 +8,11 @@
 /// with vsync, the software renderer when there is none (then frames are paced to `fps`); the real
 /// clock with frame times capped at `maxFrameTime`; the audio device (SdlAudioDevice). Losing focus or
 /// being minimised suspends the app: PumpEvents waits for events, no frames run, audio pauses, and
-/// whatever was held (buttons, fingers, keys) is released. Closing the window ends the loop. The
-/// desktop's screen saver may start unless the app asks to keep the display awake (during play), and
-/// always while the app is suspended. A window needs a display: when SDL finds none and falls back to
-/// its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
+/// whatever was held (buttons, fingers, keys) is released; the app hears of it as an interruption (a
+/// running game pauses), draws the paused frame once, and draws again when the window is uncovered. Closing
+/// the window ends the loop. The desktop's screen saver may start unless the app asks to keep the display
+/// awake (during play), and always while the app is suspended. A window needs a display: when SDL finds none
+/// and falls back to its offscreen or dummy driver without being asked to (SDL_VIDEODRIVER), creation fails.
 ///
 /// Offscreen mode: the same drawing with SDL's offscreen video driver and the software renderer, no
 /// audio device (the runtime's recording device stays), a fixed frame time of 1/fps and no pacing,
@@ -87,6 +88,15 @@ class SdlBackend final : public DisplayBackend {
   bool PumpEvents() override;
   float NextFrameTime() override;
   bool Suspended() const override;
+  /// A lost focus, a minimised or hidden window, the app sent to the background, or the host's own
+  /// Interrupt(): once each, however many came between two frames.
+  bool TakeInterruption() override;
+  /// The window was uncovered (exposed) since the last frame.
+  bool TakeRepaint() override;
+  void Interrupt() override;
+  /// After a lost and restored drawing context (a page's WebGL): the SDL renderer is made again, and
+  /// the pictures and labels when next drawn.
+  void RemakeRenderer();
   void AfterFrame() override;
 
   SdlMode mode() const { return config_.mode; }
@@ -157,6 +167,8 @@ class SdlBackend final : public DisplayBackend {
   bool closed_ = false;
   bool focused_ = true, minimized_ = false, hidden_ = false, background_ = false;
   bool suspended_ = false;
+  bool interrupted_ = false, exposed_ = false;
+  std::int64_t framesShown_ = 0;   // frames presented (or, offscreen, finished)
   std::uint64_t lastTick_ = 0;     // performance counter at the previous NextFrameTime
   std::uint64_t lastPresent_ = 0;  // performance counter at the previous present (pacing)
   std::function<void(int, int)> onResize_;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "backends/sdl/SoftwareFrame.h"
 #include "backends/sdl/UiFill.h"
@@ -37,13 +39,28 @@ constexpr engine::Rect kWhole{0, 0, 1, 1};
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool softwareFrame)
-    : softwareFrameAllowed_(softwareFrame), text_(std::make_unique<SdlTextCache>(renderer)) {
-  frame_.renderer = renderer;
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool softwareFrame) : softwareFrameAllowed_(softwareFrame) {
+  Bind(renderer);
 }
 
 SdlRenderer::~SdlRenderer() {
   Shutdown();
+}
+
+SDL_Renderer* SdlRenderer::Release() {
+  ForgetTextures();
+  text_.reset();
+  cache_.reset();  // its layers belong to the renderer let go; the next one chooses again
+  layers_ = nullptr;
+  return std::exchange(frame_.renderer, nullptr);
+}
+
+void SdlRenderer::Bind(SDL_Renderer* renderer) {
+  frame_.renderer = renderer;
+  text_ = std::make_unique<SdlTextCache>(renderer);
+  chosen_ = false;
+  softwareFrame_ = false;
+  frameTextureFailed_ = false;
 }
 
 void SdlRenderer::Shutdown() {

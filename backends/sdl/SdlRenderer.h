@@ -114,6 +114,10 @@ class SdlRenderer final : private PictureSource {
   bool ReadFrame(engine::Image& out, std::string& error);
   /// The renderer lost its textures (device reset): drop them all; they are made again on use.
   void ForgetTextures();
+  /// Lets go of the SDL renderer (its textures first) and gives it to the caller to destroy; then
+  /// Bind gives this renderer a new one, and what is drawn is made again on it.
+  SDL_Renderer* Release();
+  void Bind(SDL_Renderer* renderer);
 
   /// How many picture textures are held now (transient pictures that went are dropped at each Draw).
   std::size_t pictureTextureCount() const { return pictures_.size(); }

@@ -18,6 +18,11 @@ std::function<std::string()>& StateProvider() {
   return provider;
 }
 
+std::function<void()>& Interruption() {
+  static std::function<void()> interrupt;
+  return interrupt;
+}
+
 // clang-format off
 EM_JS(char*, rg_page_query, (), {
   const q = location.search;
@@ -42,6 +47,9 @@ EM_JS(void, rg_page_sync, (const char* dir), {
 });
 EM_JS(void, rg_page_download_done, (int token, const char* error, int status, int bytes), {
   RingGuardPage.downloadDone(token, UTF8ToString(error), status, bytes);
+});
+EM_JS(void, rg_page_keep_awake, (int awake), {
+  RingGuardPage.keepAwake(awake !== 0);
 });
 EM_JS(void, rg_page_ended, (int code), {
   RingGuardPage.ended(code);
@@ -91,6 +99,14 @@ void SyncStoreIfChanged() {
   rg_page_sync(kStoreDirectory);
 }
 
+void SetInterruption(std::function<void()> interrupt) {
+  Interruption() = std::move(interrupt);
+}
+
+void KeepScreenAwake(bool awake) {
+  rg_page_keep_awake(awake ? 1 : 0);
+}
+
 void Ended(int exitCode) {
   rg_page_ended(exitCode);
 }
@@ -103,6 +119,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringguard_state() {
   const auto& provider = platform::web::StateProvider();
   text = provider ? provider() : std::string("null");
   return text.c_str();
+}
+
+// The page was hidden, lost the focus or turned (its own handlers call this): the game hears of it before
+// its next frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringguard_interrupted() {
+  if (const auto& interrupt = platform::web::Interruption()) interrupt();
 }
 
 // window.ringguard.download(url): the run's own downloader fetches the address with the game's limits;

@@ -40,6 +40,12 @@ void SignalReady();
 /// Writes the store to IndexedDB when one of its files changed since the last time; called after
 /// every frame, so that every write is persistent within a frame.
 void SyncStoreIfChanged();
+/// The page's window.ringguard / its own handlers call interrupt() when the page is hidden, loses the
+/// focus or is turned; an empty function stops that.
+void SetInterruption(std::function<void()> interrupt);
+/// Holds the page's screen wake lock while `awake` (asked again when the page is shown again); a page
+/// that cannot have one says so once in the console.
+void KeepScreenAwake(bool awake);
 /// The game has ended (it quit): shows so in the page.
 void Ended(int exitCode);
 

@@ -45,6 +45,36 @@ TEST(QueryFlags, AddressesBecomeTheCommandLine) {
   EXPECT_EQ(options.scene, "Sandbox");
 }
 
+TEST(QueryFlags, NamesThatAreNoFlagAreLeftOutAndListed) {
+  struct Case {
+    std::string query;
+    Args args, ignored;
+  };
+  const std::vector<Case> cases = {
+      {"utm_source=news&seed=3", {"--seed", "3"}, {"utm_source"}},
+      {"fbclid=IwAR0x&autoplay=1&gclid", {"--autoplay"}, {"fbclid", "gclid"}},
+      {"bogus=1", {}, {"bogus"}},
+      {"--utm_medium=x", {}, {"--utm_medium"}},
+      {"scene=game&ref=share", {"--scene", "game"}, {"ref"}},
+  };
+  for (const Case& c : cases) {
+    Args args, ignored;
+    std::string error;
+    ASSERT_TRUE(app::QueryToArguments(c.query, args, error, &ignored)) << c.query << ": " << error;
+    EXPECT_EQ(args, c.args) << c.query;
+    EXPECT_EQ(ignored, c.ignored) << c.query;
+    app::Options options;
+    EXPECT_TRUE(app::ParseOptions(args, options, error)) << c.query << ": " << error;
+  }
+  // A known flag's bad value still stops the start, whatever else the address carries.
+  Args args, ignored;
+  std::string error;
+  ASSERT_TRUE(app::QueryToArguments("utm_source=x&seed=abc", args, error, &ignored));
+  app::Options options;
+  EXPECT_FALSE(app::ParseOptions(args, options, error));
+  EXPECT_NE(error.find("--seed"), std::string::npos) << error;
+}
+
 TEST(QueryFlags, BadAddressesGetAClearMessage) {
   struct Case {
     std::string query;
@@ -53,7 +83,6 @@ TEST(QueryFlags, BadAddressesGetAClearMessage) {
   };
   const std::vector<Case> cases = {
       {"seed=abc", "--seed", false},
-      {"bogus=1", "--bogus", false},
       {"seed", "--seed", false},
       {"headless=1", "not available in the browser", true},
       {"data-dir=/tmp", "not available in the browser", true},

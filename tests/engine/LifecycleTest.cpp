@@ -184,3 +184,28 @@ TEST(Lifecycle, AnUpdateThatSwitchesObjectsTakesEffectForTheObjectsAfterItInTheS
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Lifecycle, AnInterruptionReachesEveryStartedEnabledComponentInCreationOrder) {
+  Journal j;
+  Runtime rt;
+  rt.CreateObject("a").AddComponent<Recorder>(j, "a");
+  auto& off = rt.CreateObject("off");
+  off.AddComponent<Recorder>(j, "off");
+  auto& disabled = rt.CreateObject("disabled").AddComponent<Recorder>(j, "disabled");
+  rt.Frame(kFrame);
+  off.SetActive(false);
+  disabled.enabled(false);
+  rt.CreateObject("late").AddComponent<Recorder>(j, "late");  // not started yet
+
+  j.clear();
+  rt.Interrupt();
+  EXPECT_EQ(Only(j, "OnInterrupted"), (Journal{"a.OnInterrupted"}));
+  rt.Frame(kFrame);
+  j.clear();
+  rt.Interrupt();
+  EXPECT_EQ(Only(j, "OnInterrupted"), (Journal{"a.OnInterrupted", "late.OnInterrupted"}));
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ class Recorder : public engine::Component {
   void Update() override { Note("Update"); }
   void OnDisable() override { Note("OnDisable"); }
   void OnDestroy() override { Note("OnDestroy"); }
+  void OnInterrupted() override { Note("OnInterrupted"); }
   void Note(const std::string& what) { journal_->push_back(label_ + "." + what); }
 
  private:
