@@ -29,6 +29,7 @@ const std::map<std::string, std::set<std::string>>& AllowedLayers() {
       {"scenes", {"game", "screens", "services", "foundation", "platform", "engine"}},
       {"backends", {"platform", "engine"}},
       {"app", {"scenes", "game", "screens", "services", "foundation", "platform", "engine", "backends"}},
+      {"server", {"services", "platform", "engine"}},
       {"tools", {"scenes", "game", "screens", "services", "foundation", "platform", "engine", "backends"}},
   };
   return map;
