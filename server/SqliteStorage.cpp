@@ -1,0 +1,887 @@
+// The SQLite engine. The writer thread owns the one read-write connection; readers borrow read-only
+// connections from a pool. In-memory state (indexes, names, counts) changes only on the writer thread,
+// after the commit that made it true, under state_ (readers take it shared).
+//
+// Schema versions: PRAGMA user_version. The version is read before the opener checks the file, because
+// the opener judges a file by the tables of the schema it is given: a newer server's file must be
+// refused, not taken for a damaged one, and an older one is opened with its own version's tables and
+// then migrated one step at a time, each step one transaction.
+#include "server/SqliteStorage.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/SqliteFile.h"
+#include "server/Catalog.h"
+#include "server/Clock.h"
+#include "server/RankIndex.h"
+
+namespace server {
+
+namespace {
+
+namespace sq = platform::sqlite;
+
+// The tables of each schema version, as CREATE ... IF NOT EXISTS statements; kSchemas[v - 1] is version v.
+// Boards and achievements are stored as their index in Catalog.h, whose order is therefore fixed.
+constexpr const char* kSchemaV1 =
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
+    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
+    "NULL, "
+    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
+    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS scores_order ON scores(board, window, period, score DESC, achieved_us, "
+    "player);"
+    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
+    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
+constexpr const char* kSchemas[] = {kSchemaV1};
+static_assert(std::size(kSchemas) == kSchemaVersion);
+// kMigrations[v - 1] turns version v into v + 1 (none yet).
+constexpr const char* kMigrations[] = {""};
+
+struct Stmt {
+  sq::Statement stmt;
+  sqlite3_stmt* get() const { return stmt.get(); }
+};
+
+Stmt Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+  return {sq::Statement(raw)};
+}
+
+// Binds the values in order (integers and blobs), steps once and leaves the statement reset on return
+// of the guard.
+struct Bound {
+  sqlite3_stmt* s;
+  explicit Bound(sqlite3_stmt* stmt) : s(stmt) {}
+  ~Bound() {
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+  }
+  Bound& Int(int i, std::int64_t v) {
+    sqlite3_bind_int64(s, i, v);
+    return *this;
+  }
+  Bound& Text(int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Bound& Blob(int i, const void* p, int n) {
+    sqlite3_bind_blob(s, i, p, n, SQLITE_TRANSIENT);
+    return *this;
+  }
+  int Step() { return sqlite3_step(s); }
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The version of an existing file, read without writing: -1 when there is no readable database (the
+// opener decides about it then).
+int PeekVersion(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) || std::filesystem::file_size(path, ec) == 0) return 0;
+  sqlite3* raw = nullptr;
+  sq::Db db;
+  if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    db.reset(raw);
+    return -1;
+  }
+  db.reset(raw);
+  sqlite3_busy_timeout(raw, 2000);
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return -1;
+  sq::Statement guard(s);
+  return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+}
+
+// One window of one board in memory: the period it holds and its index.
+struct Held {
+  std::int32_t period = 0;
+  RankIndex index;
+};
+
+// A write waiting for the writer: what it does inside the batch's transaction, and what it does once
+// the batch committed (update memory, answer) or failed (answer the error).
+struct Write {
+  // Runs inside the transaction; Ok, or the status that the write answers without having written.
+  std::function<StoreStatus(std::string& why)> apply;
+  std::function<void()> committed;
+  std::function<void(StoreStatus, const std::string&)> failed;
+};
+
+class SqliteStorage final : public Storage {
+ public:
+  SqliteStorage(sq::OpenedFile file, std::filesystem::path path, int readers)
+      : file_(std::move(file)), path_(std::move(path)), readers_(std::max(1, readers)) {}
+  ~SqliteStorage() override { Drain(); }
+
+  std::string Start(int version);
+
+  std::string Engine() const override { return "sqlite"; }
+  int SchemaVersion() const override { return kSchemaVersion; }
+  void CreatePlayer(const KeyedHash& secretHash, Micros now, Done<PlayerId> done) override;
+  void SecretHash(PlayerId player, Done<KeyedHash> done) override;
+  void SetName(PlayerId player, const std::string& name, const std::string& nameKey,
+               Done<Nothing> done) override;
+  void SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) override;
+  void Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) override;
+  void Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) override;
+  void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
+  void Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) override;
+  void Achievements(PlayerId player, Done<AchievementsAnswer> done) override;
+  std::vector<Gauge> Gauges() const override;
+  void Drain() override;
+
+ private:
+  // A read-only connection with its statements, borrowed for one read.
+  struct Reader {
+    sq::Db db;
+    Stmt secret, row, page, pageAfter, countAbove, countAll, unlocks, exists;
+  };
+  class Borrowed {
+   public:
+    Borrowed(SqliteStorage& s, std::unique_ptr<Reader> r) : s_(s), r_(std::move(r)) {}
+    ~Borrowed() {
+      std::lock_guard lock(s_.poolMutex_);
+      s_.pool_.push_back(std::move(r_));
+      s_.poolCv_.notify_one();
+    }
+    Reader* operator->() { return r_.get(); }
+
+   private:
+    SqliteStorage& s_;
+    std::unique_ptr<Reader> r_;
+  };
+
+  std::unique_ptr<Reader> OpenReader(std::string& error);
+  Borrowed Borrow();
+  void Enqueue(Write w);
+  void WriterLoop();
+  void RunBatch(std::vector<Write>& batch);
+  std::string LoadMemory();
+  void LoadPeriod(int board, Window window, std::int32_t period, Held& held);
+  // The held index of the period, or null when it is not in memory. Caller holds state_.
+  const RankIndex* Index(int board, Period period) const;
+  Held& HeldOf(int board, Window window) { return held_[board][static_cast<int>(window)]; }
+  std::string NameOf(PlayerId player) const;  // caller holds state_ shared
+  std::vector<Entry> Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const;
+  // The player's row in a period (nullopt: none).
+  std::optional<RankKey> Row(Reader& r, int board, Period period, PlayerId player);
+  std::uint64_t SqlCountAbove(Reader& r, int board, Period period, const RankKey& key);
+  std::uint64_t SqlCount(Reader& r, int board, Period period);
+
+  sq::OpenedFile file_;
+  std::filesystem::path path_;
+  int readers_;
+  sqlite3* db() const { return file_.db.get(); }
+
+  // Writer statements (writer thread only, after Start).
+  Stmt insPlayer_, playerExists_, setName_, getScore_, putScore_, insUnlock_, getUnlock_;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueCv_;
+  std::deque<Write> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<std::uint64_t> batches_{0}, batchedWrites_{0}, lastBatch_{0};
+
+  mutable std::mutex poolMutex_;
+  std::condition_variable poolCv_;
+  std::vector<std::unique_ptr<Reader>> pool_;
+  std::atomic<int> borrowed_{0};
+
+  mutable std::shared_mutex state_;
+  std::array<std::array<Held, kWindowCount>, kBoards.size()> held_;
+  std::unordered_map<PlayerId, std::string> names_;
+  std::uint64_t players_ = 0;
+  std::array<std::uint64_t, kAchievements.size()> holders_{};
+};
+
+std::string SqliteStorage::Start(int version) {
+  sqlite3* w = db();
+  // The opener's syncer defers the log's sync; the server answers a write only once it is synced, so
+  // every commit syncs itself (FULL) and the batch makes that one sync for many writes.
+  file_.syncer.reset();
+  sqlite3_wal_autocheckpoint(w, 1000);
+  if (!Exec(w, "PRAGMA synchronous=FULL")) return "cannot set synchronous=FULL: " + sq::ErrorText(w);
+  // The file of a fresh database and its log are synced into the directory once.
+  if (const int dir = ::open(path_.has_parent_path() ? path_.parent_path().c_str() : ".", O_RDONLY);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  for (int v = version; v < kSchemaVersion; ++v) {
+    if (v == 0) {
+      if (!Exec(w, ("BEGIN IMMEDIATE; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT")
+                       .c_str()))
+        return "cannot write the schema version: " + sq::ErrorText(w);
+      break;
+    }
+    const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[v - 1] +
+                             "; PRAGMA user_version=" + std::to_string(v + 1) + "; COMMIT";
+    if (!Exec(w, step.c_str())) {
+      const std::string why = sq::ErrorText(w);
+      Exec(w, "ROLLBACK");
+      return "cannot migrate the schema from version " + std::to_string(v) + ": " + why;
+    }
+  }
+  insPlayer_ = Prepare(w, "INSERT INTO players(secret_hash, created_us) VALUES(?1, ?2)");
+  playerExists_ = Prepare(w, "SELECT 1 FROM players WHERE id = ?1");
+  setName_ = Prepare(w, "UPDATE players SET name = ?2, name_key = ?3 WHERE id = ?1");
+  getScore_ =
+      Prepare(w,
+              "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
+              "AND player = ?4");
+  putScore_ =
+      Prepare(w,
+              "INSERT INTO scores(board, window, period, player, score, achieved_us) "
+              "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(board, window, period, player) DO UPDATE SET "
+              "score = excluded.score, achieved_us = excluded.achieved_us");
+  insUnlock_ = Prepare(w,
+                       "INSERT INTO unlocks(player, achievement, unlocked_us) VALUES(?1, ?2, ?3) "
+                       "ON CONFLICT(player, achievement) DO NOTHING");
+  getUnlock_ = Prepare(w, "SELECT unlocked_us FROM unlocks WHERE player = ?1 AND achievement = ?2");
+  if (!insPlayer_.get() || !playerExists_.get() || !setName_.get() || !getScore_.get() || !putScore_.get() ||
+      !insUnlock_.get() || !getUnlock_.get())
+    return "cannot prepare the statements: " + sq::ErrorText(w);
+  for (int i = 0; i < readers_; ++i) {
+    std::string error;
+    auto r = OpenReader(error);
+    if (!r) return error;
+    pool_.push_back(std::move(r));
+  }
+  if (std::string error = LoadMemory(); !error.empty()) return error;
+  writer_ = std::thread([this] { WriterLoop(); });
+  return {};
+}
+
+std::unique_ptr<SqliteStorage::Reader> SqliteStorage::OpenReader(std::string& error) {
+  auto r = std::make_unique<Reader>();
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  r->db.reset(raw);
+  if (rc != SQLITE_OK) {
+    error =
+        "cannot open a reader of " + path_.string() + ": " + (raw ? sq::ErrorText(raw) : sqlite3_errstr(rc));
+    return nullptr;
+  }
+  sqlite3_busy_timeout(raw, 2000);
+  r->secret = Prepare(raw, "SELECT secret_hash FROM players WHERE id = ?1");
+  r->exists = Prepare(raw, "SELECT 1 FROM players WHERE id = ?1");
+  r->row =
+      Prepare(raw,
+              "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
+              "player = ?4");
+  r->page = Prepare(raw,
+                    "SELECT s.player, s.score, s.achieved_us FROM scores s WHERE board = ?1 AND window = ?2 "
+                    "AND period = ?3 ORDER BY score DESC, achieved_us, player LIMIT ?4 OFFSET ?5");
+  r->pageAfter =
+      Prepare(raw,
+              "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
+              "period = ?3 AND (score < ?4 OR (score = ?4 AND (achieved_us > ?5 OR (achieved_us = ?5 "
+              "AND player > ?6)))) ORDER BY score DESC, achieved_us, player LIMIT ?7");
+  r->countAbove =
+      Prepare(raw,
+              "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
+              "(score > ?4 OR (score = ?4 AND (achieved_us < ?5 OR (achieved_us = ?5 AND player < "
+              "?6))))");
+  r->countAll = Prepare(raw, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3");
+  r->unlocks = Prepare(raw, "SELECT achievement, unlocked_us FROM unlocks WHERE player = ?1");
+  if (!r->secret.get() || !r->exists.get() || !r->row.get() || !r->page.get() || !r->pageAfter.get() ||
+      !r->countAbove.get() || !r->countAll.get() || !r->unlocks.get()) {
+    error = "cannot prepare a reader's statements: " + sq::ErrorText(raw);
+    return nullptr;
+  }
+  return r;
+}
+
+SqliteStorage::Borrowed SqliteStorage::Borrow() {
+  std::unique_lock lock(poolMutex_);
+  poolCv_.wait(lock, [&] { return !pool_.empty(); });
+  auto r = std::move(pool_.back());
+  pool_.pop_back();
+  return Borrowed(*this, std::move(r));
+}
+
+std::string SqliteStorage::LoadMemory() {
+  sqlite3* w = db();
+  const Micros now = Now();
+  for (int board = 0; board < static_cast<int>(kBoards.size()); ++board) {
+    LoadPeriod(board, Window::All, 0, HeldOf(board, Window::All));
+    LoadPeriod(board, Window::Week, WeekOf(now), HeldOf(board, Window::Week));
+    LoadPeriod(board, Window::Day, DayOf(now), HeldOf(board, Window::Day));
+  }
+  Stmt names = Prepare(w, "SELECT id, name FROM players WHERE name IS NOT NULL");
+  while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW)
+    names_[sqlite3_column_int64(names.get(), 0)] =
+        reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));
+  Stmt count = Prepare(w, "SELECT COUNT(*) FROM players");
+  if (count.get() && sqlite3_step(count.get()) == SQLITE_ROW) players_ = sqlite3_column_int64(count.get(), 0);
+  Stmt holders = Prepare(w, "SELECT achievement, COUNT(*) FROM unlocks GROUP BY achievement");
+  while (holders.get() && sqlite3_step(holders.get()) == SQLITE_ROW) {
+    const auto a = sqlite3_column_int64(holders.get(), 0);
+    if (a >= 0 && a < static_cast<std::int64_t>(holders_.size()))
+      holders_[a] = sqlite3_column_int64(holders.get(), 1);
+  }
+  if (sqlite3_errcode(w) != SQLITE_OK && sqlite3_errcode(w) != SQLITE_DONE &&
+      sqlite3_errcode(w) != SQLITE_ROW)
+    return "cannot read " + path_.string() + ": " + sq::ErrorText(w);
+  return {};
+}
+
+void SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period, Held& held) {
+  Stmt s = Prepare(
+      db(),
+      "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
+      "ORDER BY score DESC, achieved_us, player");
+  std::vector<RankKey> keys;
+  if (s.get()) {
+    Bound b(s.get());
+    b.Int(1, board).Int(2, static_cast<int>(window)).Int(3, period);
+    while (b.Step() == SQLITE_ROW)
+      keys.push_back({sqlite3_column_int64(s.get(), 1), sqlite3_column_int64(s.get(), 2),
+                      sqlite3_column_int64(s.get(), 0)});
+  }
+  held.period = period;
+  held.index.Load(std::move(keys));
+}
+
+const RankIndex* SqliteStorage::Index(int board, Period period) const {
+  const Held& h = held_[board][static_cast<int>(period.window)];
+  return h.period == period.key ? &h.index : nullptr;
+}
+
+void SqliteStorage::Enqueue(Write w) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!stopping_) {
+      queue_.push_back(std::move(w));
+      queued_.store(queue_.size(), std::memory_order_relaxed);
+      queueCv_.notify_one();
+      return;
+    }
+  }
+  w.failed(StoreStatus::Unavailable, "the server is stopping");
+}
+
+void SqliteStorage::WriterLoop() {
+  std::vector<Write> batch;
+  while (true) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and every write taken has been answered
+      while (!queue_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+      queued_.store(queue_.size(), std::memory_order_relaxed);
+    }
+    RunBatch(batch);
+    batch.clear();
+  }
+}
+
+void SqliteStorage::RunBatch(std::vector<Write>& batch) {
+  sqlite3* w = db();
+  auto failAll = [&](const std::string& why) {
+    for (auto& op : batch) op.failed(StoreStatus::Unavailable, why);
+  };
+  if (!Exec(w, "BEGIN IMMEDIATE")) return failAll("cannot begin a transaction: " + sq::ErrorText(w));
+  std::vector<std::pair<StoreStatus, std::string>> results(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    results[i].first = batch[i].apply(results[i].second);
+    if (results[i].first == StoreStatus::Unavailable) {
+      // A write that failed inside the database (full disk, I/O): the whole batch goes back, so that
+      // nothing of it is half there.
+      const std::string why = results[i].second;
+      Exec(w, "ROLLBACK");
+      return failAll(why);
+    }
+  }
+  if (!Exec(w, "COMMIT")) {
+    const std::string why = "cannot commit: " + sq::ErrorText(w);
+    Exec(w, "ROLLBACK");
+    return failAll(why);
+  }
+  batches_.fetch_add(1, std::memory_order_relaxed);
+  batchedWrites_.fetch_add(batch.size(), std::memory_order_relaxed);
+  lastBatch_.store(batch.size(), std::memory_order_relaxed);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (results[i].first == StoreStatus::Ok) {
+      batch[i].committed();
+    } else {
+      batch[i].failed(results[i].first, results[i].second);
+    }
+  }
+}
+
+std::string SqliteStorage::NameOf(PlayerId player) const {
+  auto it = names_.find(player);
+  return it == names_.end() ? std::string() : it->second;
+}
+
+std::vector<Entry> SqliteStorage::Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const {
+  std::vector<Entry> out;
+  out.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    out.push_back({keys[i].player, NameOf(keys[i].player), keys[i].score, keys[i].at, firstRank + i});
+  return out;
+}
+
+// Failure text of a statement on the writer's connection.
+std::string Why(sqlite3* db, const char* what) {
+  return std::string(what) + ": " + sq::ErrorText(db);
+}
+
+void SqliteStorage::CreatePlayer(const KeyedHash& secretHash, Micros now, Done<PlayerId> done) {
+  auto id = std::make_shared<PlayerId>(0);
+  Enqueue({[this, secretHash, now, id](std::string& why) {
+             Bound b(insPlayer_.get());
+             b.Blob(1, secretHash.data(), static_cast<int>(secretHash.size())).Int(2, now);
+             if (b.Step() != SQLITE_DONE) {
+               why = Why(db(), "cannot add the player");
+               return StoreStatus::Unavailable;
+             }
+             *id = sqlite3_last_insert_rowid(db());
+             return StoreStatus::Ok;
+           },
+           [this, id, done] {
+             {
+               std::unique_lock lock(state_);
+               ++players_;
+             }
+             done({StoreStatus::Ok, *id, {}});
+           },
+           [done](StoreStatus s, const std::string& why) { done(Outcome<PlayerId>::Fail(s, why)); }});
+}
+
+void SqliteStorage::SecretHash(PlayerId player, Done<KeyedHash> done) {
+  auto r = Borrow();
+  Bound b(r->secret.get());
+  b.Int(1, player);
+  const int rc = b.Step();
+  if (rc == SQLITE_ROW && sqlite3_column_bytes(r->secret.get(), 0) == static_cast<int>(sizeof(KeyedHash))) {
+    KeyedHash hash{};
+    std::memcpy(hash.data(), sqlite3_column_blob(r->secret.get(), 0), hash.size());
+    return done({StoreStatus::Ok, hash, {}});
+  }
+  if (rc == SQLITE_DONE) return done(Outcome<KeyedHash>::Fail(StoreStatus::NotFound, "no such player"));
+  done(Outcome<KeyedHash>::Fail(StoreStatus::Unavailable,
+                                "cannot read the player: " + sq::ErrorText(r->db.get())));
+}
+
+void SqliteStorage::SetName(PlayerId player, const std::string& name, const std::string& nameKey,
+                            Done<Nothing> done) {
+  Enqueue({[this, player, name, nameKey](std::string& why) {
+             Bound b(setName_.get());
+             b.Int(1, player).Text(2, name).Text(3, nameKey);
+             const int rc = b.Step();
+             if (rc == SQLITE_DONE) {
+               if (sqlite3_changes(db()) == 0) {
+                 why = "no such player";
+                 return StoreStatus::NotFound;
+               }
+               return StoreStatus::Ok;
+             }
+             if ((sqlite3_extended_errcode(db()) & 0xff) == SQLITE_CONSTRAINT) {
+               why = "the name is another player's";
+               return StoreStatus::Conflict;
+             }
+             why = Why(db(), "cannot set the name");
+             return StoreStatus::Unavailable;
+           },
+           [this, player, name, done] {
+             {
+               std::unique_lock lock(state_);
+               names_[player] = name;
+             }
+             done({StoreStatus::Ok, {}, {}});
+           },
+           [done](StoreStatus s, const std::string& why) { done(Outcome<Nothing>::Fail(s, why)); }});
+}
+
+void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) {
+  struct State {
+    std::array<std::optional<RankKey>, kWindowCount> old;
+    std::array<bool, kWindowCount> improved{};
+  };
+  auto st = std::make_shared<State>();
+  const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
+  Enqueue({[this, submit, st, periods](std::string& why) {
+             {
+               Bound e(playerExists_.get());
+               e.Int(1, submit.player);
+               const int rc = e.Step();
+               if (rc == SQLITE_DONE) {
+                 why = "no such player";
+                 return StoreStatus::NotFound;
+               }
+               if (rc != SQLITE_ROW) {
+                 why = Why(db(), "cannot read the player");
+                 return StoreStatus::Unavailable;
+               }
+             }
+             for (int w = 0; w < kWindowCount; ++w) {
+               {
+                 Bound g(getScore_.get());
+                 g.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
+                 const int rc = g.Step();
+                 if (rc == SQLITE_ROW) {
+                   st->old[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
+                                        sqlite3_column_int64(getScore_.get(), 1), submit.player};
+                 } else if (rc != SQLITE_DONE) {
+                   why = Why(db(), "cannot read the score");
+                   return StoreStatus::Unavailable;
+                 }
+               }
+               if (st->old[w] && st->old[w]->score >= submit.score) continue;
+               Bound p(putScore_.get());
+               p.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player).Int(5, submit.score);
+               p.Int(6, submit.achievedAt);
+               if (p.Step() != SQLITE_DONE) {
+                 why = Why(db(), "cannot store the score");
+                 return StoreStatus::Unavailable;
+               }
+               st->improved[w] = true;
+             }
+             return StoreStatus::Ok;
+           },
+           [this, submit, st, periods, done] {
+             SubmitAnswer answer;
+             std::vector<int> uncounted;
+             {
+               std::unique_lock lock(state_);
+               for (int w = 0; w < kWindowCount; ++w) {
+                 Held& held = HeldOf(submit.board, static_cast<Window>(w));
+                 // A new week or day starts empty; the past one stays in the file.
+                 if (w != 0 && periods[w] > held.period)
+                   LoadPeriod(submit.board, static_cast<Window>(w), periods[w], held);
+                 const RankKey fresh{submit.score, submit.achievedAt, submit.player};
+                 const RankKey key = st->improved[w] ? fresh : *st->old[w];
+                 answer.improved[w] = st->improved[w];
+                 if (held.period != periods[w]) {
+                   uncounted.push_back(w);
+                   answer.standings[w] = {key.score, key.at, 0, 0};
+                   continue;
+                 }
+                 if (st->improved[w]) {
+                   if (st->old[w]) held.index.Erase(*st->old[w]);
+                   held.index.Insert(fresh);
+                 }
+                 answer.standings[w] = {key.score, key.at, held.index.CountAbove(key) + 1, held.index.size()};
+               }
+             }
+             if (!uncounted.empty()) {
+               auto r = Borrow();
+               for (int w : uncounted) {
+                 const Period p{static_cast<Window>(w), periods[w]};
+                 Standing& s = answer.standings[w];
+                 s.rank =
+                     SqlCountAbove(*r.operator->(), submit.board, p, {s.score, s.achievedAt, submit.player}) +
+                     1;
+                 s.players = SqlCount(*r.operator->(), submit.board, p);
+               }
+             }
+             done({StoreStatus::Ok, answer, {}});
+           },
+           [done](StoreStatus s, const std::string& why) { done(Outcome<SubmitAnswer>::Fail(s, why)); }});
+}
+
+std::optional<RankKey> SqliteStorage::Row(Reader& r, int board, Period period, PlayerId player) {
+  Bound b(r.row.get());
+  b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key).Int(4, player);
+  if (b.Step() != SQLITE_ROW) return std::nullopt;
+  return RankKey{sqlite3_column_int64(r.row.get(), 0), sqlite3_column_int64(r.row.get(), 1), player};
+}
+
+std::uint64_t SqliteStorage::SqlCountAbove(Reader& r, int board, Period period, const RankKey& key) {
+  Bound b(r.countAbove.get());
+  b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key);
+  b.Int(4, key.score).Int(5, key.at).Int(6, key.player);
+  return b.Step() == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(r.countAbove.get(), 0)) : 0;
+}
+
+std::uint64_t SqliteStorage::SqlCount(Reader& r, int board, Period period) {
+  Bound b(r.countAll.get());
+  b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key);
+  return b.Step() == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(r.countAll.get(), 0)) : 0;
+}
+
+void SqliteStorage::Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) {
+  Page page;
+  {
+    std::shared_lock lock(state_);
+    if (const RankIndex* index = Index(board, period)) {
+      // A cursor names the last entry shown: the page starts below it (at it when it moved away since).
+      const RankKey cursor = after ? RankKey{after->score, after->achievedAt, after->player} : RankKey{};
+      std::uint64_t start = after ? index->CountAbove(cursor) : 0;
+      std::vector<RankKey> keys;
+      index->Slice(start, static_cast<std::size_t>(limit) + 1, keys);
+      if (after && !keys.empty() && keys.front() == cursor) {
+        keys.erase(keys.begin());
+        ++start;
+        index->Slice(start + keys.size(), 1, keys);
+      }
+      page.more = keys.size() > static_cast<std::size_t>(limit);
+      if (page.more) keys.resize(static_cast<std::size_t>(limit));
+      page.entries = Entries(keys, start + 1);
+      page.players = index->size();
+      return done({StoreStatus::Ok, std::move(page), {}});
+    }
+  }
+  auto r = Borrow();
+  std::vector<RankKey> keys;
+  std::uint64_t first = 1;
+  {
+    sqlite3_stmt* s = after ? r->pageAfter.get() : r->page.get();
+    Bound b(s);
+    b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key);
+    if (after) {
+      b.Int(4, after->score).Int(5, after->achievedAt).Int(6, after->player).Int(7, limit + 1);
+    } else {
+      b.Int(4, limit + 1).Int(5, 0);
+    }
+    int rc;
+    while ((rc = b.Step()) == SQLITE_ROW)
+      keys.push_back({sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 0)});
+    if (rc != SQLITE_DONE)
+      return done(Outcome<Page>::Fail(StoreStatus::Unavailable,
+                                      "cannot read the board: " + sq::ErrorText(r->db.get())));
+  }
+  if (after)
+    first =
+        SqlCountAbove(*r.operator->(), board, period, {after->score, after->achievedAt, after->player}) + 2;
+  page.more = keys.size() > static_cast<std::size_t>(limit);
+  if (page.more) keys.resize(static_cast<std::size_t>(limit));
+  page.players = SqlCount(*r.operator->(), board, period);
+  std::shared_lock lock(state_);
+  page.entries = Entries(keys, first);
+  done({StoreStatus::Ok, std::move(page), {}});
+}
+
+void SqliteStorage::Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) {
+  auto r = Borrow();
+  const auto key = Row(*r.operator->(), board, period, player);
+  if (!key) return done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
+  Neighbourhood out;
+  std::vector<RankKey> above, below;
+  std::uint64_t rank = 0;
+  {
+    std::shared_lock lock(state_);
+    if (const RankIndex* index = Index(board, period)) {
+      const std::uint64_t pos = index->CountAbove(*key);
+      const std::uint64_t start = pos > static_cast<std::uint64_t>(count) ? pos - count : 0;
+      index->Slice(start, static_cast<std::size_t>(pos - start), above);
+      index->Slice(pos, static_cast<std::size_t>(count) + 1, below);
+      rank = pos + 1;
+      out.players = index->size();
+      // The row is read before the index is: a write in between leaves the player's own key out of the
+      // index or in it; the player's line is its row either way.
+      std::erase_if(below, [&](const RankKey& k) { return k.player == player; });
+      if (below.size() > static_cast<std::size_t>(count)) below.resize(static_cast<std::size_t>(count));
+      const std::uint64_t firstRank = start + 1;
+      out.entries = Entries(above, firstRank);
+      out.self = out.entries.size();
+      out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
+      auto rest = Entries(below, rank + 1);
+      out.entries.insert(out.entries.end(), rest.begin(), rest.end());
+      return done({StoreStatus::Ok, std::move(out), {}});
+    }
+  }
+  // A past period: the neighbours from the file.
+  rank = SqlCountAbove(*r.operator->(), board, period, *key) + 1;
+  out.players = SqlCount(*r.operator->(), board, period);
+  {
+    const std::uint64_t skip = rank - 1 > static_cast<std::uint64_t>(count) ? rank - 1 - count : 0;
+    Bound b(r->page.get());
+    b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key);
+    b.Int(4, static_cast<std::int64_t>(rank - 1 - skip)).Int(5, static_cast<std::int64_t>(skip));
+    while (b.Step() == SQLITE_ROW)
+      above.push_back({sqlite3_column_int64(r->page.get(), 1), sqlite3_column_int64(r->page.get(), 2),
+                       sqlite3_column_int64(r->page.get(), 0)});
+    std::shared_lock lock(state_);
+    out.entries = Entries(above, skip + 1);
+  }
+  {
+    Bound b(r->pageAfter.get());
+    b.Int(1, board).Int(2, static_cast<int>(period.window)).Int(3, period.key);
+    b.Int(4, key->score).Int(5, key->at).Int(6, key->player).Int(7, count);
+    while (b.Step() == SQLITE_ROW)
+      below.push_back({sqlite3_column_int64(r->pageAfter.get(), 1),
+                       sqlite3_column_int64(r->pageAfter.get(), 2),
+                       sqlite3_column_int64(r->pageAfter.get(), 0)});
+  }
+  std::shared_lock lock(state_);
+  out.self = out.entries.size();
+  out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
+  auto rest = Entries(below, rank + 1);
+  out.entries.insert(out.entries.end(), rest.begin(), rest.end());
+  done({StoreStatus::Ok, std::move(out), {}});
+}
+
+void SqliteStorage::Me(int board, Period period, PlayerId player, Done<Standing> done) {
+  auto r = Borrow();
+  const auto key = Row(*r.operator->(), board, period, player);
+  if (!key) return done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
+  {
+    std::shared_lock lock(state_);
+    if (const RankIndex* index = Index(board, period))
+      return done({StoreStatus::Ok, {key->score, key->at, index->CountAbove(*key) + 1, index->size()}, {}});
+  }
+  done({StoreStatus::Ok,
+        {key->score, key->at, SqlCountAbove(*r.operator->(), board, period, *key) + 1,
+         SqlCount(*r.operator->(), board, period)},
+        {}});
+}
+
+void SqliteStorage::Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) {
+  auto answer = std::make_shared<UnlockAnswer>();
+  Enqueue({[this, player, achievement, now, answer](std::string& why) {
+             {
+               Bound e(playerExists_.get());
+               e.Int(1, player);
+               const int rc = e.Step();
+               if (rc == SQLITE_DONE) {
+                 why = "no such player";
+                 return StoreStatus::NotFound;
+               }
+               if (rc != SQLITE_ROW) {
+                 why = Why(db(), "cannot read the player");
+                 return StoreStatus::Unavailable;
+               }
+             }
+             {
+               Bound i(insUnlock_.get());
+               i.Int(1, player).Int(2, achievement).Int(3, now);
+               if (i.Step() != SQLITE_DONE) {
+                 why = Why(db(), "cannot store the unlock");
+                 return StoreStatus::Unavailable;
+               }
+               answer->newlyUnlocked = sqlite3_changes(db()) > 0;
+             }
+             Bound g(getUnlock_.get());
+             g.Int(1, player).Int(2, achievement);
+             if (g.Step() != SQLITE_ROW) {
+               why = Why(db(), "cannot read the unlock");
+               return StoreStatus::Unavailable;
+             }
+             answer->firstUnlockedAt = sqlite3_column_int64(getUnlock_.get(), 0);
+             return StoreStatus::Ok;
+           },
+           [this, achievement, answer, done] {
+             if (answer->newlyUnlocked) {
+               std::unique_lock lock(state_);
+               ++holders_[achievement];
+             }
+             done({StoreStatus::Ok, *answer, {}});
+           },
+           [done](StoreStatus s, const std::string& why) { done(Outcome<UnlockAnswer>::Fail(s, why)); }});
+}
+
+void SqliteStorage::Achievements(PlayerId player, Done<AchievementsAnswer> done) {
+  auto r = Borrow();
+  AchievementsAnswer answer;
+  answer.achievements.resize(kAchievements.size());
+  {
+    Bound e(r->exists.get());
+    e.Int(1, player);
+    if (e.Step() != SQLITE_ROW)
+      return done(Outcome<AchievementsAnswer>::Fail(StoreStatus::NotFound, "no such player"));
+  }
+  {
+    Bound b(r->unlocks.get());
+    b.Int(1, player);
+    while (b.Step() == SQLITE_ROW) {
+      const auto a = sqlite3_column_int64(r->unlocks.get(), 0);
+      if (a >= 0 && a < static_cast<std::int64_t>(answer.achievements.size()))
+        answer.achievements[a].unlockedAt = sqlite3_column_int64(r->unlocks.get(), 1);
+    }
+  }
+  std::shared_lock lock(state_);
+  for (std::size_t a = 0; a < answer.achievements.size(); ++a) answer.achievements[a].holders = holders_[a];
+  answer.players = players_;
+  lock.unlock();
+  done({StoreStatus::Ok, std::move(answer), {}});
+}
+
+std::vector<Gauge> SqliteStorage::Gauges() const {
+  std::size_t idle = 0;
+  {
+    std::lock_guard lock(poolMutex_);
+    idle = pool_.size();
+  }
+  std::size_t indexBytes = 0, keys = 0;
+  {
+    std::shared_lock lock(state_);
+    for (const auto& board : held_)
+      for (const auto& h : board) {
+        indexBytes += h.index.Bytes();
+        keys += h.index.size();
+      }
+  }
+  return {
+      {"ringguard_storage_write_queue", "Writes waiting for the writer thread",
+       static_cast<double>(queued_.load())},
+      {"ringguard_storage_batches_total", "Transactions the writer committed",
+       static_cast<double>(batches_.load())},
+      {"ringguard_storage_batched_writes_total", "Writes committed in those transactions",
+       static_cast<double>(batchedWrites_.load())},
+      {"ringguard_storage_last_batch", "Writes in the last committed transaction",
+       static_cast<double>(lastBatch_.load())},
+      {"ringguard_storage_readers", "Read-only connections in the pool", static_cast<double>(readers_)},
+      {"ringguard_storage_readers_idle", "Read-only connections not in use", static_cast<double>(idle)},
+      {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
+      {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
+       static_cast<double>(indexBytes)},
+  };
+}
+
+void SqliteStorage::Drain() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopping_ = true;
+    queueCv_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();
+}
+
+}  // namespace
+
+OpenedStorage OpenSqliteStorage(const std::filesystem::path& path, int readers) {
+  const int version = PeekVersion(path);
+  if (version > kSchemaVersion) return {nullptr, path.string() + ": " + NewerSchemaMessage(version)};
+  const int opened = std::max(version, 0);
+  sq::FileDef def{.path = path,
+                  .what = "Games database",
+                  .lost = "the players and scores of this run",
+                  .schema = opened == 0 ? kSchemas[kSchemaVersion - 1] : kSchemas[opened - 1]};
+  sq::OpenedFile file = sq::OpenFile(def);
+  if (file.access != sq::Access::File)
+    return {nullptr, "the games database " + path.string() + " cannot be written (" + file.reason + ")"};
+  // A damaged file was set aside and a fresh one started: its version is the current one.
+  const int start = file.setAside.empty() ? opened : 0;
+  auto storage = std::make_unique<SqliteStorage>(std::move(file), path, readers);
+  if (std::string error = storage->Start(start); !error.empty())
+    return {nullptr, path.string() + ": " + error};
+  return {std::move(storage), {}};
+}
+
+}  // namespace server
