@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <charconv>
 #include <cstring>
-#include <strings.h>
 
 namespace loadgen {
 
@@ -29,7 +29,9 @@ bool ParseTarget(const std::string& text, Target& out) {
   return true;
 }
 
-HttpConnection::~HttpConnection() { Close(); }
+HttpConnection::~HttpConnection() {
+  Close();
+}
 
 void HttpConnection::Close() {
   if (fd_ >= 0) close(fd_);

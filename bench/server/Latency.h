@@ -9,7 +9,7 @@
 namespace loadgen {
 
 struct Latency {
-  std::vector<std::uint32_t> micros;  ///< one per answer with a 2xx status
+  std::vector<std::uint32_t> micros;      ///< one per answer with a 2xx status
   std::map<int, std::uint64_t> failures;  ///< status (0: a broken connection) -> count
 
   void Merge(const Latency& other) {

@@ -90,8 +90,12 @@ class Worker {
       error_ = "no players: the new-player phase must come first";
       return;
     }
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(seconds));
+    if (phase > Phase::SignIn && signedIn_.empty()) {
+      error_ = "no player has a token: the sign-in phase must come first";
+      return;
+    }
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (std::size_t c = 0; c < conns_.size(); ++c) Issue(c);
     epoll_event events[256];
     for (;;) {
@@ -170,27 +174,26 @@ class Worker {
         // Every player signs in in turn, so each one has a fresh token for the later phases.
         f.player = next_++ % players_.size();
         const Player& p = players_[f.player];
-        return BuildRequest("POST", "/v1/tokens",
-                            nlohmann::json{{"id", p.id}, {"secret", p.secret}}.dump(), "");
+        return BuildRequest("POST", "/v1/tokens", nlohmann::json{{"id", p.id}, {"secret", p.secret}}.dump(),
+                            "");
       }
       case Phase::Submit: {
         // A better score every time: each submit is a real write, the work a rising best costs.
-        f.player = rng_() % players_.size();
+        f.player = signedIn_[rng_() % signedIn_.size()];
         Player& p = players_[f.player];
         p.best += 1 + static_cast<std::int64_t>(rng_() % 1000);
         return BuildRequest("POST", "/v1/leaderboards/" + board + "/scores",
                             "{\"score\":" + std::to_string(p.best) + "}", p.token);
       }
       case Phase::Top:
-        f.player = rng_() % players_.size();
+        f.player = signedIn_[rng_() % signedIn_.size()];
         return BuildRequest("GET", "/v1/leaderboards/" + board + "?window=all&limit=100", "",
                             players_[f.player].token);
       case Phase::AroundMe:
-        f.player = rng_() % players_.size();
-        return BuildRequest("GET",
-                            "/v1/leaderboards/" + board + "/around-me?count=" +
-                                std::to_string(options_.aroundCount),
-                            "", players_[f.player].token);
+        f.player = signedIn_[rng_() % signedIn_.size()];
+        return BuildRequest(
+            "GET", "/v1/leaderboards/" + board + "/around-me?count=" + std::to_string(options_.aroundCount),
+            "", players_[f.player].token);
     }
     return {};
   }
@@ -199,7 +202,8 @@ class Worker {
     const InFlight& f = inFlight_[c];
     if (answer.status < 200 || answer.status > 299) {
       latency_.failures[answer.status] += 1;
-      if (error_.empty()) error_ = "status " + std::to_string(answer.status) + ": " + answer.body.substr(0, 200);
+      if (error_.empty())
+        error_ = "status " + std::to_string(answer.status) + ": " + answer.body.substr(0, 200);
       return;
     }
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - f.sent).count();
@@ -208,9 +212,12 @@ class Worker {
       const auto body = nlohmann::json::parse(answer.body, nullptr, false);
       if (body.is_discarded()) return;
       if (phase_ == Phase::NewPlayer && body.contains("id") && body.contains("secret")) {
-        players_.push_back({.id = body["id"].get<std::string>(), .secret = body["secret"].get<std::string>()});
+        players_.push_back(
+            {.id = body["id"].get<std::string>(), .secret = body["secret"].get<std::string>()});
       } else if (phase_ == Phase::SignIn && body.contains("token")) {
-        players_[f.player].token = body["token"].get<std::string>();
+        Player& p = players_[f.player];
+        if (p.token.empty()) signedIn_.push_back(f.player);
+        p.token = body["token"].get<std::string>();
       }
     }
   }
@@ -221,6 +228,7 @@ class Worker {
   std::vector<std::unique_ptr<HttpConnection>> conns_;
   std::vector<InFlight> inFlight_;
   std::vector<Player> players_;
+  std::vector<std::size_t> signedIn_;  // the players with a token, for the phases that need one
   Phase phase_ = Phase::NewPlayer;
   std::size_t next_ = 0;
   Latency latency_;
@@ -313,7 +321,7 @@ int Main(int argc, char** argv) {
     }
     line["answers"] = all.micros.size();
     line["seconds"] = wall;
-    line["per_second"] = static_cast<double>(all.micros.size()) / o.seconds;
+    line["per_second"] = static_cast<double>(all.micros.size()) / wall;
     line["p50_ms"] = all.PercentileMs(50);
     line["p99_ms"] = all.PercentileMs(99);
     nlohmann::json failures = nlohmann::json::object();
@@ -330,4 +338,6 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace loadgen
 
-int main(int argc, char** argv) { return loadgen::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return loadgen::Main(argc, argv);
+}
