@@ -123,6 +123,8 @@ struct Write {
   std::function<StoreStatus(std::string& why)> apply;
   std::function<void()> committed;
   std::function<void(StoreStatus, const std::string&)> failed;
+  // Runs on the writer thread before the batch's transaction begins (may be empty).
+  std::function<void()> before;
 };
 
 class SqliteStorage final : public Storage {
@@ -404,6 +406,8 @@ void SqliteStorage::RunBatch(std::vector<Write>& batch) {
   auto failAll = [&](const std::string& why) {
     for (auto& op : batch) op.failed(StoreStatus::Unavailable, why);
   };
+  for (auto& op : batch)
+    if (op.before) op.before();
   if (!Exec(w, "BEGIN IMMEDIATE")) return failAll("cannot begin a transaction: " + sq::ErrorText(w));
   std::vector<std::pair<StoreStatus, std::string>> results(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -571,9 +575,6 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
                std::unique_lock lock(state_);
                for (int w = 0; w < kWindowCount; ++w) {
                  Held& held = HeldOf(submit.board, static_cast<Window>(w));
-                 // A new week or day starts empty; the past one stays in the file.
-                 if (w != 0 && periods[w] > held.period)
-                   LoadPeriod(submit.board, static_cast<Window>(w), periods[w], held);
                  const RankKey fresh{submit.score, submit.achievedAt, submit.player};
                  const RankKey key = st->improved[w] ? fresh : *st->old[w];
                  answer.improved[w] = st->improved[w];
@@ -602,7 +603,17 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
              }
              done({StoreStatus::Ok, answer, {}});
            },
-           [done](StoreStatus s, const std::string& why) { done(Outcome<SubmitAnswer>::Fail(s, why)); }});
+           [done](StoreStatus s, const std::string& why) { done(Outcome<SubmitAnswer>::Fail(s, why)); },
+           // A new week or day starts empty: its index is loaded (empty, or what an earlier run left)
+           // before this batch writes into it; the past one stays in the file.
+           [this, submit, periods] {
+             for (int w = 1; w < kWindowCount; ++w) {
+               Held& held = HeldOf(submit.board, static_cast<Window>(w));
+               if (periods[w] <= held.period) continue;
+               std::unique_lock lock(state_);
+               LoadPeriod(submit.board, static_cast<Window>(w), periods[w], held);
+             }
+           }});
 }
 
 std::optional<RankKey> SqliteStorage::Row(Reader& r, int board, Period period, PlayerId player) {

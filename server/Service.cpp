@@ -1,0 +1,259 @@
+#include "server/Service.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "server/Catalog.h"
+#include "server/Clock.h"
+#include "server/Json.h"
+
+namespace server {
+
+namespace {
+
+const char* WindowName(Window w) {
+  switch (w) {
+    case Window::Week:
+      return "week";
+    case Window::Day:
+      return "day";
+    case Window::All:
+      break;
+  }
+  return "all";
+}
+
+// "all", "2027-W01", "2027-01-03"
+std::string PeriodText(Period p) {
+  char text[16];
+  if (p.window == Window::Week) {
+    std::snprintf(text, sizeof text, "%04d-W%02d", p.key / 100, p.key % 100);
+  } else if (p.window == Window::Day) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.key / 10000, p.key / 100 % 100, p.key % 100);
+  } else {
+    return "all";
+  }
+  return text;
+}
+
+Answer StoreError(StoreStatus status, const std::string& why) {
+  switch (status) {
+    case StoreStatus::NotFound:
+      return ErrorAnswer(404, "not_found", why);
+    case StoreStatus::Conflict:
+      return ErrorAnswer(409, "name_taken", "another player has that name");
+    default:
+      break;
+  }
+  Answer a = ErrorAnswer(503, "unavailable", "the database cannot take this now; try again shortly");
+  a.retryAfter = 1;
+  return a;
+}
+
+void EntryJson(std::string& out, const Entry& e) {
+  out += "{\"rank\":" + std::to_string(e.rank) + ",\"id\":" + std::to_string(e.player) + ",\"name\":";
+  AppendJsonString(out, e.name);
+  out += ",\"score\":" + std::to_string(e.score) + ",\"achieved_at\":\"" + IsoTime(e.achievedAt) + "\"}";
+}
+
+// The head shared by the leaderboard reads: board, window, period, players.
+std::string BoardHead(int board, Period period, std::uint64_t players) {
+  std::string out = "{\"board\":";
+  AppendJsonString(out, kBoards[static_cast<std::size_t>(board)]);
+  out += ",\"window\":\"" + std::string(WindowName(period.window)) + "\",\"period\":\"" + PeriodText(period) +
+         "\",\"players\":" + std::to_string(players);
+  return out;
+}
+
+Period RequestedPeriod(const ApiRequest& r) {
+  const Micros t = r.date ? *r.date * 86'400'000'000LL : Now();
+  return PeriodOf(r.window, t);
+}
+
+}  // namespace
+
+Answer ErrorAnswer(int status, std::string code, std::string message) {
+  Answer a;
+  a.status = status;
+  a.body = "{\"error\":";
+  AppendJsonString(a.body, code);
+  a.body += ",\"message\":";
+  AppendJsonString(a.body, message);
+  a.body += "}";
+  a.error = std::move(code);
+  return a;
+}
+
+Answer ErrorAnswer(const ApiError& e) {
+  Answer a = ErrorAnswer(e.status, e.code, e.message);
+  a.allow = e.allow;
+  return a;
+}
+
+void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(Answer)> done) {
+  switch (r.route) {
+    case Route::NewPlayer: {
+      std::array<std::uint8_t, 32> secret{};
+      if (!RandomBytes(secret.data(), secret.size()))
+        return done(ErrorAnswer(503, "unavailable", "no random secret could be drawn"));
+      const KeyedHash hash = key_.HashSecret(secret);
+      const std::string shown = Hex(secret.data(), secret.size());
+      return storage_.CreatePlayer(hash, Now(), [done, shown](Outcome<PlayerId> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.status = 201;
+        a.body = "{\"id\":" + std::to_string(o.value) + ",\"secret\":\"" + shown + "\"}";
+        done(std::move(a));
+      });
+    }
+    case Route::Token: {
+      const KeyedHash given = key_.HashSecret(r.secret);
+      const PlayerId id = r.id;
+      const ServerKey& key = key_;
+      return storage_.SecretHash(id, [done, given, id, &key](Outcome<KeyedHash> o) {
+        if (o.status == StoreStatus::NotFound ||
+            (o.ok() && !SameBytes(o.value.data(), given.data(), given.size())))
+          return done(ErrorAnswer(401, "bad_credentials", "unknown player or wrong secret"));
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        const std::int64_t expires = Now() / 1'000'000 + kTokenSeconds;
+        Answer a;
+        a.body = "{\"token\":\"" + key.MakeToken(id, expires) + "\",\"expires_at\":\"" +
+                 IsoTime(expires * 1'000'000) + "\",\"expires_in\":" + std::to_string(kTokenSeconds) + "}";
+        done(std::move(a));
+      });
+    }
+    case Route::SetName: {
+      const std::string name = r.name.name;
+      return storage_.SetName(player, r.name.name, r.name.key, [done, player, name](Outcome<Nothing> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = "{\"id\":" + std::to_string(player) + ",\"name\":";
+        AppendJsonString(a.body, name);
+        a.body += "}";
+        done(std::move(a));
+      });
+    }
+    case Route::Submit: {
+      const Micros now = Now();
+      const ScoreSubmit s{player, r.board, r.score, now, WeekOf(now), DayOf(now)};
+      return storage_.SubmitScore(s, [done, s](Outcome<SubmitAnswer> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = "{\"board\":";
+        AppendJsonString(a.body, kBoards[static_cast<std::size_t>(s.board)]);
+        a.body += ",\"score\":" + std::to_string(s.score) + ",\"windows\":{";
+        const Period periods[] = {{Window::All, 0}, {Window::Week, s.week}, {Window::Day, s.day}};
+        for (int w = 0; w < kWindowCount; ++w) {
+          const Standing& st = o.value.standings[w];
+          if (w > 0) a.body += ',';
+          a.body += "\"" + std::string(WindowName(periods[w].window)) + "\":{";
+          if (w > 0) a.body += "\"period\":\"" + PeriodText(periods[w]) + "\",";
+          a.body += "\"best\":" + std::to_string(st.score) + ",\"rank\":" + std::to_string(st.rank) +
+                    ",\"players\":" + std::to_string(st.players) +
+                    ",\"improved\":" + (o.value.improved[w] ? "true" : "false") + "}";
+        }
+        a.body += "}}";
+        done(std::move(a));
+      });
+    }
+    case Route::Top: {
+      const Period period = RequestedPeriod(r);
+      const int board = r.board;
+      return storage_.Top(board, period, r.cursor, r.limit, [done, board, period](Outcome<Page> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = BoardHead(board, period, o.value.players) + ",\"entries\":[";
+        for (std::size_t i = 0; i < o.value.entries.size(); ++i) {
+          if (i > 0) a.body += ',';
+          EntryJson(a.body, o.value.entries[i]);
+        }
+        a.body += "],\"next_cursor\":";
+        if (o.value.more && !o.value.entries.empty()) {
+          const Entry& last = o.value.entries.back();
+          a.body += "\"" + CursorText({last.score, last.achievedAt, last.player}) + "\"";
+        } else {
+          a.body += "null";
+        }
+        a.body += "}";
+        done(std::move(a));
+      });
+    }
+    case Route::Around: {
+      const Period period = RequestedPeriod(r);
+      const int board = r.board;
+      return storage_.Around(board, period, player, r.count, [done, board, period](Outcome<Neighbourhood> o) {
+        if (o.status == StoreStatus::NotFound)
+          return done(ErrorAnswer(404, "no_score", "the player has no score in this window"));
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = BoardHead(board, period, o.value.players) + ",\"self\":" + std::to_string(o.value.self) +
+                 ",\"entries\":[";
+        for (std::size_t i = 0; i < o.value.entries.size(); ++i) {
+          if (i > 0) a.body += ',';
+          EntryJson(a.body, o.value.entries[i]);
+        }
+        a.body += "]}";
+        done(std::move(a));
+      });
+    }
+    case Route::Me: {
+      const Period period = RequestedPeriod(r);
+      const int board = r.board;
+      return storage_.Me(board, period, player, [done, board, period](Outcome<Standing> o) {
+        if (o.status == StoreStatus::NotFound)
+          return done(ErrorAnswer(404, "no_score", "the player has no score in this window"));
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        const Standing& s = o.value;
+        // The share of the window's players that the player ranks at or above.
+        const double percentile = s.players == 0 ? 0
+                                                 : 100.0 * static_cast<double>(s.players - s.rank + 1) /
+                                                       static_cast<double>(s.players);
+        char pct[32];
+        std::snprintf(pct, sizeof pct, "%.4g", std::floor(percentile * 100) / 100);
+        Answer a;
+        a.body = BoardHead(board, period, s.players) + ",\"score\":" + std::to_string(s.score) +
+                 ",\"rank\":" + std::to_string(s.rank) + ",\"percentile\":" + pct + ",\"achieved_at\":\"" +
+                 IsoTime(s.achievedAt) + "\"}";
+        done(std::move(a));
+      });
+    }
+    case Route::Unlock: {
+      const int achievement = r.achievement;
+      return storage_.Unlock(player, achievement, Now(), [done, achievement](Outcome<UnlockAnswer> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = "{\"id\":";
+        AppendJsonString(a.body, kAchievements[static_cast<std::size_t>(achievement)]);
+        a.body += ",\"unlocked_at\":\"" + IsoTime(o.value.firstUnlockedAt) +
+                  "\",\"newly_unlocked\":" + (o.value.newlyUnlocked ? "true" : "false") + "}";
+        done(std::move(a));
+      });
+    }
+    case Route::Achievements:
+      return storage_.Achievements(player, [done](Outcome<AchievementsAnswer> o) {
+        if (!o.ok()) return done(StoreError(o.status, o.message));
+        Answer a;
+        a.body = "{\"players\":" + std::to_string(o.value.players) + ",\"achievements\":[";
+        for (std::size_t i = 0; i < o.value.achievements.size(); ++i) {
+          const AchievementState& s = o.value.achievements[i];
+          if (i > 0) a.body += ',';
+          a.body += "{\"id\":";
+          AppendJsonString(a.body, kAchievements[i]);
+          a.body += std::string(",\"unlocked\":") + (s.unlockedAt ? "true" : "false") + ",\"unlocked_at\":" +
+                    (s.unlockedAt ? "\"" + IsoTime(*s.unlockedAt) + "\"" : std::string("null"));
+          char share[32];
+          std::snprintf(share, sizeof share, "%.6g",
+                        o.value.players == 0
+                            ? 0.0
+                            : static_cast<double>(s.holders) / static_cast<double>(o.value.players));
+          a.body += ",\"holders\":" + std::to_string(s.holders) + ",\"share\":" + share + "}";
+        }
+        a.body += "]}";
+        done(std::move(a));
+      });
+    default:
+      return done(ErrorAnswer(404, "not_found", "no such route"));
+  }
+}
+
+}  // namespace server

@@ -1,0 +1,39 @@
+#pragma once
+/// The answers of /v1: a checked request (Api.h) becomes a storage call, its outcome a JSON answer.
+/// The HTTP layer has already checked the access token of a route that acts for a player.
+#include <functional>
+#include <string>
+
+#include "server/Api.h"
+#include "server/Crypto.h"
+#include "server/Storage.h"
+
+namespace server {
+
+/// How long an access token lasts.
+inline constexpr std::int64_t kTokenSeconds = 3600;
+
+struct Answer {
+  int status = 200;
+  std::string body;    ///< JSON
+  std::string error;   ///< the error code, for the access log ("" on success)
+  int retryAfter = 0;  ///< seconds, for 429 and 503
+  std::string allow;   ///< 405
+};
+
+Answer ErrorAnswer(const ApiError& error);
+Answer ErrorAnswer(int status, std::string code, std::string message);
+
+class Service {
+ public:
+  Service(Storage& storage, const ServerKey& key) : storage_(storage), key_(key) {}
+  /// Answers `request` for `player` (0 when the route acts for none). `done` is called once, perhaps
+  /// on a storage thread.
+  void Handle(const ApiRequest& request, PlayerId player, std::function<void(Answer)> done);
+
+ private:
+  Storage& storage_;
+  const ServerKey& key_;
+};
+
+}  // namespace server
