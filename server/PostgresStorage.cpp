@@ -218,7 +218,7 @@ class PostgresStorage final : public Storage {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
   std::atomic<int> busy_{0};
-  std::atomic<std::size_t> queued_{0};
+  std::atomic<std::size_t> queued_{0}, queuedWrites_{0};
 
   std::unique_ptr<PgConnection> feedDb_;
   std::thread feed_;
@@ -283,7 +283,8 @@ void PostgresStorage::EnqueueWrite(Write write) {
     std::lock_guard lock(queueMutex_);
     if (!stopping_) {
       writes_.push_back(std::move(write));
-      queued_.store(queue_.size() + writes_.size(), std::memory_order_relaxed);
+      queued_.store(queue_.size(), std::memory_order_relaxed);
+      queuedWrites_.store(writes_.size(), std::memory_order_relaxed);
       queueCv_.notify_one();
       return;
     }
@@ -310,7 +311,8 @@ void PostgresStorage::WorkerLoop(std::unique_ptr<PgConnection> db) {
         queue_.pop_front();
       }
       writesFirst = !writesFirst;
-      queued_.store(queue_.size() + writes_.size(), std::memory_order_relaxed);
+      queued_.store(queue_.size(), std::memory_order_relaxed);
+      queuedWrites_.store(writes_.size(), std::memory_order_relaxed);
     }
     busy_.fetch_add(1, std::memory_order_relaxed);
     // A connection that broke since its last use is reopened first; if the database is still away,
@@ -386,7 +388,9 @@ std::vector<Gauge> PostgresStorage::Gauges() const {
   }
   const double lag = static_cast<double>(Now() - lastPollUs_.load()) / 1e6;
   return {
-      {"ringguard_storage_queue", "Operations waiting for a database connection",
+      {"ringguard_storage_write_queue", "Writes waiting for a batch",
+       static_cast<double>(queuedWrites_.load())},
+      {"ringguard_storage_read_queue", "Reads (and display-name writes) waiting for a database connection",
        static_cast<double>(queued_.load())},
       {"ringguard_storage_batches_total", "Transactions of batched writes committed",
        static_cast<double>(batches_.load())},

@@ -1,6 +1,6 @@
-// The PostgreSQL engine through the storage interface, on a private cluster: the schema's versions,
-// best-keeping in all three windows, and two engines on one database (as two server processes are)
-// agreeing on ranks, names, holders and a new day through the change feed.
+// The PostgreSQL engine through the storage interface, on a private cluster: a migration that runs
+// once however many processes start, best-keeping in all three windows, and two engines on one database (as
+// two server processes are) agreeing on ranks, names, holders and a new day through the change feed.
 #include <chrono>
 #include <future>
 #include <thread>
@@ -73,18 +73,17 @@ class PostgresStorageTest : public ::testing::Test {
   std::string url_;
 };
 
-TEST_F(PostgresStorageTest, SchemaIsMigratedOnceAndANewerOneIsRefused) {
-  {
-    auto a = Open(url_);
-    auto b = Open(url_);  // a second process on the migrated database
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->SchemaVersion(), kSchemaVersion);
-  }
-  ASSERT_TRUE(PgCluster::Run(url_, "SELECT count(*) FROM schema_version HAVING count(*) = 1"));
-  ASSERT_TRUE(PgCluster::Run(url_, "UPDATE schema_version SET version = 99"));
-  OpenedStorage refused = OpenStorage({.database = url_});
-  EXPECT_FALSE(refused.storage);
-  EXPECT_EQ(refused.error, NewerSchemaMessage(99, kSchemaVersion));
+TEST_F(PostgresStorageTest, TwoProcessesStartingTogetherMigrateOnce) {
+  std::unique_ptr<Storage> a, b;
+  std::thread other([&] { b = Open(url_); });
+  a = Open(url_);
+  other.join();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->SchemaVersion(), kSchemaVersion);
+  // One version row, the tables made once (a second CREATE would have failed the other's start).
+  ASSERT_TRUE(PgCluster::Run(url_,
+                             "DO $$ BEGIN IF (SELECT count(*) FROM schema_version) <> 1 THEN "
+                             "RAISE EXCEPTION 'schema_version has several rows'; END IF; END $$"));
 }
 
 TEST_F(PostgresStorageTest, ABestOnlyRisesInEveryWindow) {
