@@ -1,0 +1,153 @@
+// The server's life outside the API: the flags, --help and the man page; the key file made once with
+// mode 0600 and never shown; a database of a newer schema refused with both versions named; SIGTERM
+// answering the requests in flight before it exits 0 with nothing lost; an access log without secrets.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "server/ServerProcess.h"
+
+namespace servertest {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(ServerLifeTest, FlagsAreCheckedAndTheHelpNamesEveryOne) {
+  struct Case {
+    std::vector<std::string> flags;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "--rate-per-player N"},
+      {{"--version"}, 0, "ringguard-server "},
+      {{"--listn", "127.0.0.1:1"}, 2, "unknown option: --listn (did you mean --listen?)"},
+      {{"--listen", "localhost"}, 2, "invalid value for --listen: 'localhost'"},
+      {{"--listen=127.0.0.1:70000"}, 2, "invalid value for --listen"},
+      {{"--workers", "0"}, 2, "invalid value for --workers: '0'"},
+      {{"--workers", "0x4"}, 2, "invalid value for --workers"},
+      {{"--database", "mysql://x"}, 2, "invalid value for --database"},
+      {{"--header-timeout"}, 2, "missing value for --header-timeout"},
+      {{"--help=1"}, 2, "--help takes no value"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunServer(c.flags, out), c.status) << c.flags[0] << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.flags[0] << ": " << out;
+  }
+  std::string help;
+  RunServer({"--help"}, help);
+  const std::string man =
+      ReadAll(std::filesystem::path(RG_SERVER_BINARY).parent_path() / "ringguard-server.8");
+  ASSERT_FALSE(man.empty()) << "the build writes ringguard-server.8";
+  for (const char* flag : {"--listen", "--database", "--workers", "--data-dir", "--key-file", "--access-log",
+                           "--max-connections", "--rate-per-address", "--header-timeout", "--idle-timeout"}) {
+    EXPECT_NE(help.find(flag), std::string::npos) << flag;
+    std::string roff;
+    for (const char* c = flag; *c; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
+    EXPECT_NE(man.find(roff), std::string::npos) << flag;
+  }
+  EXPECT_NE(help.find("RINGGUARD_TEST_CLOCK_FILE"), std::string::npos);
+}
+
+TEST(ServerLifeTest, TheKeyIsMadeOnceOwnerOnlyAndNeverShown) {
+  TempDir dir("key");
+  std::string key;
+  {
+    ServerProcess server(dir.path(), {"--access-log", (dir.path() / "access.log").string()});
+    ASSERT_TRUE(server.ok()) << server.startOutput();
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "server.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    key = ReadAll(dir.path() / "server.key").substr(0, 64);
+    const Player p = NewPlayer(server.port());
+    Request(server.port(), "PUT", "/v1/players/me", "{\"name\":\"Keyholder\"}", p.token);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const std::string log = ReadAll(dir.path() / "access.log");
+    EXPECT_NE(log.find("\"PUT /v1/players/me\" 200"), std::string::npos) << log;
+    for (const std::string& secret : {key, p.secret, p.token.substr(3, 30)}) {
+      EXPECT_EQ(log.find(secret), std::string::npos) << "the access log shows a secret";
+      EXPECT_EQ(server.Errors().find(secret), std::string::npos) << "the server's output shows a secret";
+      EXPECT_EQ(server.startOutput().find(secret), std::string::npos);
+    }
+    // Tokens outlive the process: the next one, on the same key file, takes them.
+    ServerProcess again(dir.path());
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(Request(again.port(), "GET", "/v1/achievements", "", p.token).status, 200);
+  }
+  EXPECT_EQ(ReadAll(dir.path() / "server.key").substr(0, 64), key) << "a restart made a new key";
+
+  ::chmod((dir.path() / "server.key").c_str(), 0644);
+  std::string out;
+  EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0"}, out), 1);
+  EXPECT_NE(out.find("may be read by others (mode 0644"), std::string::npos) << out;
+  EXPECT_EQ(out.find(key), std::string::npos);
+}
+
+TEST(ServerLifeTest, ADatabaseOfANewerSchemaIsRefusedNamingBothVersions) {
+  TempDir dir("schema");
+  {
+    ServerProcess server(dir.path());
+    ASSERT_TRUE(server.ok());
+    NewPlayer(server.port());
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+  }
+  const auto file = dir.path() / "games.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA user_version=7; CREATE TABLE later(x)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  const auto size = std::filesystem::file_size(file);
+  std::string out;
+  EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0"}, out), 1);
+  EXPECT_NE(out.find("schema version 7, newer than version 1"), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::exists(file)) << "the newer file was set aside";
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+}
+
+TEST(ServerLifeTest, SigtermAnswersTheRequestsInFlightAndLosesNothing) {
+  TempDir dir("drain");
+  std::vector<Player> players;
+  {
+    ServerProcess server(dir.path(), {"--rate-per-address", "0"});
+    ASSERT_TRUE(server.ok());
+    for (int i = 0; i < 16; ++i) players.push_back(NewPlayer(server.port()));
+    // Sixteen submits sent at once, the signal right behind them.
+    std::vector<std::thread> clients;
+    std::vector<int> statuses(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i)
+      clients.emplace_back([&, i] {
+        statuses[i] = Request(server.port(), "POST", "/v1/leaderboards/rg.leaderboard.easy/scores",
+                              "{\"score\":" + std::to_string(1000 + i) + "}", players[i].token)
+                          .status;
+      });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Errors();
+    for (auto& c : clients) c.join();
+    EXPECT_NE(server.Errors().find("stopping"), std::string::npos);
+    ServerProcess after(dir.path());
+    ASSERT_TRUE(after.ok());
+    int answered = 0;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      if (statuses[i] != 200) continue;  // sent after the listener closed: refused, not lost
+      ++answered;
+      const Response me =
+          Request(after.port(), "GET", "/v1/leaderboards/rg.leaderboard.easy/me", "", players[i].token);
+      EXPECT_EQ(Field(me.body, "score"), std::to_string(1000 + i));
+    }
+    EXPECT_GT(answered, 0);
+  }
+}
+
+}  // namespace
+}  // namespace servertest
