@@ -153,6 +153,39 @@ bool PgConnection::SendStreamed(const PgStatement& statement, const std::vector<
   return true;
 }
 
+bool PgConnection::Pipeline(const std::vector<Piped>& statements, std::vector<PgResult>& results) {
+  results.clear();
+  if (!PQenterPipelineMode(conn_)) {
+    results.assign(statements.size(), Wrap(nullptr));
+    return false;
+  }
+  bool sent = true;
+  for (const Piped& p : statements) {
+    std::vector<const char*> values;
+    values.reserve(p.params.size());
+    for (const PgParam& v : p.params) values.push_back(v.Null() ? nullptr : v.Text().c_str());
+    sent = sent && PQsendQueryPrepared(conn_, p.statement->name, static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0) == 1;
+  }
+  sent = sent && PQpipelineSync(conn_) == 1;
+  bool ok = sent;
+  if (sent) {
+    // Each statement's result is followed by a null; the sync's own result ends the pipeline.
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      PgResult r = Wrap(PQgetResult(conn_));
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+      ok = ok && r.ok();
+      results.push_back(std::move(r));
+    }
+    PGresult* sync = PQgetResult(conn_);
+    ok = ok && sync != nullptr && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+  }
+  if (PQexitPipelineMode(conn_) != 1) ok = false;
+  while (results.size() < statements.size()) results.push_back(Wrap(nullptr));
+  return ok;
+}
+
 bool PgConnection::Reset(std::string& error) {
   PQreset(conn_);
   if (PQstatus(conn_) == CONNECTION_OK) return true;

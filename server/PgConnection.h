@@ -89,6 +89,17 @@ class PgConnection {
   template <class F>
   PgResult Stream(const PgStatement& statement, const std::vector<PgParam>& params, F&& row);
 
+  /// One statement of a pipelined transaction.
+  struct Piped {
+    const PgStatement* statement;
+    std::vector<PgParam> params;
+  };
+  /// Sends every statement at once and then one sync (libpq's pipeline mode), so that they run as one
+  /// implicit transaction in one round trip: it commits at the sync when every statement succeeded,
+  /// and rolls back whole otherwise. `results` gets one result per statement (those after a failure are
+  /// aborted ones); true when the transaction committed.
+  bool Pipeline(const std::vector<Piped>& statements, std::vector<PgResult>& results);
+
   /// Reconnects a broken connection (its prepared statements are gone: prepare them again).
   bool Reset(std::string& error);
 

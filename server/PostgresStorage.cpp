@@ -75,19 +75,17 @@ constexpr PgStatement kCountAbove{
 constexpr PgStatement kCountAll{"count_all",
                                 "SELECT count(*) FROM scores WHERE board = $1::integer AND"
                                 " \"window\" = $2::integer AND period = $3::integer"};
-// The unlock, whether it was new, and the first unlock's time (the new one, or the stored one).
+// The unlock and whether it was new: a repeated one "updates" the row to itself, so that the row comes
+// back either way (xmax is 0 only on a freshly inserted row); no row means no such player.
 constexpr PgStatement kUnlock{
     "unlock",
-    "WITH p AS (SELECT id FROM players WHERE id = $1::bigint),"
-    " ins AS (INSERT INTO unlocks (player, achievement, unlocked_us) SELECT id, $2::integer, $3::bigint FROM "
-    "p"
-    "         ON CONFLICT (player, achievement) DO NOTHING RETURNING unlocked_us),"
+    "WITH ins AS (INSERT INTO unlocks (player, achievement, unlocked_us)"
+    "  SELECT id, $2::integer, $3::bigint FROM players WHERE id = $1::bigint"
+    "  ON CONFLICT (player, achievement) DO UPDATE SET unlocked_us = unlocks.unlocked_us"
+    "  RETURNING unlocked_us, xmax = 0 AS fresh),"
     " c AS (INSERT INTO counters (kind, shard, value) SELECT 1 + $2::integer, pg_backend_pid() % 256, 1"
-    "       FROM ins ON CONFLICT (kind, shard) DO UPDATE SET value = counters.value + 1)"
-    " SELECT (SELECT count(*) FROM p), (SELECT unlocked_us FROM ins),"
-    " (SELECT unlocked_us FROM unlocks WHERE player = $1::bigint AND achievement = $2::integer)"};
-constexpr PgStatement kUnlockedAt{
-    "unlocked_at", "SELECT unlocked_us FROM unlocks WHERE player = $1::bigint AND achievement = $2::integer"};
+    "       FROM ins WHERE fresh ON CONFLICT (kind, shard) DO UPDATE SET value = counters.value + 1)"
+    " SELECT unlocked_us, fresh FROM ins"};
 constexpr PgStatement kUnlocks{"unlocks",
                                "SELECT achievement, unlocked_us FROM unlocks WHERE player = $1::bigint"};
 constexpr PgStatement kExists{"exists", "SELECT 1 FROM players WHERE id = $1::bigint"};
@@ -95,7 +93,7 @@ constexpr PgStatement kCounters{"counters", "SELECT kind, sum(value)::bigint FRO
 
 const std::vector<PgStatement> kPoolStatements = {kCreatePlayer, kSecret,    kSetName,    kSubmit,   kRow,
                                                   kPage,         kPageAfter, kCountAbove, kCountAll, kUnlock,
-                                                  kUnlockedAt,   kUnlocks,   kExists,     kCounters};
+                                                  kUnlocks,      kExists,    kCounters};
 
 // The feed's statements. The oldest transaction still running when the snapshot was taken: every
 // transaction older than it has ended, so rows stamped below it are all in the snapshot.
@@ -169,7 +167,11 @@ class PostgresStorage final : public Storage {
   /// answers without having written), then, on the same connection, its answer once the transaction
   /// committed, or its failure.
   struct Write {
-    std::function<StoreStatus(PgConnection&, std::string& why)> apply;
+    PgConnection::Piped statement;
+    /// Where it goes in its batch: every batch takes its rows' locks in this order, so that two
+    /// batches (of this process or another) never wait on each other in a circle.
+    std::pair<int, std::int64_t> order;
+    std::function<StoreStatus(const PgResult&, std::string& why)> read;
     std::function<void(PgConnection&)> committed;
     std::function<void(StoreStatus, const std::string&)> failed;
   };
@@ -327,34 +329,41 @@ void PostgresStorage::WorkerLoop(std::unique_ptr<PgConnection> db) {
 }
 
 void PostgresStorage::RunBatch(PgConnection& db, std::vector<Write>& batch) {
-  auto failAll = [&](const std::string& why) {
-    for (auto& w : batch) w.failed(StoreStatus::Unavailable, why);
-  };
-  PgResult r = db.Command("BEGIN");
-  if (!r.ok()) return failAll("cannot begin a transaction: " + r.Error());
-  std::vector<std::pair<StoreStatus, std::string>> results(batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    results[i].first = batch[i].apply(db, results[i].second);
-    if (results[i].first == StoreStatus::Unavailable) {
-      // A statement the database refused ends the transaction: the whole batch goes back, so that
-      // nothing of it is half there.
-      const std::string why = results[i].second;
-      db.Command("ROLLBACK");
-      return failAll(why);
-    }
+  std::stable_sort(batch.begin(), batch.end(),
+                   [](const Write& a, const Write& b) { return a.order < b.order; });
+  std::vector<PgConnection::Piped> statements;
+  statements.reserve(batch.size());
+  for (const Write& w : batch) statements.push_back(w.statement);
+  std::vector<PgResult> results;
+  bool committed = false;
+  // A deadlock or a serialization failure is the database asking for the transaction again.
+  for (int attempt = 0; attempt < kBatchAttempts && !committed; ++attempt) {
+    committed = db.Pipeline(statements, results);
+    const bool retry = std::any_of(results.begin(), results.end(), [](const PgResult& r) {
+      return r.SqlState() == "40P01" || r.SqlState() == "40001";
+    });
+    if (!retry) break;
   }
-  r = db.Command("COMMIT");
-  if (!r.ok()) {
-    db.Command("ROLLBACK");
-    return failAll("cannot commit: " + r.Error());
+  std::vector<std::pair<StoreStatus, std::string>> answers(batch.size());
+  for (std::size_t i = 0; committed && i < batch.size(); ++i) {
+    answers[i].first = batch[i].read(results[i], answers[i].second);
+    committed = answers[i].first != StoreStatus::Unavailable;
+  }
+  if (!committed) {
+    // Nothing of the batch is there: the transaction rolled back whole.
+    std::string why = "cannot write: the database is unreachable";
+    for (const PgResult& r : results)
+      if (!r.ok() && !r.Error().empty() && r.SqlState() != "25P02") why = "cannot write: " + r.Error();
+    for (auto& w : batch) w.failed(StoreStatus::Unavailable, why);
+    return;
   }
   batches_.fetch_add(1, std::memory_order_relaxed);
   batchedWrites_.fetch_add(batch.size(), std::memory_order_relaxed);
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (results[i].first == StoreStatus::Ok) {
+    if (answers[i].first == StoreStatus::Ok) {
       batch[i].committed(db);
     } else {
-      batch[i].failed(results[i].first, results[i].second);
+      batch[i].failed(answers[i].first, answers[i].second);
     }
   }
 }
@@ -641,20 +650,20 @@ std::function<void(StoreStatus, const std::string&)> Failing(Done<T> done) {
 
 void PostgresStorage::CreatePlayer(const KeyedHash& secretHash, Micros now, Done<PlayerId> done) {
   auto id = std::make_shared<PlayerId>(0);
-  EnqueueWrite(
-      {[secretHash, now, id](PgConnection& db, std::string& why) {
-         PgResult r = db.Run(kCreatePlayer, {PgParam::Bytes(secretHash.data(), secretHash.size()), now});
-         if (!r.ok() || r.Rows() != 1) {
-           why = "cannot add the player: " + r.Error();
-           return StoreStatus::Unavailable;
-         }
-         *id = r.Int(0, 0);
-         return StoreStatus::Ok;
-       },
-       [id, done](PgConnection&) {
-         done({StoreStatus::Ok, *id, {}});
-       },
-       Failing(done)});
+  EnqueueWrite({{&kCreatePlayer, {PgParam::Bytes(secretHash.data(), secretHash.size()), now}},
+                {2, 0},  // after the scores: its counter row is the last lock a batch takes
+                [id](const PgResult& r, std::string& why) {
+                  if (r.Rows() != 1) {
+                    why = "cannot add the player";
+                    return StoreStatus::Unavailable;
+                  }
+                  *id = r.Int(0, 0);
+                  return StoreStatus::Ok;
+                },
+                [id, done](PgConnection&) {
+                  done({StoreStatus::Ok, *id, {}});
+                },
+                Failing(done)});
 }
 
 void PostgresStorage::SecretHash(PlayerId player, Done<KeyedHash> done) {
@@ -702,17 +711,14 @@ void PostgresStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> 
   };
   auto written = std::make_shared<Written>();
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
+  // A new week or day is in memory before the write, which then enters it like any other.
+  for (int w = 1; w < kWindowCount; ++w) EnsureHeld(submit.board, {static_cast<Window>(w), periods[w]});
   EnqueueWrite(
-      {[this, submit, written, periods](PgConnection& db, std::string& why) {
-         // A new week or day is in memory before the write, which then enters it like any other.
-         for (int w = 1; w < kWindowCount; ++w)
-           EnsureHeld(submit.board, {static_cast<Window>(w), periods[w]});
-         PgResult r = db.Run(kSubmit, {submit.board, submit.player, submit.score, submit.achievedAt,
-                                       static_cast<int>(submit.week), static_cast<int>(submit.day)});
-         if (!r.ok()) {
-           why = "cannot store the score: " + r.Error();
-           return StoreStatus::Unavailable;
-         }
+      {{&kSubmit,
+        {submit.board, submit.player, submit.score, submit.achievedAt, static_cast<int>(submit.week),
+         static_cast<int>(submit.day)}},
+       {0, submit.board * (std::int64_t{1} << 56) + submit.player},
+       [submit, written](const PgResult& r, std::string& why) {
          bool found = false;
          for (int i = 0; i < r.Rows(); ++i) {
            const auto w = r.Int(i, 0);
@@ -911,30 +917,14 @@ Outcome<Neighbourhood> PostgresStorage::SqlAround(PgConnection& db, int board, P
 
 void PostgresStorage::Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) {
   auto answer = std::make_shared<UnlockAnswer>();
-  EnqueueWrite({[player, achievement, now, answer](PgConnection& db, std::string& why) {
-                  PgResult r = db.Run(kUnlock, {player, achievement, now});
-                  if (!r.ok() || r.Rows() != 1) {
-                    why = "cannot store the unlock: " + r.Error();
-                    return StoreStatus::Unavailable;
-                  }
-                  if (r.Int(0, 0) == 0) {
+  EnqueueWrite({{&kUnlock, {player, achievement, now}},
+                {1, player},
+                [answer](const PgResult& r, std::string& why) {
+                  if (r.Rows() == 0) {
                     why = "no such player";
                     return StoreStatus::NotFound;
                   }
-                  if (!r.IsNull(0, 1)) {
-                    *answer = {r.Int(0, 1), true};
-                  } else if (!r.IsNull(0, 2)) {
-                    *answer = {r.Int(0, 2), false};
-                  } else {
-                    // Unlocked at this moment by another connection's transaction, which committed
-                    // after this statement's snapshot: the next statement sees its row.
-                    PgResult again = db.Run(kUnlockedAt, {player, achievement});
-                    if (!again.ok() || again.Rows() != 1) {
-                      why = "cannot read the unlock: " + again.Error();
-                      return StoreStatus::Unavailable;
-                    }
-                    *answer = {again.Int(0, 0), false};
-                  }
+                  *answer = {r.Int(0, 0), r.Text(0, 1) == "t"};
                   return StoreStatus::Ok;
                 },
                 [answer, done](PgConnection&) {

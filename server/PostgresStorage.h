@@ -2,12 +2,13 @@
 /// The PostgreSQL engine, for one or several server processes on one database (libpq; PgConnection.h).
 ///
 /// Writes: a pool of connections (`StorageOptions::connections`, each with a thread of its own) takes
-/// the writes waiting (up to kMaxPgBatch) into one transaction, one statement each, and commits it with
-/// synchronous commit before any of them is answered (group commit, as the SQLite engine does; the
-/// pool's concurrent transactions also share the log's flushes). A statement the database refuses
-/// rolls the whole batch back, so no write is ever half there. A display name, whose uniqueness can
-/// refuse it, is written alone. Nothing a process keeps is needed by another: every write is in the
-/// database before it is answered.
+/// the writes waiting (up to kMaxPgBatch) into one transaction, one statement each, sent at once in
+/// libpq's pipeline mode (one round trip), and commits it with synchronous commit before any of them
+/// is answered (group commit, as the SQLite engine does; the pool's concurrent transactions also share
+/// the log's flushes). A statement the database refuses rolls the whole batch back, so no write is ever
+/// half there; a deadlock is tried again (kBatchAttempts), and batches lock rows in one order. A display
+/// name, whose uniqueness can refuse it, is written alone. Nothing a process keeps is needed by another:
+/// every write is in the database before it is answered.
 ///
 /// Reads: like the SQLite engine, the top, around-me and standings of the all-time window and of the
 /// current week and day come from RankIndex, one per board and window, with each player's key beside
@@ -30,6 +31,8 @@ inline constexpr std::chrono::milliseconds kFeedInterval{100};
 static_assert(kFeedInterval * 5 <= kVisibleWithin);
 /// The most writes one transaction takes.
 inline constexpr std::size_t kMaxPgBatch = 256;
+/// How often a batch the database broke off (a deadlock, a serialization failure) is sent.
+inline constexpr int kBatchAttempts = 3;
 
 /// Connects (every connection of the pool and the feed's), migrates the schema and loads the memory;
 /// error when the database cannot be reached, is of a newer schema, or refuses a statement.

@@ -53,10 +53,11 @@ struct Options {
 };
 
 struct Player {
-  std::string id;
+  std::int64_t id = 0;
   std::string secret;
   std::string token;
   std::int64_t best = 0;
+  bool scored = false;
 };
 
 /// A connection's request in flight: when it was sent and for which player.
@@ -190,7 +191,8 @@ class Worker {
         return BuildRequest("GET", "/v1/leaderboards/" + board + "?window=all&limit=100", "",
                             players_[f.player].token);
       case Phase::AroundMe:
-        f.player = signedIn_[rng_() % signedIn_.size()];
+        // A player with a score on the board: around-me answers 404 for one without.
+        f.player = scored_.empty() ? signedIn_[rng_() % signedIn_.size()] : scored_[rng_() % scored_.size()];
         return BuildRequest(
             "GET", "/v1/leaderboards/" + board + "/around-me?count=" + std::to_string(options_.aroundCount),
             "", players_[f.player].token);
@@ -208,13 +210,18 @@ class Worker {
     }
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - f.sent).count();
     latency_.micros.push_back(static_cast<std::uint32_t>(micros));
+    if (phase_ == Phase::Submit && !players_[f.player].scored) {
+      players_[f.player].scored = true;
+      scored_.push_back(f.player);
+    }
     if (phase_ == Phase::NewPlayer || phase_ == Phase::SignIn) {
       const auto body = nlohmann::json::parse(answer.body, nullptr, false);
       if (body.is_discarded()) return;
-      if (phase_ == Phase::NewPlayer && body.contains("id") && body.contains("secret")) {
+      if (phase_ == Phase::NewPlayer && body.contains("id") && body["id"].is_number_integer() &&
+          body.contains("secret") && body["secret"].is_string()) {
         players_.push_back(
-            {.id = body["id"].get<std::string>(), .secret = body["secret"].get<std::string>()});
-      } else if (phase_ == Phase::SignIn && body.contains("token")) {
+            {.id = body["id"].get<std::int64_t>(), .secret = body["secret"].get<std::string>()});
+      } else if (phase_ == Phase::SignIn && body.contains("token") && body["token"].is_string()) {
         Player& p = players_[f.player];
         if (p.token.empty()) signedIn_.push_back(f.player);
         p.token = body["token"].get<std::string>();
@@ -229,6 +236,7 @@ class Worker {
   std::vector<InFlight> inFlight_;
   std::vector<Player> players_;
   std::vector<std::size_t> signedIn_;  // the players with a token, for the phases that need one
+  std::vector<std::size_t> scored_;    // the players with a score on the board
   Phase phase_ = Phase::NewPlayer;
   std::size_t next_ = 0;
   Latency latency_;
