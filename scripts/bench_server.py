@@ -98,6 +98,14 @@ class Server:
                     return int(line.split()[1]) * 1024
         return 0
 
+    def entries(self):
+        """The entries of the in-memory rank indexes (/metrics), the players the memory figure is for."""
+        with urllib.request.urlopen(f"http://{self.address}/metrics", timeout=5) as r:
+            for line in r.read().decode().splitlines():
+                if line.startswith("ringguard_rank_index_keys "):
+                    return int(float(line.split()[1]))
+        return 0
+
     def stop(self):
         self.proc.terminate()
         try:
@@ -165,6 +173,7 @@ class ServerBench:
         self.players = args.players
         self.seconds = args.seconds
         self.rounds = args.rounds
+        self.connections = args.connections
         self.cores = Cores()
         self.work = tempfile.mkdtemp(prefix="ringguard-bench-server-")
         os.chmod(self.work, 0o755)  # the cluster's account reaches its directory inside
@@ -176,7 +185,7 @@ class ServerBench:
         threads = len(self.cores.load) if self.cores.load else 4
         argv = Cores.taskset(self.cores.load, [
             self.load_bin, "--target", ",".join(s.address for s in servers), "--threads", str(threads),
-            "--connections", str(64 * len(servers)), "--seconds", str(self.seconds), "--board", BOARD])
+            "--connections", str(self.connections * len(servers)), "--seconds", str(self.seconds), "--board", BOARD])
         out = subprocess.run(argv, capture_output=True, text=True)
         lines = [json.loads(l) for l in out.stdout.splitlines() if l.startswith("{")]
         if len(lines) != len(PHASES):
@@ -206,7 +215,7 @@ class ServerBench:
             self.starts.setdefault("SQLite", []).append(s.start_seconds)
             try:
                 self.record("SQLite", self.load([s]))
-                self.memory.setdefault("SQLite", []).append(s.peak_rss())
+                self.memory.setdefault("SQLite", []).append((s.peak_rss(), s.entries()))
             finally:
                 s.stop()
 
@@ -232,7 +241,8 @@ class ServerBench:
                     self.starts.setdefault(f"PostgreSQL ×{n}", []).extend(s.start_seconds for s in servers)
                     try:
                         self.record(f"PostgreSQL ×{n}", self.load(servers))
-                        self.memory.setdefault(f"PostgreSQL ×{n}", []).extend(s.peak_rss() for s in servers)
+                        self.memory.setdefault(f"PostgreSQL ×{n}", []).extend((s.peak_rss(), s.entries())
+                                                                               for s in servers)
                     finally:
                         for s in servers:
                             s.stop()
@@ -265,13 +275,18 @@ class ServerBench:
             pairs = [b["per_second"] / a["per_second"] for a, b in zip(one, two) if a["per_second"]]
             ratios.append(f"{phase} {statistics.median(pairs):.2f}×" if pairs else f"{phase} -")
         print("| two processes on PostgreSQL / one | | | " + ", ".join(ratios) + " | ≥ 1.7× |")
-        mem = [f"{max(self.memory[sc]) / MIB:.0f} MiB" if self.memory.get(sc) else "-" for sc in scenarios]
-        print(f"| server memory, peak, {self.players:,} players | " + " | ".join(mem) + " | ≤ 200 MiB |")
+        # The first round's: every round adds the load generator's players (and their week and day),
+        # so later ones hold more than the seeded million.
+        mem = [f"{self.memory[sc][0][0] / MIB:.0f} MiB ({self.memory[sc][0][1]:,} entries)" if self.memory.get(sc)
+               else "-" for sc in scenarios]
+        print(f"| server memory, peak, {self.players:,} players seeded, first round | " + " | ".join(mem) +
+              " | ≤ 200 MiB |")
         st = [f"{statistics.median(self.starts[sc]):.1f} s" if self.starts.get(sc) else "-" for sc in scenarios]
         print(f"| start to first answer, {self.players:,} players | " + " | ".join(st) + " | |")
         pin = (f"server cores {self.cores.server}, load generator {self.cores.load}, PostgreSQL "
                f"{self.cores.database}" if self.cores.pinned else "not pinned: too few cores")
-        print(f"\nmachine: {machine()} ({pin}); {self.seconds:g} s a phase, {self.rounds} rounds; "
+        print(f"\nmachine: {machine()} ({pin}); {self.connections} connections a server process, "
+              f"{self.seconds:g} s a phase, {self.rounds} rounds; "
               f"load average {os.getloadavg()[0]:.1f}")
 
 
@@ -281,6 +296,7 @@ def main():
     p.add_argument("--players", type=int, default=1_000_000)
     p.add_argument("--seconds", type=float, default=5)
     p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--connections", type=int, default=128, help="simulated players in flight per server process")
     p.add_argument("--only", choices=["sqlite", "postgresql"], default=None)
     args = p.parse_args()
     b = ServerBench(args)

@@ -141,7 +141,9 @@ std::vector<PgParam> PeriodParams(int board, Period period) {
 class PostgresStorage final : public Storage {
  public:
   PostgresStorage(std::string uri, int connections)
-      : uri_(std::move(uri)), connections_(std::max(1, connections)) {}
+      : uri_(std::move(uri)),
+        readers_(kPgConnectionsPerSlot * std::max(1, connections)),
+        writers_(std::max(1, connections)) {}
   ~PostgresStorage() override { Drain(); }
 
   std::string Start();
@@ -178,7 +180,7 @@ class PostgresStorage final : public Storage {
   /// Queues a job for a pooled connection; `refused` answers it when the storage is draining.
   void Enqueue(Job job, std::function<void()> refused);
   void EnqueueWrite(Write write);
-  void WorkerLoop(std::unique_ptr<PgConnection> db);
+  void WorkerLoop(std::unique_ptr<PgConnection> db, bool writer);
   void RunBatch(PgConnection& db, std::vector<Write>& batch);
 
   // Memory (caller holds state_ as noted).
@@ -210,10 +212,12 @@ class PostgresStorage final : public Storage {
   bool FeedHealthy(const PgResult& r);
 
   std::string uri_;
-  int connections_;
+  int readers_;  // connections for reads and display names
+  int writers_;  // connections for batches of writes
 
   std::mutex queueMutex_;
-  std::condition_variable queueCv_;
+  std::condition_variable readCv_;   // wakes a reader: a job queued, or the drain
+  std::condition_variable writeCv_;  // wakes a writer: a write queued, or the drain
   std::deque<Job> queue_;
   std::deque<Write> writes_;
   std::atomic<std::uint64_t> batches_{0}, batchedWrites_{0};
@@ -253,7 +257,7 @@ std::string PostgresStorage::Start() {
   if (std::string why = MigratePg(*feedDb_); !why.empty()) return why;
   if (!feedDb_->Prepare(kFeedStatements, error)) return error;
   std::vector<std::unique_ptr<PgConnection>> pool;
-  for (int i = 0; i < connections_; ++i) {
+  for (int i = 0; i < readers_ + writers_; ++i) {
     auto db = PgConnection::Open(uri_, error);
     if (!db || !db->Prepare(kPoolStatements, error)) return error;
     pool.push_back(std::move(db));
@@ -261,8 +265,11 @@ std::string PostgresStorage::Start() {
   for (auto& row : heldPeriod_)
     for (auto& p : row) p.store(-1);
   if (std::string why = LoadAll(); !why.empty()) return why;
-  for (auto& db : pool)
-    workers_.emplace_back([this, d = std::move(db)]() mutable { WorkerLoop(std::move(d)); });
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    const bool writer = i < static_cast<std::size_t>(writers_);
+    workers_.emplace_back(
+        [this, writer, d = std::move(pool[i])]() mutable { WorkerLoop(std::move(d), writer); });
+  }
   feed_ = std::thread([this] { FeedLoop(); });
   return {};
 }
@@ -273,7 +280,7 @@ void PostgresStorage::Enqueue(Job job, std::function<void()> refused) {
     if (!stopping_) {
       queue_.push_back(std::move(job));
       queued_.store(queue_.size(), std::memory_order_relaxed);
-      queueCv_.notify_one();
+      readCv_.notify_one();
       return;
     }
   }
@@ -287,34 +294,37 @@ void PostgresStorage::EnqueueWrite(Write write) {
       writes_.push_back(std::move(write));
       queued_.store(queue_.size(), std::memory_order_relaxed);
       queuedWrites_.store(writes_.size(), std::memory_order_relaxed);
-      queueCv_.notify_one();
+      writeCv_.notify_one();
       return;
     }
   }
   write.failed(StoreStatus::Unavailable, "the server is stopping");
 }
 
-void PostgresStorage::WorkerLoop(std::unique_ptr<PgConnection> db) {
-  bool writesFirst = true;  // a worker alternates, so that neither kind waits behind the other
+void PostgresStorage::WorkerLoop(std::unique_ptr<PgConnection> db, bool writer) {
   std::vector<Write> batch;
   for (;;) {
     Job job;
     {
       std::unique_lock lock(queueMutex_);
-      queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty() || !writes_.empty(); });
-      if (queue_.empty() && writes_.empty()) return;  // draining, and every operation taken is answered
-      if (!writes_.empty() && (writesFirst || queue_.empty())) {
-        while (!writes_.empty() && batch.size() < kMaxPgBatch) {
-          batch.push_back(std::move(writes_.front()));
-          writes_.pop_front();
+      std::deque<Write>& writes = writes_;
+      auto ready = [&] { return writer ? !writes.empty() : !queue_.empty(); };
+      (writer ? writeCv_ : readCv_).wait(lock, [&] { return stopping_ || ready(); });
+      if (!ready()) return;  // draining, and every operation taken is answered
+      if (writer) {
+        // A share of what waits, so that the other writers' backends work on the rest at once.
+        const std::size_t share = std::min(kMaxPgBatch, (writes.size() + writers_ - 1) / writers_);
+        while (!writes.empty() && batch.size() < share) {
+          batch.push_back(std::move(writes.front()));
+          writes.pop_front();
         }
+        if (!writes.empty()) writeCv_.notify_one();  // the rest is another writer's
       } else {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      writesFirst = !writesFirst;
       queued_.store(queue_.size(), std::memory_order_relaxed);
-      queuedWrites_.store(writes_.size(), std::memory_order_relaxed);
+      queuedWrites_.store(writes.size(), std::memory_order_relaxed);
     }
     busy_.fetch_add(1, std::memory_order_relaxed);
     // A connection that broke since its last use is reopened first; if the database is still away,
@@ -372,7 +382,8 @@ void PostgresStorage::Drain() {
   {
     std::lock_guard lock(queueMutex_);
     stopping_ = true;
-    queueCv_.notify_all();
+    readCv_.notify_all();
+    writeCv_.notify_all();
   }
   for (auto& w : workers_)
     if (w.joinable()) w.join();
@@ -406,7 +417,7 @@ std::vector<Gauge> PostgresStorage::Gauges() const {
       {"ringguard_storage_batched_writes_total", "Writes committed in those transactions",
        static_cast<double>(batchedWrites_.load())},
       {"ringguard_storage_connections", "Database connections in the pool",
-       static_cast<double>(connections_)},
+       static_cast<double>(readers_ + writers_)},
       {"ringguard_storage_connections_busy", "Pooled connections running an operation",
        static_cast<double>(busy_.load())},
       {"ringguard_feed_polls_total", "Looks of the change feed at the other processes' writes",
@@ -540,13 +551,24 @@ std::string PostgresStorage::LoadPeriod(int board, Window window, std::int32_t p
     FeedHealthy(r);
     return "cannot load " + std::string(kBoards[board]) + ": " + r.Error();
   }
-  byPlayer.reserve(keys.size());
-  for (const RankKey& k : keys) byPlayer.emplace(k.player, k);
+  // The index first, and the players' keys from it afterwards: the rows read and the map are never
+  // held at once, which is the start's peak of memory with a million players.
+  RankIndex index;
+  const std::size_t count = keys.size();
+  index.Load(std::move(keys));
+  byPlayer.reserve(count);
+  std::vector<RankKey> slice;
+  for (std::uint64_t at = 0; at < count; at += slice.size()) {
+    slice.clear();
+    index.Slice(at, 65536, slice);
+    if (slice.empty()) break;
+    for (const RankKey& k : slice) byPlayer.emplace(k.player, k);
+  }
   {
     std::unique_lock lock(state_);
     Held& h = HeldOf(board, window);
     h.period = period;
-    h.index.Load(std::move(keys));
+    h.index = std::move(index);
     h.keys = std::move(byPlayer);
     heldPeriod_[board][static_cast<int>(window)].store(period, std::memory_order_release);
   }

@@ -1,8 +1,12 @@
 #pragma once
 /// The PostgreSQL engine, for one or several server processes on one database (libpq; PgConnection.h).
 ///
-/// Writes: a pool of connections (`StorageOptions::connections`, each with a thread of its own) takes
-/// the writes waiting (up to kMaxPgBatch) into one transaction, one statement each, sent at once in
+/// Connections: each has a thread of its own. `StorageOptions::connections` of them write batches, and
+/// kPgConnectionsPerSlot times as many read: a read here holds its connection for a round trip to the
+/// database, where the SQLite engine's reader holds its own for microseconds.
+///
+/// Writes: a writer takes its share of the writes waiting (up to kMaxPgBatch) into one transaction, one
+/// statement each, sent at once in
 /// libpq's pipeline mode (one round trip), and commits it with synchronous commit before any of them
 /// is answered (group commit, as the SQLite engine does; the pool's concurrent transactions also share
 /// the log's flushes). A statement the database refuses rolls the whole batch back, so no write is ever
@@ -31,6 +35,8 @@ inline constexpr std::chrono::milliseconds kFeedInterval{100};
 static_assert(kFeedInterval * 5 <= kVisibleWithin);
 /// The most writes one transaction takes.
 inline constexpr std::size_t kMaxPgBatch = 256;
+/// Read connections for each connection the server asks for.
+inline constexpr int kPgConnectionsPerSlot = 4;
 /// How often a batch the database broke off (a deadlock, a serialization failure) is sent.
 inline constexpr int kBatchAttempts = 3;
 

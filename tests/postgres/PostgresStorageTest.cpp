@@ -86,6 +86,19 @@ TEST_F(PostgresStorageTest, TwoProcessesStartingTogetherMigrateOnce) {
                              "RAISE EXCEPTION 'schema_version has several rows'; END IF; END $$"));
 }
 
+// One write at a time, nothing else queued: each must wake a writer, never only an idle reader.
+TEST_F(PostgresStorageTest, AWriteAloneIsAnswered) {
+  auto s = Open(url_, 3);
+  for (int i = 0; i < 40; ++i) {
+    std::promise<Outcome<PlayerId>> p;
+    auto f = p.get_future();
+    s->CreatePlayer(KeyedHash{}, i, [&p](Outcome<PlayerId> o) { p.set_value(std::move(o)); });
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "write " << i << " was not answered";
+    EXPECT_TRUE(f.get().ok());
+  }
+}
+
 TEST_F(PostgresStorageTest, ABestOnlyRisesInEveryWindow) {
   auto s = Open(url_);
   const PlayerId a = NewPlayer(*s), b = NewPlayer(*s);
