@@ -135,16 +135,25 @@ std::optional<std::int64_t> ParseDate(std::string_view text) {
 }
 
 std::string IsoTime(Micros t) {
+  // By hand rather than with printf: a page of the top list writes a hundred of these.
   const std::int64_t day = DayNumber(t);
   const Micros inDay = t - day * kDayMicros;
   const year_month_day d = DateOf(day);
   const std::int64_t secs = inDay / 1'000'000;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()),
-                static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                static_cast<long long>(secs % 60), static_cast<long long>(inDay % 1'000'000));
-  return text;
+  char text[28] = "0000-00-00T00:00:00.000000Z";
+  auto put = [&](int at, std::int64_t value, int digits) {
+    for (int k = digits - 1; k >= 0; --k, value /= 10) text[at + k] = static_cast<char>('0' + value % 10);
+  };
+  const int y = static_cast<int>(d.year());
+  if (y < 0 || y > 9999) return "0000-00-00T00:00:00.000000Z";
+  put(0, y, 4);
+  put(5, static_cast<unsigned>(d.month()), 2);
+  put(8, static_cast<unsigned>(d.day()), 2);
+  put(11, secs / 3600, 2);
+  put(14, secs / 60 % 60, 2);
+  put(17, secs % 60, 2);
+  put(20, inDay % 1'000'000, 6);
+  return std::string(text, 27);
 }
 
 }  // namespace server

@@ -46,8 +46,11 @@ std::optional<CheckedName> CheckName(std::string_view utf8, std::string& why) {
     const UChar32 c = normal.char32At(i);
     i += U16_LENGTH(c);
     const std::int32_t mask = U_GET_GC_MASK(c);
-    const bool allowed =
-        (mask & (U_GC_L_MASK | U_GC_ND_MASK)) != 0 || c == ' ' || c == '.' || c == '_' || c == '-';
+    // Some letters draw nothing (the Hangul fillers): Unicode marks them default-ignorable, as it does
+    // the format characters.
+    const bool allowed = ((mask & (U_GC_L_MASK | U_GC_ND_MASK)) != 0 &&
+                          !u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) ||
+                         c == ' ' || c == '.' || c == '_' || c == '-';
     if (!allowed) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));

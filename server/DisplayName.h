@@ -3,7 +3,8 @@
 ///
 /// A name is UTF-8, normalised to Unicode NFC, and then 1 to kMaxNameChars characters, each a letter
 /// (any script, general category L) or a decimal digit (Nd), a space, '.', '_' or '-', with no space at
-/// either end. Everything else is refused, and with it every control, format (zero-width, invisible),
+/// either end, and no letter that draws nothing (default-ignorable, as the Hangul fillers). Everything
+/// else is refused, and with it every control, format (zero-width, invisible),
 /// bidirectional-control and private-use character, and combining marks that NFC does not compose.
 /// Two names are the same player's if their case-folded forms (the name key) are equal.
 #include <optional>

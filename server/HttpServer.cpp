@@ -83,6 +83,7 @@ struct HttpServer::Impl {
   std::mutex sessionsMutex;
   std::list<std::weak_ptr<Session>> sessions;
   std::unique_ptr<net::steady_timer> drainTimer;
+  std::vector<net::ip::address> trusted;  // config.trustedProxies, parsed by Listen
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -91,7 +92,10 @@ class Session : public std::enable_shared_from_this<Session> {
       : s_(server), stream_(std::move(socket)), deadline_(stream_.get_executor()) {
     beast::error_code ec;
     const auto remote = stream_.remote_endpoint(ec);
-    address_ = ec ? "?" : remote.address().to_string();
+    peer_ = ec ? std::string("?") : remote.address().to_string();
+    if (!ec)
+      for (const auto& t : s_.trusted) proxied_ = proxied_ || t == remote.address();
+    address_ = peer_;
     s_.metrics.connections.fetch_add(1, std::memory_order_relaxed);
   }
   ~Session() {
@@ -227,12 +231,24 @@ class Session : public std::enable_shared_from_this<Session> {
     method_ = std::string(req.method_string());
     target_ = std::string(req.target());
     keepAlive_ = req.keep_alive();
+    address_ = peer_;
+    if (proxied_) {
+      // The proxy appends the address it took the request from: the last one is the one it vouches for.
+      const std::string_view forwarded = req["X-Forwarded-For"];
+      std::string_view last =
+          forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
+      while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+      while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+      beast::error_code bad;
+      const auto client = net::ip::make_address(std::string(last), bad);
+      if (!bad) address_ = client.to_string();
+    }
     s_.metrics.inFlight.fetch_add(1, std::memory_order_relaxed);
     inFlight_ = true;
     const double now = SteadySeconds();
-    if (const int wait = s_.byAddress.Take(address_, now)) return RateLimited(wait);
     Parsed parsed = ParseApiRequest(req.method_string(), req.target(), req.body());
     route_ = parsed.route;
+    if (const int wait = s_.byAddress.Take(address_, now)) return RateLimited(wait);
     if (!parsed.request) return Send(ErrorAnswer(parsed.error));
     const ApiRequest& r = *parsed.request;
     if (r.route == Route::Health) {
@@ -346,7 +362,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_{kMaxRequestLine + kMaxHeaderBytes + kMaxBodyBytes + 4096};
   net::steady_timer deadline_;
   std::optional<RequestParser> parser_;
-  std::string address_, method_, target_, contentType_;
+  std::string peer_, address_, method_, target_, contentType_;
+  bool proxied_ = false;  // the peer is a trusted proxy
   Route route_ = Route::Unknown;
   PlayerId player_ = 0;
   double started_ = 0;
@@ -412,6 +429,14 @@ bool HttpServer::Listen(std::string& error) {
   if (ec) {
     error = "'" + impl_->config.host + "' is not an IP address";
     return false;
+  }
+  for (const std::string& proxy : impl_->config.trustedProxies) {
+    const auto a = net::ip::make_address(proxy, ec);
+    if (ec) {
+      error = "--trusted-proxy: '" + proxy + "' is not an IP address";
+      return false;
+    }
+    impl_->trusted.push_back(a);
   }
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(impl_->config.port));
   auto& a = impl_->acceptor;

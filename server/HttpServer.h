@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/AccessLog.h"
 #include "server/Crypto.h"
@@ -29,6 +30,8 @@ struct ServerConfig {
   int maxConnections = 10000;
   double ratePerAddress = 200;  ///< requests a second; 0: no limit
   double ratePerPlayer = 50;
+  /// Proxies whose X-Forwarded-For (its last address) names the client; from others it is ignored.
+  std::vector<std::string> trustedProxies;
   double drainSeconds = 10;
 };
 

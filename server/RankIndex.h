@@ -6,7 +6,9 @@
 /// It is a sorted sequence cut into blocks of at most kMaxBlock keys, with a Fenwick tree of the
 /// blocks' sizes: a key's block is a binary search over the blocks' last keys, its rank the tree's
 /// prefix before the block plus its place in the block. Measured against a balanced tree with subtree
-/// sizes it is smaller (24 bytes a key, no pointers) and as fast at 1,000,000 keys (bench/RankIndexBench).
+/// sizes (bench/server/RankIndexBench.cpp, 1,000,000 keys) it holds a third of the memory (23 MiB
+/// against 76 MiB) and answers a rank 3.7 times, an around-me slice 4.8 times and a new best 2.3 times
+/// as fast (0.49, 1.07 and 1.57 microseconds).
 ///
 /// The index holds keys only, not who has which: the owner looks the player's own key up where it keeps
 /// the scores and passes it in. Not thread-safe: the owner guards it (readers shared, the writer alone).

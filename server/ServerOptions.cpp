@@ -10,11 +10,12 @@
 #include <optional>
 #include <sstream>
 
-#include "app/Version.h"
-
 namespace server {
 
 namespace {
+
+// The project's VERSION, from the build.
+constexpr std::string_view kVersion = RG_SERVER_VERSION;
 
 // clang-format off
 constexpr std::array kFlags = {
@@ -48,6 +49,11 @@ constexpr std::array kFlags = {
     ServerFlag{"--rate-per-player", "N", ServerFlagKind::Whole, 0, 1000000,
                "Requests a second one player may make, in bursts of twice that; 0: no limit.", "50",
                "a whole number from 0 to 1000000"},
+    ServerFlag{"--trusted-proxy", "ADDR[,ADDR...]", ServerFlagKind::Addresses, 0, 0,
+               "Reverse proxies in front of the server: for a request that comes from one of them, the last "
+               "address of its X-Forwarded-For header is the client's, for the rate limit and the access log. "
+               "From any other address the header is ignored.",
+               "none (the connection's address is the client's)", "IP addresses separated by commas, at most 16"},
     ServerFlag{"--header-timeout", "S", ServerFlagKind::Seconds, 0.1, 3600,
                "Seconds from a request's first byte to the end of its header; a slower client gets 408 and is cut off.",
                "10", "a decimal number from 0.1 to 3600"},
@@ -170,6 +176,24 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--key-file") o.keyFile = v;
       if (name == "--access-log") o.accessLog = v;
       return true;
+    case ServerFlagKind::Addresses: {
+      std::vector<std::string> list;
+      std::size_t start = 0;
+      while (true) {
+        const std::size_t comma = v.find(',', start);
+        const std::string one =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (one.empty() || one.size() > 45) return false;
+        for (char c : one)
+          if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':')) return false;
+        list.push_back(one);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (list.size() > 16) return false;
+      o.trustedProxies = std::move(list);
+      return true;
+    }
     case ServerFlagKind::Switch:
       break;
   }
@@ -331,13 +355,13 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out
 }
 
 std::string ServerVersionText() {
-  return "ringguard-server " + std::string(app::kVersion);
+  return "ringguard-server " + std::string(kVersion);
 }
 
 std::string ServerUsageText() {
   constexpr std::size_t kWidth = 100, kIndent = 6;
   std::ostringstream out;
-  out << "ringguard-server " << app::kVersion << ": " << kSummary << ".\n\n"
+  out << "ringguard-server " << kVersion << ": " << kSummary << ".\n\n"
       << Wrap(Description(), 0, kWidth) << "\n\n"
       << "Usage: ringguard-server [OPTION]...\n"
       << "Every option takes its value as --option VALUE or --option=VALUE; numbers are "
@@ -358,7 +382,7 @@ std::string ServerUsageText() {
 std::string ServerManPageText() {
   std::ostringstream out;
   out << ".\\\" The manual page of ringguard-server, made from its --help text at build time.\n"
-      << ".TH RINGGUARD-SERVER 8 \"\" \"RingGuard " << app::kVersion << "\" \"System administration\"\n"
+      << ".TH RINGGUARD-SERVER 8 \"\" \"RingGuard " << kVersion << "\" \"System administration\"\n"
       << ".SH NAME\nringguard-server \\- " << Roff(kSummary) << "\n"
       << ".SH SYNOPSIS\n.B ringguard-server\n[\\fIOPTION\\fR]...\n"
       << ".SH DESCRIPTION\n"

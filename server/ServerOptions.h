@@ -22,11 +22,12 @@ struct ServerOptions {
   int maxConnections = 10000;
   double ratePerAddress = 200;
   double ratePerPlayer = 50;
+  std::vector<std::string> trustedProxies;  ///< addresses whose X-Forwarded-For names the client
   double headerSeconds = 10, bodySeconds = 10, idleSeconds = 60;
   bool help = false, version = false;
 };
 
-enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path };
+enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path, Addresses };
 
 struct ServerFlag {
   std::string_view name;

@@ -1,5 +1,6 @@
 #include "server/Service.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -50,10 +51,24 @@ Answer StoreError(StoreStatus status, const std::string& why) {
   return a;
 }
 
+void AppendNumber(std::string& out, std::uint64_t v) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end);
+}
+
 void EntryJson(std::string& out, const Entry& e) {
-  out += "{\"rank\":" + std::to_string(e.rank) + ",\"id\":" + std::to_string(e.player) + ",\"name\":";
+  out += "{\"rank\":";
+  AppendNumber(out, e.rank);
+  out += ",\"id\":";
+  AppendNumber(out, static_cast<std::uint64_t>(e.player));
+  out += ",\"name\":";
   AppendJsonString(out, e.name);
-  out += ",\"score\":" + std::to_string(e.score) + ",\"achieved_at\":\"" + IsoTime(e.achievedAt) + "\"}";
+  out += ",\"score\":";
+  AppendNumber(out, static_cast<std::uint64_t>(e.score));
+  out += ",\"achieved_at\":\"";
+  out += IsoTime(e.achievedAt);
+  out += "\"}";
 }
 
 // The head shared by the leaderboard reads: board, window, period, players.
@@ -162,6 +177,7 @@ void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(An
       return storage_.Top(board, period, r.cursor, r.limit, [done, board, period](Outcome<Page> o) {
         if (!o.ok()) return done(StoreError(o.status, o.message));
         Answer a;
+        a.body.reserve(128 + o.value.entries.size() * 112);
         a.body = BoardHead(board, period, o.value.players) + ",\"entries\":[";
         for (std::size_t i = 0; i < o.value.entries.size(); ++i) {
           if (i > 0) a.body += ',';

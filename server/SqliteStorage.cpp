@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/Debug.h"
 #include "platform/SqliteFile.h"
 #include "server/Catalog.h"
 #include "server/Clock.h"
@@ -175,6 +177,7 @@ class SqliteStorage final : public Storage {
   Borrowed Borrow();
   void Enqueue(Write w);
   void WriterLoop();
+  void CheckpointLoop();
   void RunBatch(std::vector<Write>& batch);
   std::string LoadMemory();
   void LoadPeriod(int board, Window window, std::int32_t period, Held& held);
@@ -197,10 +200,14 @@ class SqliteStorage final : public Storage {
   Stmt insPlayer_, playerExists_, setName_, getScore_, putScore_, insUnlock_, getUnlock_;
 
   std::mutex queueMutex_;
-  std::condition_variable queueCv_;
+  std::condition_variable queueCv_, checkpointCv_;
   std::deque<Write> queue_;
   bool stopping_ = false;
-  std::thread writer_;
+  std::thread writer_, checkpointer_;
+  sq::Db checkpointDb_;
+  std::atomic<std::uint64_t> checkpoints_{0};
+  std::atomic<int> walFrames_{0};
+  bool checkpointFailed_ = false;
   std::atomic<std::size_t> queued_{0};
   std::atomic<std::uint64_t> batches_{0}, batchedWrites_{0}, lastBatch_{0};
 
@@ -221,7 +228,9 @@ std::string SqliteStorage::Start(int version) {
   // The opener's syncer defers the log's sync; the server answers a write only once it is synced, so
   // every commit syncs itself (FULL) and the batch makes that one sync for many writes.
   file_.syncer.reset();
-  sqlite3_wal_autocheckpoint(w, 1000);
+  // Checkpoints run on a thread of their own (PASSIVE: they never hold the writer up); the writer's
+  // automatic one would stall every write waiting behind it while it copies the log into the file.
+  sqlite3_wal_autocheckpoint(w, 0);
   if (!Exec(w, "PRAGMA synchronous=FULL")) return "cannot set synchronous=FULL: " + sq::ErrorText(w);
   // The file of a fresh database and its log are synced into the directory once.
   if (const int dir = ::open(path_.has_parent_path() ? path_.parent_path().c_str() : ".", O_RDONLY);
@@ -270,7 +279,19 @@ std::string SqliteStorage::Start(int version) {
     pool_.push_back(std::move(r));
   }
   if (std::string error = LoadMemory(); !error.empty()) return error;
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sq::Db failed(raw);
+    return "cannot open the checkpointer of " + path_.string();
+  }
+  checkpointDb_.reset(raw);
+  sqlite3_busy_timeout(raw, 2000);
+  // A connection finds the log at its first read; a checkpoint before one would find nothing to do.
+  if (!Exec(raw, "SELECT count(*) FROM sqlite_schema"))
+    return "cannot read " + path_.string() + ": " + sq::ErrorText(raw);
   writer_ = std::thread([this] { WriterLoop(); });
+  checkpointer_ = std::thread([this] { CheckpointLoop(); });
   return {};
 }
 
@@ -381,6 +402,26 @@ void SqliteStorage::Enqueue(Write w) {
     }
   }
   w.failed(StoreStatus::Unavailable, "the server is stopping");
+}
+
+void SqliteStorage::CheckpointLoop() {
+  std::unique_lock lock(queueMutex_);
+  while (!stopping_) {
+    checkpointCv_.wait_for(lock, std::chrono::milliseconds(200));
+    if (stopping_) break;
+    lock.unlock();
+    int frames = 0, copied = 0;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(checkpointDb_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (rc != SQLITE_OK && !checkpointFailed_) {
+      checkpointFailed_ = true;  // once: it is tried again every round
+      engine::Debug::LogWarning("Games database " + path_.string() +
+                                ": a checkpoint failed: " + sq::ErrorText(checkpointDb_.get()));
+    }
+    checkpoints_.fetch_add(1, std::memory_order_relaxed);
+    walFrames_.store(frames, std::memory_order_relaxed);
+    lock.lock();
+  }
 }
 
 void SqliteStorage::WriterLoop() {
@@ -858,6 +899,10 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
       {"ringguard_storage_last_batch", "Writes in the last committed transaction",
        static_cast<double>(lastBatch_.load())},
       {"ringguard_storage_readers", "Read-only connections in the pool", static_cast<double>(readers_)},
+      {"ringguard_storage_checkpoints_total", "Checkpoints of the write-ahead log",
+       static_cast<double>(checkpoints_.load())},
+      {"ringguard_storage_wal_frames", "Frames in the write-ahead log at the last checkpoint",
+       static_cast<double>(walFrames_.load())},
       {"ringguard_storage_readers_idle", "Read-only connections not in use", static_cast<double>(idle)},
       {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
       {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
@@ -870,8 +915,11 @@ void SqliteStorage::Drain() {
     std::lock_guard lock(queueMutex_);
     stopping_ = true;
     queueCv_.notify_all();
+    checkpointCv_.notify_all();
   }
   if (writer_.joinable()) writer_.join();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  checkpointDb_.reset();
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
                               .idleSeconds = options.idleSeconds,
                               .maxConnections = options.maxConnections,
                               .ratePerAddress = options.ratePerAddress,
-                              .ratePerPlayer = options.ratePerPlayer};
+                              .ratePerPlayer = options.ratePerPlayer,
+                              .trustedProxies = options.trustedProxies};
   server::HttpServer http(config, *opened.storage, *key, log);
   if (!http.Listen(error)) return Refuse(error, 1);
   const int status = http.Run([&] {

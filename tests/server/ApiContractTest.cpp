@@ -90,6 +90,7 @@ TEST_F(ApiContractTest, DisplayNamesAreNormalisedCheckedAndUnique) {
       {"zero\\u200bwidth", "zero-width space"},
       {"evil\\u202eeman", "right-to-left override"},
       {"\\u2067isolate", "bidirectional isolate"},
+      {"\\u3164\\u3164", "Hangul fillers, letters that draw nothing"},
       {" lead", "leading space"},
       {"trail ", "trailing space"},
       {"smile\\ud83d\\ude00", "emoji"},

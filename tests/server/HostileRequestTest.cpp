@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "server/ServerProcess.h"
@@ -162,6 +163,63 @@ TEST(HostileRequestTest, AFloodPastTheRateLimitIsAnswered429UntilTheBucketRefill
     playerOk += Request(server.port(), "GET", "/v1/achievements", "", p.token).status == 200;
   EXPECT_GE(playerOk, 10);
   EXPECT_LE(playerOk, 12);
+}
+
+// Behind a trusted proxy each client has its own bucket, named by the proxy's X-Forwarded-For; from
+// anyone else the header is ignored, so a client cannot pick a fresh bucket by writing one.
+TEST(HostileRequestTest, OnlyATrustedProxyNamesTheClientOfTheRateLimit) {
+  // Thirty requests with the X-Forwarded-For of each; how many were answered 429.
+  auto burst = [](int port, const std::function<std::string(int)>& forwarded) {
+    int limited = 0;
+    for (int i = 0; i < 30; ++i) {
+      const Response r = Exchange(port,
+                                  "GET /v1/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                  "X-Forwarded-For: " +
+                                      forwarded(i) + "\r\n\r\n");
+      limited += r.status == 429;
+    }
+    return limited;
+  };
+  TempDir trusted("proxy");
+  ServerProcess behind(trusted.path(), {"--rate-per-address", "2", "--trusted-proxy", "10.0.0.9,127.0.0.1"});
+  ASSERT_TRUE(behind.ok()) << behind.startOutput() << behind.Errors();
+  // Ten clients, three requests each: every bucket holds a burst of four.
+  EXPECT_EQ(burst(behind.port(), [](int i) { return "203.0.113.7, 198.51.100." + std::to_string(i % 10); }),
+            0);
+  // One client, whatever it wrote before the address the proxy added: past its burst.
+  EXPECT_GT(
+      burst(behind.port(), [](int i) { return "198.51.100." + std::to_string(i % 10) + ", 203.0.113.8"; }),
+      20);
+
+  TempDir direct("noproxy");
+  ServerProcess open(direct.path(), {"--rate-per-address", "2"});
+  ASSERT_TRUE(open.ok());
+  EXPECT_GT(burst(open.port(), [](int i) { return "198.51.100." + std::to_string(i % 10); }), 20)
+      << "an untrusted X-Forwarded-For picked the bucket";
+}
+
+TEST(HostileRequestTest, ConnectionsPastTheLimitAreAnswered503AndClosed) {
+  TempDir dir("connections");
+  ServerProcess server(dir.path(), {"--max-connections", "3"});
+  ASSERT_TRUE(server.ok()) << server.startOutput();
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    held.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Response refused = Request(server.port(), "GET", "/v1/health");
+  EXPECT_EQ(refused.status, 503) << refused.body;
+  EXPECT_EQ(Field(refused.body, "error"), "unavailable");
+  EXPECT_EQ(refused.headers.count("retry-after"), 1u);
+  for (int fd : held) ::close(fd);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Request(server.port(), "GET", "/v1/health").status, 200);
 }
 
 }  // namespace

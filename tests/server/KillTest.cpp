@@ -1,7 +1,7 @@
 // The server killed with SIGKILL 50 times while it takes scores and new players: after each restart
 // every write it answered is there, and none is half there (a score is in all three of its windows or
-// in none, a player can sign in with the secret it was given). The clock is set, so that the windows
-// of one run are the same day and week.
+// in none, a player can sign in with the secret it was given, an unlock is kept). The clock is set, so that
+// the windows of one run are the same day and week.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "server/ServerProcess.h"
@@ -31,6 +32,7 @@ TEST(KillTest, EveryAnsweredWriteSurvivesSigkillsUnderLoad) {
   std::vector<Player> players;
   std::map<std::string, long long> answered;  // player id -> highest score answered 200
   std::vector<Player> made;                   // players whose creation was answered, not yet checked
+  std::map<std::size_t, std::set<std::string>> unlocked;  // player -> achievements whose unlock was answered
   std::mt19937 random(12);
   long long submits = 0;
 
@@ -61,9 +63,19 @@ TEST(KillTest, EveryAnsweredWriteSurvivesSigkillsUnderLoad) {
       EXPECT_EQ(t.status, 200) << "round " << round << ": an answered new player cannot sign in: " << t.body;
     }
     made.clear();
+    for (const auto& [who, achievements] : unlocked) {
+      const Response list = Request(port, "GET", "/v1/achievements", "", players[who].token);
+      for (const std::string& achievement : achievements) {
+        const std::size_t at = list.body.find("\"" + achievement + "\",\"unlocked\":");
+        ASSERT_NE(at, std::string::npos) << list.body;
+        EXPECT_EQ(list.body.compare(at + achievement.size() + 14, 4, "true"), 0)
+            << "round " << round << ": an answered unlock was lost: " << achievement;
+      }
+    }
     if (round == rounds) break;
 
-    // Load: four submitters with two players each, raising their scores, and one maker of players.
+    // Load: four submitters with two players each, raising their scores, one maker of players and
+    // one unlocker of achievements.
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::vector<std::thread> threads;
@@ -87,6 +99,21 @@ TEST(KillTest, EveryAnsweredWriteSurvivesSigkillsUnderLoad) {
         if (r.status != 201) continue;
         std::lock_guard lock(mutex);
         made.push_back({Field(r.body, "id"), Field(r.body, "secret"), {}});
+      }
+    });
+    threads.emplace_back([&] {
+      static constexpr const char* kIds[] = {"rg.achievement.snailed_it", "rg.achievement.first_quarter",
+                                             "rg.achievement.wohooo",     "rg.achievement.fantastic",
+                                             "rg.achievement.howdy",      "rg.achievement.incredible",
+                                             "rg.achievement.invincible"};
+      for (std::size_t k = static_cast<std::size_t>(round); !stop.load(); ++k) {
+        const std::size_t who = k % players.size();
+        const std::string id = kIds[k % 7];
+        const Response r =
+            Request(port, "POST", "/v1/achievements/" + id + "/unlock", "", players[who].token);
+        if (r.status != 200) continue;
+        std::lock_guard lock(mutex);
+        unlocked[who].insert(id);
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 120));

@@ -2,10 +2,14 @@
 // mode 0600 and never shown; a database of a newer schema refused with both versions named; SIGTERM
 // answering the requests in flight before it exits 0 with nothing lost; an access log without secrets.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -131,8 +135,24 @@ TEST(ServerLifeTest, SigtermAnswersTheRequestsInFlightAndLosesNothing) {
                               "{\"score\":" + std::to_string(1000 + i) + "}", players[i].token)
                           .status;
       });
+    // And a kept-alive connection that waits for its next request: the stop closes it at once.
+    const int idle = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(idle, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string health = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(idle, health.data(), health.size(), 0), static_cast<ssize_t>(health.size()));
+    char buf[512];
+    ASSERT_GT(::recv(idle, buf, sizeof buf, 0), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Errors();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5)
+        << "an idle connection held the stop up";
+    EXPECT_EQ(::recv(idle, buf, sizeof buf, 0), 0) << "the idle connection was not closed";
+    ::close(idle);
     for (auto& c : clients) c.join();
     EXPECT_NE(server.Errors().find("stopping"), std::string::npos);
     ServerProcess after(dir.path());
