@@ -66,6 +66,18 @@ class Display:
             self.proc.wait()
 
 
+def machine():
+    """"AMD EPYC …, 15 cores, Linux 6.1": the processor, its cores and the kernel, for the tables."""
+    uname = os.uname()
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{cpu}, {os.cpu_count()} cores, {uname.sysname} {uname.release}"
+
+
 def median(values):
     return statistics.median(values) if values else float("nan")
 
@@ -322,15 +334,7 @@ class Bench:
         print("|---|---|---|---|---|")
         for r in self.rows:
             print("| " + " | ".join(r) + " |")
-        uname = os.uname()
-        cpu = ""
-        try:
-            with open("/proc/cpuinfo") as f:
-                cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
-        except (OSError, StopIteration):
-            pass
-        print(f"\nmachine: {cpu}, {os.cpu_count()} cores, {uname.sysname} {uname.release}; load average "
-              f"{os.getloadavg()[0]:.1f}")
+        print(f"\nmachine: {machine()}; load average {os.getloadavg()[0]:.1f}")
 
 
 def main():

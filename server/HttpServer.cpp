@@ -62,7 +62,7 @@ struct HttpServer::Impl {
         log(l),
         service(s, k),
         ioc(std::max(1, config.workers)),
-        acceptor(ioc),
+        acceptor(net::make_strand(ioc)),
         byAddress(config.ratePerAddress),
         byPlayer(config.ratePerPlayer) {}
 
@@ -77,6 +77,7 @@ struct HttpServer::Impl {
   Service service;
   Metrics metrics;
   net::io_context ioc;
+  // On a strand of its own: accepts complete there, and the drain closes it there, never at once.
   tcp::acceptor acceptor;
   RateLimit byAddress, byPlayer;
   std::atomic<bool> draining{false};
@@ -375,8 +376,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (!acceptor.is_open()) return;  // closed by the drain
+    if (ec || draining.load()) {
+      if (draining.load() || !acceptor.is_open()) return;  // closed, or about to be, by the drain
       // Out of descriptors or a connection reset before it was taken: keep listening.
       return Accept();
     }
@@ -393,8 +394,12 @@ void HttpServer::Impl::Accept() {
 void HttpServer::Impl::StartDrain() {
   if (draining.exchange(true)) return;
   std::fprintf(stderr, "ringguard-server: stopping: answering the requests in flight\n");
-  beast::error_code ec;
-  acceptor.close(ec);
+  // The signal's handler runs on any worker: the acceptor is closed on its own strand, after the
+  // accept that may be completing there.
+  net::post(acceptor.get_executor(), [this] {
+    beast::error_code ec;
+    acceptor.close(ec);
+  });
   std::vector<std::shared_ptr<Session>> open;
   {
     std::lock_guard lock(sessionsMutex);

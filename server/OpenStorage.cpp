@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "server/PostgresStorage.h"
 #include "server/SqliteStorage.h"
 
 namespace server {
@@ -14,8 +15,8 @@ OpenedStorage OpenStorage(const StorageOptions& options) {
     // The writer has its own connection; a reader for each connection the pool may use at once.
     return OpenSqliteStorage(std::string(path), options.connections);
   }
-  if (url.starts_with("postgresql://"))
-    return {nullptr, "this ringguard-server was built without the PostgreSQL engine; use sqlite:PATH"};
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
+    return OpenPostgresStorage(options.database, options.connections);
   return {nullptr, "unknown database '" + std::string(url.substr(0, 64)) +
                        "': use sqlite:PATH or postgresql://USER@HOST/NAME"};
 }

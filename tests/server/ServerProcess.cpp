@@ -9,15 +9,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "support/PgCluster.h"
+
 namespace servertest {
 
 namespace {
+
+// With RINGGUARD_TEST_POSTGRESQL=1 in the environment every server of the test binary runs on the
+// binary's private PostgreSQL cluster instead of SQLite, on a database of its data directory's own:
+// a restart on the same directory finds what it wrote.
+std::vector<std::string> DatabaseFlags(const std::filesystem::path& dataDir) {
+  if (TestEngine() != "postgresql") return {};
+  static std::map<std::string, std::string> databases;
+  std::string& url = databases[dataDir.string()];
+  if (url.empty()) url = testsupport::PgCluster::Shared().FreshDatabase();
+  return {"--database", url};
+}
 
 double Seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -124,6 +138,10 @@ std::string Field(const std::string& json, const std::string& key) {
   return json.substr(i, end - i);
 }
 
+std::string TestEngine() {
+  return std::getenv("RINGGUARD_TEST_POSTGRESQL") ? "postgresql" : "sqlite";
+}
+
 ServerProcess::ServerProcess(const std::filesystem::path& dataDir, std::vector<std::string> flags,
                              std::vector<std::string> env) {
   errFile_ = dataDir.string() + ".stderr";
@@ -132,6 +150,10 @@ ServerProcess::ServerProcess(const std::filesystem::path& dataDir, std::vector<s
   std::vector<std::string> args = {RG_SERVER_BINARY, "--data-dir", dataDir.string(), "--listen",
                                    "127.0.0.1:0"};
   args.insert(args.end(), flags.begin(), flags.end());
+  if (std::find(flags.begin(), flags.end(), "--database") == flags.end()) {
+    const auto database = DatabaseFlags(dataDir);
+    args.insert(args.end(), database.begin(), database.end());
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out[1], 1);

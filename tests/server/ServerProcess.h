@@ -54,6 +54,10 @@ class ServerProcess {
   std::string startOutput_;
 };
 
+/// The storage engine the test binary's servers run on: "sqlite", or "postgresql" when
+/// RINGGUARD_TEST_POSTGRESQL is set (then each data directory has a database on a private cluster).
+std::string TestEngine();
+
 /// Runs the server binary to its end with these flags; the exit status, with its output in `out`.
 int RunServer(const std::vector<std::string>& flags, std::string& out, std::vector<std::string> env = {});
 
