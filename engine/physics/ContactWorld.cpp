@@ -134,9 +134,8 @@ struct ContactWorld::Impl {
     BodyId id;
     uint32_t slot;
     int32 child;
-    uint16_t group = 0;   // the body's
-    bool active = false;  // meets the bounds of a group its own can meet: it may be in a pair this step
-    bool large = false;   // too big for this step's grid: paired with every proxy directly
+    uint16_t group = 0;  // the body's
+    bool large = false;  // too big for this step's grid: paired with every proxy directly
   };
   struct Candidate {  // a sweep to test: child of b, or every child when child < 0
     uint32_t a;
@@ -156,18 +155,19 @@ struct ContactWorld::Impl {
   std::vector<uint64_t> crossed;      // pairs whose paths crossed in this Step
   std::vector<b2Vec2> loopScratch;
   // The broad phase: filter groups and this step's grid.
-  std::vector<ContactFilter> groups;   // every distinct filter a body has had
-  std::vector<uint8_t> groupsMeet;     // groups x groups: 1 where the filters let a pair be tested
-  std::vector<b2AABB> groupBounds;     // per group: the bounds of its proxies this step
-  std::vector<b2AABB> partnerBounds;   // per group: the bounds of the groups it can meet this step
-  std::vector<uint32_t> groupStart;    // per group, then the end: where its proxies start in `byGroup`
-  std::vector<uint32_t> byGroup;       // proxy indices ordered by group
-  std::vector<uint32_t> cellStart;     // per cell, then the end: where its entries start in `cellEntries`
-  std::vector<uint32_t> cellEntries;   // proxy indices of each cell, ordered by group
-  std::vector<uint32_t> largeProxies;  // indices of the proxies off the grid
-  std::vector<uint32_t> runs;          // scratch: where each group's run starts in one cell
-  float gridX = 0, gridY = 0;          // the grid's lower corner
-  float cellInverse = 1;               // cells per unit
+  std::vector<ContactFilter> groups;    // every distinct filter a body has had
+  std::vector<uint8_t> groupsMeet;      // groups x groups: 1 where the filters let a pair be tested
+  std::vector<b2AABB> groupBounds;      // per group: the bounds of its proxies this step
+  std::vector<b2AABB> partnerBounds;    // per group: the bounds of the groups it can meet this step
+  std::vector<uint32_t> groupStart;     // per group, then the end: where its proxies start in `byGroup`
+  std::vector<uint32_t> byGroup;        // proxy indices ordered by group
+  std::vector<uint32_t> cellStart;      // per cell, then the end: where its entries start in `cellEntries`
+  std::vector<uint32_t> cellEntries;    // proxy indices of each cell, ordered by group
+  std::vector<uint32_t> activeProxies;  // indices of the proxies that may be in a pair this step
+  std::vector<uint32_t> largeProxies;   // indices of the active proxies off the grid
+  std::vector<uint32_t> runs;           // scratch: where each group's run starts in one cell
+  float gridX = 0, gridY = 0;           // the grid's lower corner
+  float cellInverse = 1;                // cells per unit
   int32_t cellsX = 0, cellsY = 0;
   size_t childCount = 0;   // shape children of the live bodies: one, or one per loop edge
   size_t pairsTested = 0;  // narrow-phase tests of the last Step
@@ -201,6 +201,7 @@ struct ContactWorld::Impl {
     grow(sweepBounds, liveBodies);
     grow(proxies, 2 * children);  // removed bodies' proxies stay until the next Step
     grow(byGroup, 2 * children);
+    grow(activeProxies, 2 * children);
     grow(largeProxies, 2 * children);
     grow(cellStart, kCellsPerProxy * 2 * children + kExtraCells + 1);
     grow(cellEntries, kEntriesPerProxy * 2 * children);
@@ -461,29 +462,29 @@ struct ContactWorld::Impl {
         partners.upperBound = b2Max(partners.upperBound, groupBounds[h].upperBound);
       }
     }
-    for (Proxy& p : proxies) p.active = Meet(p.box, partnerBounds[p.group]);
+    activeProxies.clear();
+    for (size_t i = 0; i < proxies.size(); ++i)
+      if (Meet(proxies[i].box, partnerBounds[proxies[i].group]))
+        activeProxies.push_back(static_cast<uint32_t>(i));
   }
 
   // Lays the grid over the proxies that fit it: cells twice the proxies' mean extent, so that nearly every
   // proxy spans at most 3 x 3 of them, and no more cells than kCellsPerProxy per proxy.
   void LayGrid() {
     cellsX = cellsY = 0;
-    float sum = 0;
-    size_t active = 0;
-    for (const Proxy& p : proxies) {
-      if (!p.active) continue;
-      sum += Extent(p.box);
-      ++active;
-    }
+    const size_t active = activeProxies.size();
     if (active < 2) {
-      for (Proxy& p : proxies) p.active = false;  // no pair this step
+      activeProxies.clear();  // no pair this step
       return;
     }
+    float sum = 0;
+    for (uint32_t i : activeProxies) sum += Extent(proxies[i].box);
     float cell = 2.0f * sum / static_cast<float>(active);
     float lowX = b2_maxFloat, lowY = b2_maxFloat, highX = -b2_maxFloat, highY = -b2_maxFloat;
-    for (Proxy& p : proxies) {
+    for (uint32_t i : activeProxies) {
+      Proxy& p = proxies[i];
       p.large = !(Extent(p.box) <= (kMaxSpan - 1) * cell);
-      if (p.large || !p.active) continue;
+      if (p.large) continue;
       lowX = std::min(lowX, p.box.lowerBound.x);
       lowY = std::min(lowY, p.box.lowerBound.y);
       highX = std::max(highX, p.box.upperBound.x);
@@ -492,7 +493,7 @@ struct ContactWorld::Impl {
     const float width = highX - lowX;
     const float height = highY - lowY;
     if (!(width >= 0 && height >= 0 && std::isfinite(width) && std::isfinite(height))) {
-      for (Proxy& p : proxies) p.large = true;  // nothing fits (or nothing is finite): all paired directly
+      for (uint32_t i : activeProxies) proxies[i].large = true;  // nothing fits or is finite: paired directly
       return;
     }
     const double maxCells = static_cast<double>(kCellsPerProxy * active + kExtraCells);
@@ -516,12 +517,10 @@ struct ContactWorld::Impl {
     LayGrid();
     const size_t groupCount = groups.size();
     groupStart.assign(groupCount + 1, 0);
-    for (const Proxy& p : proxies)
-      if (p.active) ++groupStart[p.group + 1];
+    for (uint32_t i : activeProxies) ++groupStart[proxies[i].group + 1];
     for (size_t g = 0; g < groupCount; ++g) groupStart[g + 1] += groupStart[g];
-    byGroup.resize(groupStart[groupCount]);
-    for (size_t i = 0; i < n; ++i)
-      if (proxies[i].active) byGroup[groupStart[proxies[i].group]++] = static_cast<uint32_t>(i);
+    byGroup.resize(activeProxies.size());
+    for (uint32_t i : activeProxies) byGroup[groupStart[proxies[i].group]++] = i;
 
     const size_t cells = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
     cellStart.assign(cells + 1, 0);
@@ -559,10 +558,9 @@ struct ContactWorld::Impl {
     }
     for (uint32_t i : largeProxies) {
       const Proxy& p = proxies[i];
-      for (size_t j = 0; j < n; ++j) {
+      for (uint32_t j : activeProxies) {
         const Proxy& q = proxies[j];
-        if (j == i || !q.active || (q.large && j < i) || q.slot == p.slot || !GroupsMeet(p.group, q.group))
-          continue;
+        if (j == i || (q.large && j < i) || q.slot == p.slot || !GroupsMeet(p.group, q.group)) continue;
         if (Meet(p.box, q.box)) Pair(p, q);
       }
     }
