@@ -42,9 +42,9 @@ class ServicePump : public engine::Module {
 
 }  // namespace
 
-std::vector<engine::SceneDef> SceneList() {
+std::vector<engine::SceneDef> SceneList(int fieldLoad) {
   return {{"Intro", [](engine::Runtime& rt) { BuildIntroScene(rt); }},
-          {"Game", [](engine::Runtime& rt) { BuildGameScene(rt); }},
+          {"Game", [fieldLoad](engine::Runtime& rt) { BuildGameScene(rt, fieldLoad); }},
           {"sandbox", BuildSandboxScene}};
 }
 
@@ -101,7 +101,7 @@ void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices
   engine::Screen::SetSize(config.width, config.height);
   if (config.safeArea) engine::Screen::SetSafeArea(*config.safeArea);
   RegisterArt();
-  runtime.SetSceneList(SceneList());
+  runtime.SetSceneList(SceneList(config.fieldLoad));
 }
 
 int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition) {

@@ -36,13 +36,15 @@ struct BootConfig {
   bool gamesServiceOffline = false;
   platform::AdNetworkSettings ads;
   bool touchScreen = false;  ///< false: the mouse stands in for touch 0
+  /// How many times the play field's load the game scene is built for (BuildGameScene); 1 is the game.
+  int fieldLoad = 1;
   /// Starts the desktop's link opener; empty: the real one (posix_spawn of xdg-open).
   std::function<bool(const std::vector<std::string>& argv)> linkLauncher;
   bool startsPrograms = true;  ///< false: headless and offscreen runs, where a link is only logged
 };
 
-/// The scene list of the game, in order.
-std::vector<engine::SceneDef> SceneList();
+/// The scene list of the game, in order; the game scene at `fieldLoad` (BuildGameScene).
+std::vector<engine::SceneDef> SceneList(int fieldLoad = 1);
 
 /// The device's services of one run: the preference store, the main-loop queue, the local games
 /// service, the simulated advert network, the system services, the downloader and the picture codec.

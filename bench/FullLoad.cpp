@@ -25,11 +25,12 @@ constexpr float kTurnPerSecond = 30;    // degrees, as the peer's carrier turns
 constexpr float kFingerRadius = 0.18f;  // of the screen height, from the centre of the rotary control
 }  // namespace
 
-FullLoad::FullLoad(bool offscreen, int width, int height, Drawing drawing) {
+FullLoad::FullLoad(bool offscreen, int width, int height, Drawing drawing, int fieldLoad) {
   char pattern[] = "/tmp/ringguard-bench-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("no temporary directory");
   dataDir_ = pattern;
-  rg::BootConfig config{.dataDir = dataDir_, .seed = 7, .width = width, .height = height};
+  rg::BootConfig config{
+      .dataDir = dataDir_, .seed = 7, .width = width, .height = height, .fieldLoad = fieldLoad};
   services_ = std::make_unique<rg::RunServices>(config);
   // A returning player (no instructions panel) whose best scores this run never beats: the field is
   // the peer's, which stores nothing while it plays.
@@ -54,6 +55,7 @@ FullLoad::FullLoad(bool offscreen, int width, int height, Drawing drawing) {
     backend_ = std::make_unique<engine::HeadlessBackend>(60);
   }
   runtime_->LoadSceneImmediately(rg::FindScene(*runtime_, "Game"));
+  camera_ = engine::Camera::main(*runtime_);  // the scene's one camera, for as long as the bench runs
   engine::InputModule& input = engine::InstallInput(*runtime_);
   for (int i = 0; i < 10; ++i) Step();
 
@@ -89,8 +91,7 @@ FullLoad::~FullLoad() {
 }
 
 void FullLoad::Move(float headingDegrees) {
-  engine::Camera* cam = engine::Camera::main(*runtime_);
-  const engine::Vector3 c = cam ? cam->WorldToScreenPoint({0, 0, 0}) : engine::Vector3{};
+  const engine::Vector3 c = camera_ ? camera_->WorldToScreenPoint({0, 0, 0}) : engine::Vector3{};
   const float r = kFingerRadius * static_cast<float>(engine::ScreenModule::Of(runtime_.get()).height());
   const float phi = (headingDegrees - 90) * engine::Mathf::Deg2Rad;
   engine::InstallInput(*runtime_).Enqueue(

@@ -4,6 +4,10 @@
 // enemies and score. The carrier turns at 30 degrees a second under a finger that circles the rotary
 // control. Enemies that reach the end ring are let through instead of ending the game, so the load
 // stays full for as long as it runs. The same field as the peer engine's load.gd.
+//
+// Scaled by `fieldLoad` (the game scene's load, BuildGameScene): each gun fires that many bullets a beat,
+// that many enemies leave the centre a beat, and the pools are that many times as large; the peer's field
+// is scaled the same way by bench/scaled_load.gd.
 #include <filesystem>
 #include <memory>
 
@@ -14,7 +18,8 @@ class RunServices;
 }
 namespace engine {
 class Backend;
-}
+class Camera;
+}  // namespace engine
 
 namespace benchsupport {
 
@@ -28,8 +33,9 @@ class FullLoad {
   };
   /// Boots the game (1080×1920, seed 7) in a fresh data directory and brings it to full load: headless,
   /// or drawn by the SDL backend into an offscreen software surface.
+  /// `fieldLoad` scales the field: bullets per gun and beat, enemies per release and the pools.
   explicit FullLoad(bool offscreen = false, int width = 1080, int height = 1920,
-                    Drawing drawing = Drawing::SoftwareFrame);
+                    Drawing drawing = Drawing::SoftwareFrame, int fieldLoad = 1);
   ~FullLoad();
   FullLoad(const FullLoad&) = delete;
   FullLoad& operator=(const FullLoad&) = delete;
@@ -51,6 +57,7 @@ class FullLoad {
   std::unique_ptr<rg::RunServices> services_;
   std::unique_ptr<engine::Runtime> runtime_;
   std::unique_ptr<engine::Backend> backend_;
+  engine::Camera* camera_ = nullptr;
   double heading_ = 0;
 };
 

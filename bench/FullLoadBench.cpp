@@ -33,6 +33,18 @@ void BM_FullLoadFrame(benchmark::State& state) {
 
 BENCHMARK(BM_FullLoadFrame)->Unit(benchmark::kMicrosecond);
 
+// The same field scaled by the argument: that many bullets from each gun at each beat, that many enemies
+// at each release, pools that many times as large.
+void BM_FullLoadFrameScaled(benchmark::State& state) {
+  benchsupport::FullLoad game(false, 1080, 1920, benchsupport::FullLoad::Drawing::SoftwareFrame,
+                              static_cast<int>(state.range(0)));
+  RunFrames(state, game);
+  state.counters["bullets"] = game.ActiveBullets();
+  state.counters["enemies"] = game.ActiveEnemies();
+}
+
+BENCHMARK(BM_FullLoadFrameScaled)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {

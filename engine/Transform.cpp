@@ -122,13 +122,21 @@ void Transform::up(Vector3 direction) {
              .localRotation = localRotation_};
 }
 
+// A holder that neither turns nor scales (a pool's parent) only moves its points: the rotation and the
+// scale would give the same numbers.
+bool Transform::OnlyMoves() const {
+  return localRotation_ == Quaternion::identity() && localScale_ == Vector3::one();
+}
+
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 inParent = localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
+  Vector3 inParent = OnlyMoves() ? localPosition_ + local
+                                 : localPosition_ + localRotation_ * Vector3::Scale(localScale_, local);
   return parent_ ? parent_->TransformPoint(inParent) : inParent;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+  if (OnlyMoves()) return inParent - localPosition_;
   Vector3 d = Quaternion::Inverse(localRotation_) * (inParent - localPosition_);
   Vector3 s = localScale_;
   return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};

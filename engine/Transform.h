@@ -78,6 +78,7 @@ class Transform {
 
  private:
   friend class Runtime;
+  bool OnlyMoves() const;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -4,6 +4,8 @@
 // Scoring and the power-up effects are in GameManagerScore.cpp.
 #include "game/GameManager.h"
 
+#include <algorithm>
+
 #include "engine/Input.h"
 #include "engine/Random.h"
 #include "engine/Runtime.h"
@@ -226,26 +228,31 @@ void GameManager::OnPointerUp() {
 // ---------------------------------------------------------------------------------------------
 // Firing and release beats
 
-void GameManager::FireFrom(engine::GameObject& fromGun) {
-  engine::Ref<engine::GameObject> bullet = bullets.front();
-  bullet->transform().position(fromGun.transform().GetChild(0)->position());
-  bullet->SetActive(true);
-  bullets.erase(bullets.begin());
-  bullets.push_back(bullet);
+size_t GameManager::FireFrom(engine::GameObject& fromGun, size_t next) {
+  const engine::Vector3 muzzle = fromGun.transform().GetChild(0)->position();
+  for (int i = 0; i < bulletsPerGun; ++i, ++next) {
+    engine::GameObject& bullet = *bullets[next];
+    bullet.transform().position(muzzle);
+    bullet.SetActive(true);
+  }
+  return next;
 }
 
 engine::Routine GameManager::MoveBullet() {
   while (true) {
     co_await engine::WaitForSeconds(rules::kFiringBeat);
     if (!gameStart || gamePause) continue;
-    FireFrom(*gun);
+    size_t fired = FireFrom(*gun, 0);
     SoundManager::Instance->PlayShotSound();
-    if (!gameStart || gamePause) continue;
-    for (const GunGroup& group : kExtraGroups) {
-      if (!(this->*group.guns[0])->activeInHierarchy())
-        continue;  // a group fires while its first gun is active
-      for (int i = 0; i < group.size; ++i) FireFrom(*(this->*group.guns[i]));
+    if (gameStart && !gamePause) {
+      for (const GunGroup& group : kExtraGroups) {
+        if (!(this->*group.guns[0])->activeInHierarchy())
+          continue;  // a group fires while its first gun is active
+        for (int i = 0; i < group.size; ++i) fired = FireFrom(*(this->*group.guns[i]), fired);
+      }
     }
+    // The volley's bullets go to the back of the pool, in the order they were fired.
+    std::rotate(bullets.begin(), bullets.begin() + static_cast<std::ptrdiff_t>(fired), bullets.end());
   }
 }
 
@@ -253,18 +260,19 @@ engine::Routine GameManager::MoveEnemy() {
   while (true) {
     co_await engine::WaitForSeconds(rules::kReleaseBeat);
     if (!gameStart || gamePause) continue;
-    engine::Ref<engine::GameObject> e = enemy.front();
-    engine::Transform& t = e->transform();
-    t.localScale(engine::Vector3::zero());
-    t.position(center->transform().position());
-    // A whole number of degrees: the early range at first, any heading from the open-headings score on.
-    const int a = score < rules::kOpenHeadingsScore
-                      ? engine::Random::Range(rules::kEarlyHeadingMin, rules::kEarlyHeadingMax + 1)
-                      : engine::Random::Range(0, 360);
-    t.rotation(engine::Quaternion::Euler(0, 0, static_cast<float>(a)));
-    e->SetActive(true);
-    enemy.erase(enemy.begin());
-    enemy.push_back(e);
+    for (int i = 0; i < enemiesPerBeat; ++i) {
+      engine::GameObject& e = *enemy[static_cast<size_t>(i)];
+      engine::Transform& t = e.transform();
+      t.localScale(engine::Vector3::zero());
+      t.position(center->transform().position());
+      // A whole number of degrees: the early range at first, any heading from the open-headings score on.
+      const int a = score < rules::kOpenHeadingsScore
+                        ? engine::Random::Range(rules::kEarlyHeadingMin, rules::kEarlyHeadingMax + 1)
+                        : engine::Random::Range(0, 360);
+      t.rotation(engine::Quaternion::Euler(0, 0, static_cast<float>(a)));
+      e.SetActive(true);
+    }
+    std::rotate(enemy.begin(), enemy.begin() + enemiesPerBeat, enemy.end());
   }
 }
 

@@ -63,6 +63,8 @@ class GameManager : public engine::Component, public RewardedGame {
   /// Enemy base speed, units per second; set by level on activation.
   float moveForwardSpeed = rules::kLevelEnemySpeed[0];
   float bulletSpeed = rules::kBulletSpeed;  ///< units per second; the scene gives the starting value
+  int bulletsPerGun = 1;                    ///< fired by each gun at each beat; the scene sets it
+  int enemiesPerBeat = 1;                   ///< released at each release beat; the scene sets it
   engine::Ref<engine::GameObject> player2_1;
   engine::Ref<engine::GameObject> player3_1, player3_2;
   engine::Ref<engine::GameObject> player4_1, player4_2, player4_3;
@@ -142,8 +144,9 @@ class GameManager : public engine::Component, public RewardedGame {
   engine::Routine DisableTriple();
 
  private:
-  /// Puts the front bullet at the muzzle (first child) of `fromGun`, activates it and sends it to the back.
-  void FireFrom(engine::GameObject& fromGun);
+  /// Puts bulletsPerGun bullets of the pool, from index `next` on, at the muzzle (first child) of `fromGun`
+  /// and activates them; returns the index after them. The volley then sends the fired ones to the back.
+  size_t FireFrom(engine::GameObject& fromGun, size_t next);
   /// Assigns `value` through the level's best-score property.
   void SetLevelBest(int level, int value);
   /// Stores `value` as the best of the key's level and requests the achievements it earns.

@@ -163,7 +163,7 @@ engine::Prefab Pickup(const std::string& name, const char* picture, void (*addKi
 
 }  // namespace
 
-void BuildField(GameManager& gm) {
+void BuildField(GameManager& gm, int fieldLoad) {
   // Camera: the field's centre in the middle of the screen, at least kViewHalfWidth visible either side.
   GameObject& cam = GameObject::Create("Main Camera");
   cam.tag("MainCamera");
@@ -221,7 +221,9 @@ void BuildField(GameManager& gm) {
   spawner.radius = kPickupCircle;
 
   GameObject& bulletHolder = GameObject::Create("bullets");
-  for (int i = 0; i < kBulletPool; ++i) {
+  gm.bulletsPerGun = fieldLoad;
+  gm.enemiesPerBeat = fieldLoad;
+  for (int i = 0; i < kBulletPool * fieldLoad; ++i) {
     GameObject& b = SpriteObject("bullet", &bulletHolder.transform(),
                                  {.sprite = World(art::kBullet, kBulletWidth), .sortingOrder = 6});
     b.tag("Player");
@@ -235,7 +237,7 @@ void BuildField(GameManager& gm) {
   }
 
   GameObject& enemyHolder = GameObject::Create("enemies");
-  for (int i = 0; i < kEnemyPool; ++i) {
+  for (int i = 0; i < kEnemyPool * fieldLoad; ++i) {
     GameObject& e = GameObject::Create("enemy", &enemyHolder.transform());
     e.tag("Enemy");
     auto& enemyCollider = e.AddComponent<engine::CircleCollider2D>();
@@ -277,14 +279,14 @@ void BuildField(GameManager& gm) {
   gm.bulletSpeed = rules::kBulletSpeed;  // the speed the slow-bullet effect restores
 }
 
-void BuildGameScene(engine::Runtime& rt) {
+void BuildGameScene(engine::Runtime& rt, int fieldLoad) {
   BuildSurvivingManagers(rt);
   // The controller's object is inactive until a game is armed; its activation applies the level chosen
   // in the menu.
   GameObject& controller = GameObject::Create("gameManager");
   auto& gm = controller.AddComponent<GameManager>();
   controller.SetActive(false);
-  BuildField(gm);
+  BuildField(gm, fieldLoad);
   BuildCanvases(gm);
   // The toolbox's API samples answer their key chords (left Shift + C, left Shift + B) during play.
   GameObject::Create("APIManager").AddComponent<APIManager>();

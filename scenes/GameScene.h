@@ -7,6 +7,8 @@
 namespace rg {
 
 /// Builds every object of the game scene into `rt`. Called by the scene list at each (re)load.
-void BuildGameScene(engine::Runtime& rt);
+/// `fieldLoad` scales the field: each gun fires that many bullets a beat, that many enemies leave the centre
+/// a beat, and the pools hold that many times as many. 1 is the game; only the bench builds more.
+void BuildGameScene(engine::Runtime& rt, int fieldLoad = 1);
 
 }  // namespace rg

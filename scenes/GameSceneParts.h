@@ -30,8 +30,8 @@ inline constexpr float kPickupCircle = 2.2f;  // pickups appear on this circle, 
 /// A slow ambient backdrop of drifting sparks (the menu's and the play field's particle effects).
 engine::GameObject& BuildBackdrop(const std::string& name, engine::Color color, bool active);
 
-/// The world half of the scene; fills the controller's field wiring.
-void BuildField(GameManager& gm);
+/// The world half of the scene; fills the controller's field wiring. `fieldLoad` as BuildGameScene's.
+void BuildField(GameManager& gm, int fieldLoad);
 
 /// The canvases: the main one (play field panel, play and game-over panels, then the menu side) and
 /// the rotary control's. Fills the controller's UI wiring and makes the panel registry last.

@@ -15,6 +15,11 @@ MIB = 1024 * 1024
 PLAY_SECONDS = 35
 POWER_UP_SECONDS = 120  # offscreen, a game in which the autoplayer takes two power-ups
 POWER_UP_SEED = 12
+FIELD_SCALES = (4, 16)  # the full-load field scaled: bullets a volley, enemies a release, pools (bench/FullLoad.h)
+# The peer's scaled field runs this long: at 16× a frame of it takes a fifth of a second. Its figure is the
+# mean over every frame from the start, the filling of the field included, as for its unscaled field.
+PEER_SCALED_SECONDS = 3
+SCALED_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "scaled_load.gd")
 
 
 def run(argv, env=None, cwd=None, usage_out=None):
@@ -117,9 +122,14 @@ class Bench:
             run(["/usr/bin/time", "-f", "%M", "-o", out.name] + argv)
             return int(open(out.name).read().split()[-1])
 
-    def peer_run(self, seconds):
-        wall, rss, out = run([self.godot, "--fixed-fps", "60", "-s", os.path.basename(self.peer), "--", str(seconds)],
-                             cwd=os.path.dirname(os.path.abspath(self.peer)))
+    def peer_run(self, seconds, scale=1):
+        """The peer's field for `seconds` of game time; scaled (bench/scaled_load.gd, which extends the peer's
+        load.gd from the peer's directory) when `scale` > 1."""
+        script = os.path.basename(self.peer) if scale == 1 else os.path.abspath(SCALED_PEER)
+        argv = [self.godot, "--fixed-fps", "60", "-s", script, "--", str(seconds)]
+        if scale != 1:
+            argv.append(f"scale={scale}")
+        wall, rss, out = run(argv, cwd=os.path.dirname(os.path.abspath(self.peer)))
         m = re.search(r"([0-9.]+) us/frame.*?([0-9.]+)x real time", out)
         if not m:
             raise RuntimeError("the peer printed no figure: " + out[-300:])
@@ -133,6 +143,14 @@ class Bench:
         finally:
             shutil.rmtree(d, ignore_errors=True)
         return 120.0 / wall, rss
+
+    def scaled_peer_problem(self):
+        """Why the peer's field cannot be scaled here, or None."""
+        if self.peer is None or self.godot is None:
+            return "the peer is not available"
+        if os.path.basename(self.peer) != "load.gd":
+            return f"bench/scaled_load.gd extends load.gd, and the peer script is {os.path.basename(self.peer)}"
+        return None
 
     def frame_bench(self, name):
         _, _, out = run([self.bench, f"--benchmark_filter=^{name}$", "--benchmark_format=json",
@@ -194,6 +212,42 @@ class Bench:
                          env=self.display.env(SDL_AUDIODRIVER="none"))
         return wall
 
+    def scaled_field(self, n):
+        """The full-load field at 1× and scaled, RingGuard's frames beside the peer's scaled the same way: each
+        round runs RingGuard at every scale and then the peer at each scale; the figures are medians of the
+        per-round ratios (RingGuard's scaled frame over its unscaled one, the peer's frame over RingGuard's)."""
+        problem = self.scaled_peer_problem()
+        scales = (1,) + FIELD_SCALES
+        print(f"full-load field scaled {', '.join(f'{s}×' for s in scales)}, {n} rounds (A = bench/ "
+              f"BM_FullLoadFrameScaled, B = peer bench/scaled_load.gd, {PEER_SCALED_SECONDS} s)")
+        if problem:
+            print(f"    the peer's scaled field is not measured: {problem}")
+        ours = {s: [] for s in scales}
+        growth = {s: [] for s in FIELD_SCALES}
+        peers = {s: [] for s in FIELD_SCALES}
+        ratios = {s: [] for s in FIELD_SCALES}
+        for i in range(n):
+            now = {s: self.frame_bench(f"BM_FullLoadFrameScaled/{s}")[0] for s in scales}
+            line = f"    round {i + 1}: RingGuard " + ", ".join(f"{now[s]:.1f} µs at {s}×" for s in scales)
+            for s in scales:
+                ours[s].append(now[s])
+            for s in FIELD_SCALES:
+                growth[s].append(now[s] / now[1])
+                if not problem:
+                    _, _, pus, _ = self.peer_run(PEER_SCALED_SECONDS, s)
+                    peers[s].append(pus)
+                    ratios[s].append(pus / now[s])
+                    line += f"; peer {pus:.0f} µs at {s}× (ratio {pus / now[s]:.0f})"
+            print(line, flush=True)
+        self.row("full-load frame, field at 1× (as the row above, this run)", f"{median(ours[1]):.1f} µs", "")
+        goals = {16: "≤ 20× the 1× frame, ≥ 500× the peer"}
+        for s in FIELD_SCALES:
+            self.row(f"full-load frame, field scaled {s}× (bullets a volley, enemies a release, pools)",
+                     f"{median(ours[s]):.1f} µs, {median(growth[s]):.1f}× the 1× frame", goals.get(s, ""),
+                     f"{median(peers[s]):.0f} µs over its first {PEER_SCALED_SECONDS} s" if peers[s] else
+                     ("not measured" if problem else ""),
+                     f"{median(ratios[s]):.0f}× faster" if ratios[s] else "")
+
     # --- the table ---
     def row(self, figure, now, goal, peer="", ratio=""):
         self.rows.append((figure, now, goal, peer, ratio))
@@ -245,8 +299,9 @@ class Bench:
                 ratios.append(pus / us)
                 line += f", peer {pus:.0f} µs, ratio {pus / us:.1f}"
             print(line, flush=True)
-        self.row("one running frame at full load, headless", f"{median(ours):.1f} µs", "≤ 50 µs, ≥ 20× the peer",
+        self.row("one running frame at full load, headless", f"{median(ours):.1f} µs", "≤ 50 µs, ≥ 40× the peer",
                  f"{median(peers):.0f} µs" if peers else "", f"{median(ratios):.1f}× faster" if ratios else "")
+        self.scaled_field(n)
 
         print("drawn full-load frames (software renderer, offscreen)")
         big, big_allocs, small = [], [], []

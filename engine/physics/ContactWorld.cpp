@@ -24,9 +24,12 @@
 //
 // Each body keeps its Box2D shape, its transform (b2Rot from the angle, as b2Body::SetTransform makes it)
 // and the AABB of each shape child. A step has three passes over one list of proxies, one per shape child:
-// 1. Sort-and-sweep along x. A proxy's box is its child's AABB with a small margin, grown to the body's
-//    path when the body was moved by SetPose. The list keeps its order from step to step and is re-sorted
-//    by insertion, which is near linear for bodies that move little between steps.
+// 1. Broad phase on a uniform grid. A proxy's box is its child's AABB with a small margin, grown to the
+//    body's path when the body was moved by SetPose. Bodies of one filter form a group, and a cell pairs
+//    only the groups whose filters meet, so two bullets are never even looked at together. The grid is
+//    laid anew each step from the proxies' boxes (cells twice their mean extent), so the work grows with
+//    the proxies and the pairs that meet, not with their square; the rare proxy too big for it is paired
+//    with every other directly.
 // 2. Overlap now: every pair of children whose boxes meet gets b2TestOverlap; a hit is folded to its body
 //    pair (a loop touching with two edges is one pair). Pairs with a mover whose path box meets the other's
 //    child AABB (or both paths) are kept as sweep candidates.
@@ -91,7 +94,7 @@ b2AABB Grown(const b2AABB& box, float margin) {
 struct ContactWorld::Impl {
   struct Body {
     uint64_t key = 0;
-    ContactFilter filter;
+    uint16_t group = 0;  // index of the filter in `groups`
     ShapeDef shape;
     b2CircleShape circle;
     b2PolygonShape box;
@@ -126,11 +129,13 @@ struct ContactWorld::Impl {
       return nullptr;
     }
   };
-  struct Proxy {  // one shape child in the sort-and-sweep
+  struct Proxy {  // one shape child in the broad phase
     b2AABB box;
     BodyId id;
     uint32_t slot;
     int32 child;
+    uint16_t group = 0;  // the body's
+    bool large = false;  // too big for this step's grid: paired with every proxy directly
   };
   struct Candidate {  // a sweep to test: child of b, or every child when child < 0
     uint32_t a;
@@ -142,13 +147,28 @@ struct ContactWorld::Impl {
   std::vector<uint32_t> freeSlots;
   std::vector<BodyId> moved;        // handles moved by SetPose since the last Step (some may be stale)
   std::vector<b2AABB> sweepBounds;  // path bounds of this step's movers
-  std::vector<Proxy> proxies;       // sorted by box.lowerBound.x as of the last Step
+  std::vector<Proxy> proxies;       // in the order their children were listed
   bool staleProxies = false;        // some proxies name removed bodies or children that are gone
   std::vector<Candidate> candidates;
   std::vector<uint64_t> overlapping;  // pairs overlapping at the end of the last Step, sorted
   std::vector<uint64_t> overlapNow;   // pairs overlapping at the end of this Step, sorted
   std::vector<uint64_t> crossed;      // pairs whose paths crossed in this Step
   std::vector<b2Vec2> loopScratch;
+  // The broad phase: filter groups and this step's grid.
+  std::vector<ContactFilter> groups;    // every distinct filter a body has had
+  std::vector<uint8_t> groupsMeet;      // groups x groups: 1 where the filters let a pair be tested
+  std::vector<b2AABB> groupBounds;      // per group: the bounds of its proxies this step
+  std::vector<b2AABB> partnerBounds;    // per group: the bounds of the groups it can meet this step
+  std::vector<uint32_t> groupStart;     // per group, then the end: where its proxies start in `byGroup`
+  std::vector<uint32_t> byGroup;        // proxy indices ordered by group
+  std::vector<uint32_t> cellStart;      // per cell, then the end: where its entries start in `cellEntries`
+  std::vector<uint32_t> cellEntries;    // proxy indices of each cell, ordered by group
+  std::vector<uint32_t> activeProxies;  // indices of the proxies that may be in a pair this step
+  std::vector<uint32_t> largeProxies;   // indices of the active proxies off the grid
+  std::vector<uint32_t> runs;           // scratch: where each group's run starts in one cell
+  float gridX = 0, gridY = 0;           // the grid's lower corner
+  float cellInverse = 1;                // cells per unit
+  int32_t cellsX = 0, cellsY = 0;
   size_t childCount = 0;   // shape children of the live bodies: one, or one per loop edge
   size_t pairsTested = 0;  // narrow-phase tests of the last Step
 
@@ -167,6 +187,12 @@ struct ContactWorld::Impl {
   // Grows the lists while bodies are added, so that a Step does not have to: the per-body lists to their
   // bound, the pair lists to four touching pairs per shape child (a denser crowd grows them once).
   static constexpr size_t kPairsPerChild = 4;
+  // The grid has at most kCellsPerProxy cells per proxy (and kExtraCells); a proxy on it spans at most
+  // 3 x 3 cells, larger ones are paired directly.
+  static constexpr size_t kCellsPerProxy = 2;
+  static constexpr size_t kExtraCells = 16;
+  static constexpr int32_t kMaxSpan = 3;
+  static constexpr size_t kEntriesPerProxy = kMaxSpan * kMaxSpan;
   void ReserveFor(size_t liveBodies, size_t children, std::vector<Contact>& begins) {
     auto grow = [](auto& v, size_t n) {
       if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
@@ -174,6 +200,11 @@ struct ContactWorld::Impl {
     grow(moved, 2 * liveBodies);  // a pooled body may be moved, removed and re-added within a step
     grow(sweepBounds, liveBodies);
     grow(proxies, 2 * children);  // removed bodies' proxies stay until the next Step
+    grow(byGroup, 2 * children);
+    grow(activeProxies, 2 * children);
+    grow(largeProxies, 2 * children);
+    grow(cellStart, kCellsPerProxy * 2 * children + kExtraCells + 1);
+    grow(cellEntries, kEntriesPerProxy * 2 * children);
     grow(candidates, kPairsPerChild * children);
     grow(overlapping, kPairsPerChild * children);
     grow(overlapNow, kPairsPerChild * children);
@@ -375,6 +406,194 @@ struct ContactWorld::Impl {
     for (Body& b : bodies) b.proxies = b.live ? b.children : 0;
   }
 
+  // The group of a filter, made when first seen.
+  uint16_t GroupOf(ContactFilter filter) {
+    for (size_t g = 0; g < groups.size(); ++g)
+      if (groups[g].category == filter.category && groups[g].mask == filter.mask)
+        return static_cast<uint16_t>(g);
+    assert(groups.size() < 0xFFFF);
+    groups.push_back(filter);
+    const size_t n = groups.size();
+    groupsMeet.assign(n * n, 0);
+    for (size_t a = 0; a < n; ++a) {
+      for (size_t b = 0; b < n; ++b) {
+        const bool meet =
+            (groups[a].category & groups[b].mask) != 0 && (groups[b].category & groups[a].mask) != 0;
+        groupsMeet[a * n + b] = meet ? 1 : 0;
+      }
+    }
+    groupStart.reserve(n + 1);
+    groupBounds.reserve(n);
+    partnerBounds.reserve(n);
+    runs.reserve(n + 1);
+    return static_cast<uint16_t>(n - 1);
+  }
+  bool GroupsMeet(uint16_t a, uint16_t b) const { return groupsMeet[a * groups.size() + b] != 0; }
+
+  static float Extent(const b2AABB& box) {
+    return std::max(box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y);
+  }
+  int32_t CellX(float x) const {
+    return std::min(cellsX - 1, static_cast<int32_t>((x - gridX) * cellInverse));
+  }
+  int32_t CellY(float y) const {
+    return std::min(cellsY - 1, static_cast<int32_t>((y - gridY) * cellInverse));
+  }
+
+  // A proxy can be in a pair only where it meets the bounds of the proxies it may pair with: a ring's
+  // edges far from every enemy, or bullets far from every target, stay off the grid.
+  void MarkActive() {
+    const size_t groupCount = groups.size();
+    b2AABB none;
+    none.lowerBound = {b2_maxFloat, b2_maxFloat};
+    none.upperBound = {-b2_maxFloat, -b2_maxFloat};
+    groupBounds.assign(groupCount, none);
+    partnerBounds.assign(groupCount, none);
+    for (const Proxy& p : proxies) {
+      b2AABB& bounds = groupBounds[p.group];
+      bounds.lowerBound = b2Min(bounds.lowerBound, p.box.lowerBound);
+      bounds.upperBound = b2Max(bounds.upperBound, p.box.upperBound);
+    }
+    for (size_t g = 0; g < groupCount; ++g) {
+      b2AABB& partners = partnerBounds[g];
+      for (size_t h = 0; h < groupCount; ++h) {
+        if (!GroupsMeet(static_cast<uint16_t>(g), static_cast<uint16_t>(h))) continue;
+        partners.lowerBound = b2Min(partners.lowerBound, groupBounds[h].lowerBound);
+        partners.upperBound = b2Max(partners.upperBound, groupBounds[h].upperBound);
+      }
+    }
+    activeProxies.clear();
+    for (size_t i = 0; i < proxies.size(); ++i)
+      if (Meet(proxies[i].box, partnerBounds[proxies[i].group]))
+        activeProxies.push_back(static_cast<uint32_t>(i));
+  }
+
+  // Lays the grid over the proxies that fit it: cells twice the proxies' mean extent, so that nearly every
+  // proxy spans at most 3 x 3 of them, and no more cells than kCellsPerProxy per proxy.
+  void LayGrid() {
+    cellsX = cellsY = 0;
+    const size_t active = activeProxies.size();
+    if (active < 2) {
+      activeProxies.clear();  // no pair this step
+      return;
+    }
+    float sum = 0;
+    for (uint32_t i : activeProxies) sum += Extent(proxies[i].box);
+    float cell = 2.0f * sum / static_cast<float>(active);
+    float lowX = b2_maxFloat, lowY = b2_maxFloat, highX = -b2_maxFloat, highY = -b2_maxFloat;
+    for (uint32_t i : activeProxies) {
+      Proxy& p = proxies[i];
+      p.large = !(Extent(p.box) <= (kMaxSpan - 1) * cell);
+      if (p.large) continue;
+      lowX = std::min(lowX, p.box.lowerBound.x);
+      lowY = std::min(lowY, p.box.lowerBound.y);
+      highX = std::max(highX, p.box.upperBound.x);
+      highY = std::max(highY, p.box.upperBound.y);
+    }
+    const float width = highX - lowX;
+    const float height = highY - lowY;
+    if (!(width >= 0 && height >= 0 && std::isfinite(width) && std::isfinite(height))) {
+      for (uint32_t i : activeProxies) proxies[i].large = true;  // nothing fits or is finite: paired directly
+      return;
+    }
+    const double maxCells = static_cast<double>(kCellsPerProxy * active + kExtraCells);
+    auto across = [&](float extent) { return std::floor(static_cast<double>(extent) / cell) + 1; };
+    while (across(width) * across(height) > maxCells) cell *= 2;
+    gridX = lowX;
+    gridY = lowY;
+    cellInverse = 1.0f / cell;
+    cellsX = static_cast<int32_t>(across(width));
+    cellsY = static_cast<int32_t>(across(height));
+  }
+
+  // Broad phase: every pair of proxies whose boxes meet and whose groups' filters allow it, each once, to
+  // Pair. Proxies go into the cells of a uniform grid that their boxes cover; a cell pairs only the runs of
+  // groups that meet, and a pair is taken in the one cell holding the lower corner of the two boxes'
+  // common part. Proxies too large for the grid are paired with every other proxy directly.
+  void BroadPhase() {
+    const size_t n = proxies.size();
+    if (n < 2) return;
+    MarkActive();
+    LayGrid();
+    const size_t groupCount = groups.size();
+    groupStart.assign(groupCount + 1, 0);
+    for (uint32_t i : activeProxies) ++groupStart[proxies[i].group + 1];
+    for (size_t g = 0; g < groupCount; ++g) groupStart[g + 1] += groupStart[g];
+    byGroup.resize(activeProxies.size());
+    for (uint32_t i : activeProxies) byGroup[groupStart[proxies[i].group]++] = i;
+
+    const size_t cells = static_cast<size_t>(cellsX) * static_cast<size_t>(cellsY);
+    cellStart.assign(cells + 1, 0);
+    largeProxies.clear();
+    for (uint32_t i : byGroup) {
+      Proxy& p = proxies[i];
+      if (!p.large) {
+        const int32_t x0 = CellX(p.box.lowerBound.x), x1 = CellX(p.box.upperBound.x);
+        const int32_t y0 = CellY(p.box.lowerBound.y), y1 = CellY(p.box.upperBound.y);
+        p.large = x1 - x0 >= kMaxSpan || y1 - y0 >= kMaxSpan;  // rounding at the edge of the rule
+        for (int32_t y = y0; y <= y1 && !p.large; ++y)
+          for (int32_t x = x0; x <= x1; ++x) ++cellStart[static_cast<size_t>(y * cellsX + x)];
+      }
+      if (p.large) largeProxies.push_back(i);
+    }
+    for (size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
+    cellEntries.resize(cellStart[cells]);
+    // Filled backwards from each cell's end, so that a cell keeps the proxies in group order.
+    for (size_t k = byGroup.size(); k-- > 0;) {
+      const Proxy& p = proxies[byGroup[k]];
+      if (p.large) continue;
+      const int32_t x0 = CellX(p.box.lowerBound.x), x1 = CellX(p.box.upperBound.x);
+      const int32_t y0 = CellY(p.box.lowerBound.y), y1 = CellY(p.box.upperBound.y);
+      for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+          cellEntries[--cellStart[static_cast<size_t>(y * cellsX + x)]] = byGroup[k];
+    }
+
+    for (int32_t y = 0; y < cellsY; ++y) {
+      for (int32_t x = 0; x < cellsX; ++x) {
+        const size_t c = static_cast<size_t>(y * cellsX + x);
+        const uint32_t begin = cellStart[c], end = cellStart[c + 1];
+        if (end - begin >= 2) PairCell(begin, end, x, y);
+      }
+    }
+    for (uint32_t i : largeProxies) {
+      const Proxy& p = proxies[i];
+      for (uint32_t j : activeProxies) {
+        const Proxy& q = proxies[j];
+        if (j == i || (q.large && j < i) || q.slot == p.slot || !GroupsMeet(p.group, q.group)) continue;
+        if (Meet(p.box, q.box)) Pair(p, q);
+      }
+    }
+  }
+
+  // The pairs of one cell's entries [begin, end): run against run where the groups meet.
+  void PairCell(uint32_t begin, uint32_t end, int32_t x, int32_t y) {
+    runs.clear();
+    for (uint32_t k = begin; k < end; ++k)
+      if (k == begin || proxies[cellEntries[k]].group != proxies[cellEntries[k - 1]].group) runs.push_back(k);
+    runs.push_back(end);
+    const size_t runCount = runs.size() - 1;
+    for (size_t r = 0; r < runCount; ++r) {
+      const uint16_t gr = proxies[cellEntries[runs[r]]].group;
+      for (size_t s = r; s < runCount; ++s) {
+        if (!GroupsMeet(gr, proxies[cellEntries[runs[s]]].group)) continue;
+        for (uint32_t i = runs[r]; i < runs[r + 1]; ++i) {
+          const Proxy& p = proxies[cellEntries[i]];
+          for (uint32_t j = r == s ? i + 1 : runs[s]; j < runs[s + 1]; ++j) {
+            const Proxy& q = proxies[cellEntries[j]];
+            if (q.slot == p.slot || !Meet(p.box, q.box)) continue;
+            // The common part's lower corner lies in both boxes, so both are in its cell: the pair's one
+            // cell.
+            if (CellX(std::max(p.box.lowerBound.x, q.box.lowerBound.x)) != x ||
+                CellY(std::max(p.box.lowerBound.y, q.box.lowerBound.y)) != y)
+              continue;
+            Pair(p, q);
+          }
+        }
+      }
+    }
+  }
+
   void FindContacts() {
     overlapNow.clear();
     crossed.clear();
@@ -399,29 +618,9 @@ struct ContactWorld::Impl {
       const Body& b = bodies[p.slot];
       p.box = Grown(b.boxes[p.child], kProxyMargin);
       if (b.sweepIndex >= 0) p.box.Combine(sweepBounds[b.sweepIndex]);
+      p.group = b.group;
     }
-    // Insertion sort: the order of the last step is nearly right.
-    for (size_t i = 1; i < proxies.size(); ++i) {
-      if (!(proxies[i].box.lowerBound.x < proxies[i - 1].box.lowerBound.x)) continue;
-      const Proxy p = proxies[i];
-      size_t j = i;
-      for (; j > 0 && p.box.lowerBound.x < proxies[j - 1].box.lowerBound.x; --j) proxies[j] = proxies[j - 1];
-      proxies[j] = p;
-    }
-
-    // Each proxy meets the ones after it that open before it closes.
-    const size_t n = proxies.size();
-    for (size_t i = 0; i < n; ++i) {
-      const Proxy& open = proxies[i];
-      for (size_t j = i + 1; j < n && proxies[j].box.lowerBound.x <= open.box.upperBound.x; ++j) {
-        const Proxy& next = proxies[j];
-        if (open.slot == next.slot) continue;
-        if (open.box.upperBound.y < next.box.lowerBound.y || next.box.upperBound.y < open.box.lowerBound.y) {
-          continue;
-        }
-        Pair(open, next);
-      }
-    }
+    BroadPhase();
     for (const Proxy& p : proxies) bodies[p.slot].sweepIndex = -1;
 
     std::sort(overlapNow.begin(), overlapNow.end());
@@ -429,11 +628,11 @@ struct ContactWorld::Impl {
     for (const Candidate& c : candidates) TestPair(c.a, c.b, c.child);
   }
 
-  // Two proxies whose boxes meet: their overlap now, and a sweep candidate when one of them moved.
+  // Two proxies whose boxes meet and whose filters allow the pair: their overlap now, and a sweep candidate
+  // when one of them moved.
   void Pair(const Proxy& p, const Proxy& q) {
     const Body& a = bodies[p.slot];
     const Body& b = bodies[q.slot];
-    if ((a.filter.category & b.filter.mask) == 0 || (b.filter.category & a.filter.mask) == 0) return;
     if (a.shape.kind == ShapeKind::Loop && b.shape.kind == ShapeKind::Loop) return;  // no edge-edge contact
     ++pairsTested;
     TestOverlap(p.slot, p.child, q.slot, q.child);
@@ -490,7 +689,7 @@ BodyId ContactWorld::Add(const ShapeDef& shape, uint64_t key, Vec2f position, fl
   b.listed = false;
   b.sweepIndex = -1;
   b.key = key;
-  b.filter = filter;
+  b.group = w.GroupOf(filter);
   b.shape = shape;
   b.position = b.fromPosition = position;
   b.angle = b.fromAngle = angleRadians;

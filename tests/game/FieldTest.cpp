@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "game/Rules.h"
 #include "scenes/GameSceneParts.h"
@@ -93,6 +94,44 @@ TEST(Field, EnemiesAndBulletsMoveByTheRules) {
   EXPECT_GE(largestScale, fullScale);  // grown to full size...
   EXPECT_LT(largestScale,
             fullScale + growthPerFrame + 1e-5f);  // ...overshooting by one frame's growth at most
+}
+
+// The bench's scaled field, at a field load of 4: pools four times the game's, four bullets from each gun's
+// muzzle at every beat, four enemies from the centre at every release.
+TEST(Field, ScaledFieldFiresAndReleasesThatManyAtEachBeat) {
+  auto active = [](const std::vector<engine::Ref<engine::GameObject>>& pool) {
+    std::vector<const engine::GameObject*> on;
+    for (const auto& o : pool)
+      if (o->activeInHierarchy()) on.push_back(o.Get());
+    return on;
+  };
+  size_t gameBullets = 0, gameEnemies = 0;
+  {
+    GameHarness game(Returning());
+    StartFromMenu(game);
+    gameBullets = rg::GameManager::Instance->bullets.size();
+    gameEnemies = rg::GameManager::Instance->enemy.size();
+  }
+  HarnessOptions scaled;
+  scaled.fieldLoad = 4;
+  GameHarness h(Returning(scaled));
+  StartFromMenu(h);
+  rg::GameManager& gm = *rg::GameManager::Instance;
+  EXPECT_EQ(gm.bullets.size(), 4 * gameBullets);
+  EXPECT_EQ(gm.enemy.size(), 4 * gameEnemies);
+  const engine::Vector2 finger = FingerAtHeading(h, 45);
+  h.Down(finger.x, finger.y);  // starts play; only the main gun is armed
+  ASSERT_TRUE(RunUntil(
+      h, [&] { return !active(gm.bullets).empty(); }, 1));
+  const std::vector<const engine::GameObject*> volley = active(gm.bullets);
+  ASSERT_EQ(volley.size(), 4u);
+  for (const engine::GameObject* b : volley)
+    EXPECT_EQ(b->transform().position(), volley[0]->transform().position());
+  ASSERT_TRUE(RunUntil(
+      h, [&] { return !active(gm.enemy).empty(); }, 2));
+  const std::vector<const engine::GameObject*> released = active(gm.enemy);
+  ASSERT_EQ(released.size(), 4u);
+  for (const engine::GameObject* e : released) EXPECT_EQ(e->transform().position(), engine::Vector3::zero());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
                         .gamesServiceOffline = options_.gamesServiceOffline,
                         .ads = {.fill = options_.adFill,
                                 .loadSeconds = options_.adLoadSeconds,
-                                .watchSeconds = options_.adWatchSeconds}};
+                                .watchSeconds = options_.adWatchSeconds},
+                        .fieldLoad = options_.fieldLoad};
   // Links are recorded, never opened: tests must not start the desktop's browser.
   config.linkLauncher = [links = links_](const std::vector<std::string>& argv) {
     links->opened.push_back(argv.size() > 1 ? argv[1] : "");

@@ -33,6 +33,7 @@ struct HarnessOptions {
   std::map<std::string, int> prefs;      ///< written to the store before the first scene loads
   std::optional<engine::Rect> safeArea;  ///< the safe area the platform reports; none: the whole screen
   std::string scene = "Game";
+  int fieldLoad = 1;  ///< the game scene's field load (rg::BootConfig::fieldLoad); 1 is the game
   /// Keeps a record of each frame's drawing (engine::RenderRecorder) for the test to read; off by
   /// default, as in the game, where nothing reads it.
   bool recordDrawing = false;

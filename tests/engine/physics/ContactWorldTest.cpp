@@ -330,13 +330,31 @@ float ClosestApproach(Vec2f a0, Vec2f a1, Vec2f b0, Vec2f b1) {
   return std::hypot(r0.x + t * dr.x, r0.y + t * dr.y);
 }
 
+// What the exact motion of two circles within `reach` of each other says about one step, outside a band
+// around the touching distance where Box2D's tolerances decide either way.
+struct Verdict {
+  bool mustBegin = false;    // apart at the start, met inside
+  bool onlyBySweep = false;  // ... and apart again at the end
+  bool mustNot = false;      // never met, or overlapped from start to end
+};
+Verdict Judge(Vec2f a0, Vec2f a1, Vec2f b0, Vec2f b1, float reach) {
+  constexpr float kBand = 0.02f;
+  const float start = std::hypot(a0.x - b0.x, a0.y - b0.y);
+  const float end = std::hypot(a1.x - b1.x, a1.y - b1.y);
+  const float closest = ClosestApproach(a0, a1, b0, b1);
+  Verdict v;
+  v.mustBegin = start > reach + kBand && closest < reach - kBand;
+  v.onlyBySweep = v.mustBegin && end > reach + kBand;
+  v.mustNot = !v.mustBegin && (closest > reach + kBand || (start < reach - kBand && end < reach - kBand));
+  return v;
+}
+
 TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
   // Small circles fly straight at up to 14 units per second and bounce in a 4 x 4 square, so that many
   // meetings happen inside a step. Each step is checked
   // against the exact closest approach of every pair, outside a band around the touching distance where
   // Box2D's tolerances decide either way.
   constexpr int kBodies = 40;
-  constexpr float kBand = 0.02f;
   std::mt19937 random(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   struct Body {
@@ -375,21 +393,15 @@ TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
     for (const Contact& c : world.Begins()) ++reported[c.keyA * kBodies + c.keyB];
     for (int i = 0; i < kBodies; ++i) {
       for (int j = i + 1; j < kBodies; ++j) {
-        const float reach = bodies[i].radius + bodies[j].radius;
-        const float start = std::hypot(before[i].x - before[j].x, before[i].y - before[j].y);
-        const float end = std::hypot(bodies[i].position.x - bodies[j].position.x,
-                                     bodies[i].position.y - bodies[j].position.y);
-        const float closest = ClosestApproach(before[i], bodies[i].position, before[j], bodies[j].position);
+        const Verdict v = Judge(before[i], bodies[i].position, before[j], bodies[j].position,
+                                bodies[i].radius + bodies[j].radius);
         const int count = reported[i * kBodies + j];
         ASSERT_LE(count, 1);
-        if (start > reach + kBand && closest < reach - kBand) {
-          ++mustBegin;
-          if (end > reach + kBand) ++onlyBySweep;
-          EXPECT_EQ(count, 1) << "step " << step << ": " << i << " and " << j << " met";
-        } else if (closest > reach + kBand || (start < reach - kBand && end < reach - kBand)) {
-          ++mustNot;
-          EXPECT_EQ(count, 0) << "step " << step << ": " << i << " and " << j;
-        }
+        mustBegin += v.mustBegin;
+        onlyBySweep += v.onlyBySweep;
+        mustNot += v.mustNot;
+        EXPECT_TRUE(!v.mustBegin || count == 1) << "step " << step << ": " << i << " and " << j << " met";
+        EXPECT_TRUE(!v.mustNot || count == 0) << "step " << step << ": " << i << " and " << j;
       }
     }
   }
@@ -401,10 +413,12 @@ TEST(ContactWorld, CrowdedFieldMatchesExactCircleSweeps) {
 
 // The reference's fixture for a shape at a scale, made the way Box2D's users make one; none for a shape
 // scaled below what Box2D can hold (the contact world's rule).
-void ReferenceFixture(b2Body& body, const ShapeDef& shape, Vec2f scale) {
+void ReferenceFixture(b2Body& body, const ShapeDef& shape, Vec2f scale, ContactFilter filter = {}) {
   if (b2Fixture* old = body.GetFixtureList()) body.DestroyFixture(old);
   b2FixtureDef fixture;
   fixture.isSensor = true;
+  fixture.filter.categoryBits = filter.category;
+  fixture.filter.maskBits = filter.mask;
   b2CircleShape circle;
   b2PolygonShape box;
   b2ChainShape loop;
@@ -430,6 +444,51 @@ void ReferenceFixture(b2Body& body, const ShapeDef& shape, Vec2f scale) {
   body.CreateFixture(&fixture);
 }
 
+using KeySet = std::set<std::pair<uint64_t, uint64_t>>;
+
+// A body of the contact world and its twin in the reference world.
+struct Twin {
+  uint64_t key = 0;
+  ShapeDef shape;
+  Vec2f scale = kOne;
+  ContactFilter filter;
+  BodyId id = kNoBody;
+  b2Body* ref = nullptr;
+};
+
+// A body of the reference world that carries `key`, with the shape's fixture.
+b2Body* ReferenceBody(b2World& reference, uint64_t key, const ShapeDef& shape, Vec2f at, Vec2f scale,
+                      ContactFilter filter = {}) {
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  def.position = {at.x, at.y};
+  def.userData.pointer = static_cast<uintptr_t>(key);
+  b2Body* body = reference.CreateBody(&def);
+  ReferenceFixture(*body, shape, scale, filter);
+  return body;
+}
+
+// Steps the reference world (dt 0: nothing moves) and returns the key pairs that touch.
+KeySet StepReference(b2World& reference) {
+  reference.Step(0, 1, 1);
+  KeySet touching;
+  for (b2Contact* c = reference.GetContactList(); c != nullptr; c = c->GetNext()) {
+    if (!c->IsTouching()) continue;
+    const uint64_t a = c->GetFixtureA()->GetBody()->GetUserData().pointer;
+    const uint64_t b = c->GetFixtureB()->GetBody()->GetUserData().pointer;
+    touching.insert({std::min(a, b), std::max(a, b)});
+  }
+  return touching;
+}
+
+// The pairs of `now` that were not in `before`, in key order: the begins of a step.
+KeyPairs Began(const KeySet& now, const KeySet& before) {
+  KeyPairs began;
+  for (const auto& pair : now)
+    if (!before.contains(pair)) began.push_back(pair);
+  return began;
+}
+
 // Box2D's own world of sensor bodies, placed by SetTransform and stepped with dt 0: the reference for which
 // shapes touch. Each step every body jumps to a new pose (no sweeps), so a step's begins are the pairs that
 // touch now and did not before. Bodies change scale (now and then to almost nothing), leave, and new bodies
@@ -439,14 +498,7 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   b2World reference(b2Vec2(0, 0));
   ContactWorld world;
-  struct Body {
-    uint64_t key;
-    ShapeDef shape;
-    Vec2f scale;
-    BodyId id = kNoBody;
-    b2Body* ref = nullptr;
-  };
-  std::vector<Body> bodies;
+  std::vector<Twin> bodies;
   uint64_t lastKey = 0;
   auto scaleFor = [&](const ShapeDef& shape) {
     const Vec2f s =
@@ -455,34 +507,24 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
   };
   auto make = [&] {
     const float kind = unit(random);
-    Body b{++lastKey,
-           kind < 0.6f   ? Circle(0.05f + 0.3f * unit(random))
-           : kind < 0.9f ? Box({0.05f + unit(random), 0.05f + unit(random)})
-                         : Ring(0.5f + unit(random), 5 + static_cast<int>(30 * unit(random))),
-           {}};
+    Twin b{.key = ++lastKey,
+           .shape = kind < 0.6f   ? Circle(0.05f + 0.3f * unit(random))
+                    : kind < 0.9f ? Box({0.05f + unit(random), 0.05f + unit(random)})
+                                  : Ring(0.5f + unit(random), 5 + static_cast<int>(30 * unit(random)))};
     if (b.shape.kind != ShapeKind::Loop && unit(random) < 0.3f)
       b.shape.offset = {unit(random) - 0.5f, unit(random) - 0.5f};
     b.scale = scaleFor(b.shape);
     const Vec2f at{4 * unit(random) - 2, 4 * unit(random) - 2};
     b.id = world.Add(b.shape, b.key, at, 0, b.scale);
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position = {at.x, at.y};
-    b.ref = reference.CreateBody(&def);
-    ReferenceFixture(*b.ref, b.shape, b.scale);
+    b.ref = ReferenceBody(reference, b.key, b.shape, at, b.scale);
     return b;
   };
   for (int i = 0; i < 60; ++i) bodies.push_back(make());
-  auto keyOf = [&](const b2Fixture* f) {
-    for (const Body& b : bodies)
-      if (b.ref == f->GetBody()) return b.key;
-    return uint64_t{0};
-  };
-  std::set<std::pair<uint64_t, uint64_t>> before;
+  KeySet before;
   size_t begins = 0;
   for (int step = 0; step < 300; ++step) {
     for (size_t i = 0; i < bodies.size(); ++i) {
-      Body& b = bodies[i];
+      Twin& b = bodies[i];
       const float fate = unit(random);
       if (fate < 0.02f) {
         world.Remove(b.id);
@@ -505,21 +547,213 @@ TEST(ContactWorld, TouchingMatchesBox2DSensorWorld) {
     }
     while (bodies.size() < 60 && unit(random) < 0.6f) bodies.push_back(make());
     world.Step(kDt);
-    reference.Step(0, 1, 1);
-    std::set<std::pair<uint64_t, uint64_t>> now;
-    for (const b2Contact* c = reference.GetContactList(); c != nullptr; c = c->GetNext()) {
-      const uint64_t a = keyOf(c->GetFixtureA());
-      const uint64_t b = keyOf(c->GetFixtureB());
-      if (c->IsTouching()) now.insert({std::min(a, b), std::max(a, b)});
-    }
-    KeyPairs expected;
-    for (const auto& pair : now)
-      if (!before.contains(pair)) expected.push_back(pair);
+    KeySet now = StepReference(reference);
+    const KeyPairs expected = Began(now, before);
     ASSERT_EQ(Pairs(world.Begins()), expected) << "step " << step;
     begins += expected.size();
     before = std::move(now);
   }
   EXPECT_GT(begins, 1000u);  // a crowd, not an empty field
+}
+
+// The game's filters and a few others: bullets meet enemies, pickups and the centre; enemies meet bullets
+// and the end ring; the default meets everything; one group meets only itself, one nothing.
+const ContactFilter kFieldFilters[] = {
+    {.category = 1 << 1, .mask = (1 << 2) | (1 << 3) | (1 << 4)},  // bullet
+    {.category = 1 << 2, .mask = (1 << 1) | (1 << 5)},             // enemy
+    {.category = 1 << 3, .mask = 1 << 1},                          // pickup
+    {.category = 1 << 4, .mask = 1 << 1},                          // centre
+    {.category = 1 << 5, .mask = 1 << 2},                          // end ring
+    {},                                                            // default
+    {.category = 1 << 8, .mask = 1 << 8},                          // only its own kind
+    {.category = 1 << 9, .mask = 0},                               // nothing
+};
+
+bool FiltersMeet(ContactFilter a, ContactFilter b) {
+  return (a.category & b.mask) != 0 && (b.category & a.mask) != 0;
+}
+
+// A field scaled far past the game's, checked against Box2D's own world with the same filters (its
+// dynamic tree, all pairs it proposes): a crowd of bullets converging on the centre, many stacked exactly,
+// enemies, pickups, two rings of edges, and now and then a box far larger than the rest (off the grid).
+// Every step the begins must be the reference's, and the narrow phase must have seen every allowed pair
+// of children whose boxes meet and no pair the filters exclude or that lies apart.
+TEST(ContactWorld, ScaledFieldMatchesAllPairsWithFilters) {
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  b2World reference(b2Vec2(0, 0));
+  ContactWorld world;
+  std::vector<Twin> bodies;
+  uint64_t lastKey = 0;
+  Vec2f stack{};  // where the last bullet went: a third of the bullets stack on it
+  auto place = [&](const Twin& b) {
+    const bool bullet = b.filter.category == kFieldFilters[0].category;
+    if (bullet && unit(random) < 0.3f) return stack;
+    const float spread = unit(random) < 0.6f ? 1.5f : 6.0f;  // most near the centre
+    const Vec2f at{spread * (unit(random) - 0.5f), spread * (unit(random) - 0.5f)};
+    if (bullet) stack = at;
+    return at;
+  };
+  auto make = [&] {
+    const float kind = unit(random);
+    Twin b{.key = ++lastKey, .filter = kFieldFilters[0]};
+    if (kind < 0.6f) {
+      b.shape = Circle(0.12f);
+    } else if (kind < 0.8f) {
+      b.shape = Circle(0.1f + 0.3f * unit(random));
+      b.filter = kFieldFilters[1];
+    } else if (kind < 0.97f) {
+      b.shape = unit(random) < 0.5f ? Circle(0.05f + 0.3f * unit(random))
+                                    : Box({0.05f + 0.5f * unit(random), 0.05f + 0.5f * unit(random)});
+      b.filter = kFieldFilters[2 + static_cast<int>(unit(random) * 6) % 6];
+    } else {
+      b.shape = Box({3 + 3 * unit(random), 0.5f + 3 * unit(random)});
+      b.filter = kFieldFilters[static_cast<int>(unit(random) * 8) % 8];
+    }
+    const Vec2f at = place(b);
+    b.id = world.Add(b.shape, b.key, at, 0, kOne, b.filter);
+    b.ref = ReferenceBody(reference, b.key, b.shape, at, kOne, b.filter);
+    return b;
+  };
+  auto makeRing = [&](float radius, ContactFilter filter) {
+    Twin b{.key = ++lastKey, .shape = Ring(radius, 48), .filter = filter};
+    b.id = world.Add(b.shape, b.key, {0, 0}, 0, kOne, b.filter);
+    b.ref = ReferenceBody(reference, b.key, b.shape, {0, 0}, kOne, b.filter);
+    return b;
+  };
+  constexpr size_t kCrowd = 400;
+  bodies.push_back(makeRing(3.0f, kFieldFilters[4]));
+  bodies.push_back(makeRing(1.0f, kFieldFilters[5]));
+  while (bodies.size() < kCrowd) bodies.push_back(make());
+  // Allowed pairs of children whose boxes meet, grown by `margin`.
+  auto meetingChildren = [&](float margin) {
+    size_t n = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      for (size_t j = i + 1; j < bodies.size(); ++j) {
+        const Twin& a = bodies[i];
+        const Twin& b = bodies[j];
+        if (!FiltersMeet(a.filter, b.filter)) continue;
+        if (a.shape.kind == ShapeKind::Loop && b.shape.kind == ShapeKind::Loop) continue;
+        const b2Shape* sa = a.ref->GetFixtureList()->GetShape();
+        const b2Shape* sb = b.ref->GetFixtureList()->GetShape();
+        for (int32 ca = 0; ca < sa->GetChildCount(); ++ca) {
+          b2AABB boxA;
+          sa->ComputeAABB(&boxA, a.ref->GetTransform(), ca);
+          for (int32 cb = 0; cb < sb->GetChildCount(); ++cb) {
+            b2AABB boxB;
+            sb->ComputeAABB(&boxB, b.ref->GetTransform(), cb);
+            n += boxA.lowerBound.x - margin <= boxB.upperBound.x + margin &&
+                 boxB.lowerBound.x - margin <= boxA.upperBound.x + margin &&
+                 boxA.lowerBound.y - margin <= boxB.upperBound.y + margin &&
+                 boxB.lowerBound.y - margin <= boxA.upperBound.y + margin;
+          }
+        }
+      }
+    }
+    return n;
+  };
+  KeySet before;
+  size_t begins = 0;
+  size_t excluded = 0;  // overlapping pairs that the filters keep apart
+  for (int step = 0; step < 40; ++step) {
+    for (size_t i = 2; i < bodies.size(); ++i) {
+      Twin& b = bodies[i];
+      if (unit(random) < 0.03f) {
+        world.Remove(b.id);
+        reference.DestroyBody(b.ref);
+        bodies.erase(bodies.begin() + static_cast<std::ptrdiff_t>(i--));
+        continue;
+      }
+      const b2Vec2 at = b.ref->GetPosition();
+      const Vec2f p = unit(random) < 0.1f ? place(b) : Vec2f{at.x * 0.9f, at.y * 0.9f};  // toward the centre
+      world.Teleport(b.id, p, 0, kOne);
+      b.ref->SetTransform({p.x, p.y}, 0);
+    }
+    while (bodies.size() < kCrowd) bodies.push_back(make());
+    world.Step(kDt);
+    KeySet now = StepReference(reference);
+    const KeyPairs expected = Began(now, before);
+    ASSERT_EQ(Pairs(world.Begins()), expected) << "step " << step;
+    begins += expected.size();
+    before = std::move(now);
+
+    const size_t tested = world.PairsTested();
+    EXPECT_GE(tested, meetingChildren(0)) << "step " << step;
+    EXPECT_LE(tested, meetingChildren(2 * b2_linearSlop)) << "step " << step;
+    for (size_t i = 0; i < bodies.size(); ++i)
+      for (size_t j = i + 1; j < bodies.size(); ++j)
+        excluded += !FiltersMeet(bodies[i].filter, bodies[j].filter) &&
+                    b2TestOverlap(bodies[i].ref->GetFixtureList()->GetShape(), 0,
+                                  bodies[j].ref->GetFixtureList()->GetShape(), 0,
+                                  bodies[i].ref->GetTransform(), bodies[j].ref->GetTransform());
+  }
+  EXPECT_GT(begins, 2000u);     // a crowd, not an empty field
+  EXPECT_GT(excluded, 20000u);  // and most of its overlaps excluded
+}
+
+// The same crowd moving by SetPose: circles converging on the centre at bullet speeds, some jumping across
+// the field within one step (paths far larger than the grid's cells). Checked against the exact closest
+// approach of every pair, as CrowdedFieldMatchesExactCircleSweeps does, with the filters.
+TEST(ContactWorld, ScaledSweepsMatchExactCircleSweepsWithFilters) {
+  constexpr int kBodies = 300;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  struct Body {
+    BodyId id;
+    float radius;
+    ContactFilter filter;
+    Vec2f position;
+  };
+  ContactWorld world;
+  std::vector<Body> bodies;
+  auto somewhere = [&] { return Vec2f{8 * unit(random) - 4, 8 * unit(random) - 4}; };
+  for (int i = 0; i < kBodies; ++i) {
+    const bool bullet = unit(random) < 0.7f;
+    Body b{kNoBody, bullet ? 0.12f : 0.05f + 0.2f * unit(random),
+           bullet ? kFieldFilters[0] : kFieldFilters[1 + static_cast<int>(unit(random) * 7) % 7],
+           somewhere()};
+    b.id = world.Add(Circle(b.radius), static_cast<uint64_t>(i), b.position, 0, kOne, b.filter);
+    bodies.push_back(b);
+  }
+  world.Step(kDt);
+  int mustBegin = 0, onlyBySweep = 0, jumps = 0;
+  for (int step = 0; step < 60; ++step) {
+    std::vector<Vec2f> from;
+    for (Body& b : bodies) {
+      from.push_back(b.position);
+      const float d = std::hypot(b.position.x, b.position.y);
+      if (d < 0.3f || unit(random) < 0.02f) {
+        b.position = somewhere();  // swept across the field
+        ++jumps;
+      } else {
+        const float speed = 7.5f * kDt * (0.5f + unit(random));
+        b.position = {b.position.x - b.position.x / d * speed, b.position.y - b.position.y / d * speed};
+      }
+      world.SetPose(b.id, b.position, 0, kOne);
+    }
+    world.Step(kDt);
+    std::vector<int> reported(kBodies * kBodies);
+    for (const Contact& c : world.Begins()) ++reported[c.keyA * kBodies + c.keyB];
+    for (int i = 0; i < kBodies; ++i) {
+      for (int j = i + 1; j < kBodies; ++j) {
+        const int count = reported[i * kBodies + j];
+        if (!FiltersMeet(bodies[i].filter, bodies[j].filter)) {
+          ASSERT_EQ(count, 0) << "step " << step << ": " << i << " and " << j << " are kept apart";
+          continue;
+        }
+        const Verdict v = Judge(from[i], bodies[i].position, from[j], bodies[j].position,
+                                bodies[i].radius + bodies[j].radius);
+        ASSERT_LE(count, 1);
+        mustBegin += v.mustBegin;
+        onlyBySweep += v.onlyBySweep;
+        EXPECT_TRUE(!v.mustBegin || count == 1) << "step " << step << ": " << i << " and " << j << " met";
+        EXPECT_TRUE(!v.mustNot || count == 0) << "step " << step << ": " << i << " and " << j;
+      }
+    }
+  }
+  EXPECT_GT(mustBegin, 500);
+  EXPECT_GT(onlyBySweep, 100);
+  EXPECT_GT(jumps, 200);
 }
 
 TEST(ContactWorld, GrowingCircleStartsOverlappingWhenBigEnough) {
