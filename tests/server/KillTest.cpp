@@ -18,6 +18,8 @@
 namespace servertest {
 namespace {
 
+constexpr int kNewPlayersPerRound = 40;
+
 TEST(KillTest, EveryAnsweredWriteSurvivesSigkillsUnderLoad) {
   TempDir dir("kill");
   const std::string clock = (dir.path() / "clock").string();
@@ -93,12 +95,17 @@ TEST(KillTest, EveryAnsweredWriteSurvivesSigkillsUnderLoad) {
         }
       });
     }
+    // A few new players a round, enough to catch a lost one: the file stays small enough that hundreds
+    // of restarts (scripts/fuzz) each open it in moments.
     threads.emplace_back([&] {
-      while (!stop.load()) {
+      for (int madeThisRound = 0; madeThisRound < kNewPlayersPerRound && !stop.load(); ++madeThisRound) {
         const Response r = Request(port, "POST", "/v1/players");
-        if (r.status != 201) continue;
-        std::lock_guard lock(mutex);
-        made.push_back({Field(r.body, "id"), Field(r.body, "secret"), {}});
+        if (r.status == 201) {
+          std::lock_guard lock(mutex);
+          made.push_back({Field(r.body, "id"), Field(r.body, "secret"), {}});
+        }
+        // Spread over the round, so that kills still land in the middle of a creation.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
       }
     });
     threads.emplace_back([&] {
