@@ -290,6 +290,9 @@ std::string SqliteStorage::Start(int version) {
   // A connection finds the log at its first read; a checkpoint before one would find nothing to do.
   if (!Exec(raw, "SELECT count(*) FROM sqlite_schema"))
     return "cannot read " + path_.string() + ": " + sq::ErrorText(raw);
+  // What an earlier run left in the log (a run stopped before its checkpoints came round) goes into the
+  // file before the first request, and the log starts over: it never grows from run to run.
+  sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   writer_ = std::thread([this] { WriterLoop(); });
   checkpointer_ = std::thread([this] { CheckpointLoop(); });
   return {};
