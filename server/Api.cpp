@@ -137,34 +137,34 @@ const char* KindName(JsonValue::Kind k) {
 }
 
 // The body's fields, each of the given names and kinds, all required; unknown fields are refused.
-struct FieldSpec {
+struct FieldRule {
   std::string_view name;
   JsonValue::Kind kind;
 };
-std::optional<ApiError> ReadBody(std::string_view body, std::initializer_list<FieldSpec> specs,
+std::optional<ApiError> ReadBody(std::string_view body, std::initializer_list<FieldRule> rules,
                                  std::vector<JsonValue>& values, bool emptyIsObject = false) {
   std::string why;
   auto fields = ParseJsonObject(body, why, emptyIsObject);
   if (!fields) return Error(400, "bad_json", "the body is not a JSON object: " + why);
-  values.assign(specs.size(), {});
-  std::vector<bool> seen(specs.size(), false);
+  values.assign(rules.size(), {});
+  std::vector<bool> seen(rules.size(), false);
   for (auto& f : *fields) {
     std::size_t i = 0;
-    for (const auto& s : specs) {
+    for (const auto& s : rules) {
       if (s.name == f.key) break;
       ++i;
     }
-    if (i == specs.size()) return Error(422, "invalid_field", "unknown field '" + Shown(f.key) + "'");
-    const FieldSpec& spec = *(specs.begin() + static_cast<std::ptrdiff_t>(i));
-    if (f.value.kind != spec.kind)
+    if (i == rules.size()) return Error(422, "invalid_field", "unknown field '" + Shown(f.key) + "'");
+    const FieldRule& rule = *(rules.begin() + static_cast<std::ptrdiff_t>(i));
+    if (f.value.kind != rule.kind)
       return Error(422, "invalid_field",
-                   "'" + std::string(spec.name) + "' must be " + KindName(spec.kind) + ", not " +
+                   "'" + std::string(rule.name) + "' must be " + KindName(rule.kind) + ", not " +
                        KindName(f.value.kind));
     values[i] = std::move(f.value);
     seen[i] = true;
   }
   std::size_t i = 0;
-  for (const auto& s : specs)
+  for (const auto& s : rules)
     if (!seen[i++]) return Error(422, "invalid_field", "the field '" + std::string(s.name) + "' is missing");
   return std::nullopt;
 }

@@ -176,6 +176,8 @@ class SqliteStorage final : public Storage {
   std::unique_ptr<Reader> OpenReader(std::string& error);
   Borrowed Borrow();
   void Enqueue(Write w);
+  /// On the writer's thread: Ok when the player exists, else NotFound or Unavailable with `why`.
+  StoreStatus PlayerExists(PlayerId player, std::string& why);
   void WriterLoop();
   void CheckpointLoop();
   void RunBatch(std::vector<Write>& batch);
@@ -566,6 +568,15 @@ void SqliteStorage::SetName(PlayerId player, const std::string& name, const std:
            [done](StoreStatus s, const std::string& why) { done(Outcome<Nothing>::Fail(s, why)); }});
 }
 
+StoreStatus SqliteStorage::PlayerExists(PlayerId player, std::string& why) {
+  Bound e(playerExists_.get());
+  e.Int(1, player);
+  const int rc = e.Step();
+  if (rc == SQLITE_ROW) return StoreStatus::Ok;
+  why = rc == SQLITE_DONE ? "no such player" : Why(db(), "cannot read the player");
+  return rc == SQLITE_DONE ? StoreStatus::NotFound : StoreStatus::Unavailable;
+}
+
 void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) {
   struct State {
     std::array<std::optional<RankKey>, kWindowCount> old;
@@ -574,19 +585,8 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
   auto st = std::make_shared<State>();
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
   Enqueue({[this, submit, st, periods](std::string& why) {
-             {
-               Bound e(playerExists_.get());
-               e.Int(1, submit.player);
-               const int rc = e.Step();
-               if (rc == SQLITE_DONE) {
-                 why = "no such player";
-                 return StoreStatus::NotFound;
-               }
-               if (rc != SQLITE_ROW) {
-                 why = Why(db(), "cannot read the player");
-                 return StoreStatus::Unavailable;
-               }
-             }
+             if (const StoreStatus known = PlayerExists(submit.player, why); known != StoreStatus::Ok)
+               return known;
              for (int w = 0; w < kWindowCount; ++w) {
                {
                  Bound g(getScore_.get());
@@ -810,19 +810,7 @@ void SqliteStorage::Me(int board, Period period, PlayerId player, Done<Standing>
 void SqliteStorage::Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) {
   auto answer = std::make_shared<UnlockAnswer>();
   Enqueue({[this, player, achievement, now, answer](std::string& why) {
-             {
-               Bound e(playerExists_.get());
-               e.Int(1, player);
-               const int rc = e.Step();
-               if (rc == SQLITE_DONE) {
-                 why = "no such player";
-                 return StoreStatus::NotFound;
-               }
-               if (rc != SQLITE_ROW) {
-                 why = Why(db(), "cannot read the player");
-                 return StoreStatus::Unavailable;
-               }
-             }
+             if (const StoreStatus known = PlayerExists(player, why); known != StoreStatus::Ok) return known;
              {
                Bound i(insUnlock_.get());
                i.Int(1, player).Int(2, achievement).Int(3, now);
