@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kStoreFile = "games.sqlite";
 constexpr std::size_t kMaxNameLength = 64;
+constexpr std::size_t kMaxDisplayNameLength = 24;
 
 std::int64_t UnixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -219,8 +220,8 @@ void GamesService::LoadScores(const std::string& leaderboardId, LeaderboardStart
       std::optional<LeaderboardScore> mine;
       std::vector<LeaderboardScore> page;
       if (const auto best = store_->BestScore(leaderboardId, userId_, timeSpan, UnixNow())) {
-        mine = LeaderboardScore{leaderboardId,    userId_, best->value, std::to_string(best->value), 1,
-                                best->submittedAt};
+        mine = LeaderboardScore{leaderboardId,     userId_,  best->value, std::to_string(best->value), 1,
+                                best->submittedAt, userName_};
         page.push_back(*mine);
       }
       data = LeaderboardScoreData(leaderboardId, true, mine, std::move(page));
@@ -243,6 +244,8 @@ std::vector<AchievementState> GamesService::AchievementStates() {
       state.unlocked = progress->unlockedAt.has_value();
       state.unlockedAt = progress->unlockedAt.value_or(0);
     }
+    // The one local player is all the players there are.
+    state.playerShare = state.unlocked ? 100.0 : 0.0;
     states.push_back(std::move(state));
   }
   return states;
@@ -260,6 +263,50 @@ void GamesService::LoadAchievements(std::function<void(const std::vector<Achieve
       callback(states);
     }
   });
+}
+
+std::string DisplayNameRefusal(const std::string& name) {
+  if (name.empty()) {
+    return "Type a name of 1 to 24 characters.";
+  }
+  if (name.size() > kMaxDisplayNameLength) {
+    return "A name has at most 24 characters.";
+  }
+  for (unsigned char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == ' ' || c == '.' || c == '_' || c == '-';
+    if (!allowed) {
+      return "A name may have only letters, digits, spaces and . _ -";
+    }
+  }
+  if (name.front() == ' ' || name.back() == ' ') {
+    return "A name cannot start or end with a space.";
+  }
+  return {};
+}
+
+void GamesService::SetDisplayName(const std::string& name,
+                                  std::function<void(const DisplayNameResult&)> callback) {
+  Defer([this, name, callback = std::move(callback)] {
+    DisplayNameResult result;
+    if (const std::string refusal = RefusalFor("SetDisplayName"); !refusal.empty()) {
+      result.message = "Sign in to set a name.";
+      DebugLog("GamesService: display name refused: " + refusal + ".");
+    } else if (std::string why = DisplayNameRefusal(name); !why.empty()) {
+      result.message = std::move(why);
+    } else {
+      userName_ = name;
+      result.ok = true;
+      DebugLog("GamesService: display name set.");
+    }
+    if (callback) {
+      callback(result);
+    }
+  });
+}
+
+GamesServiceStatus GamesService::Status() const {
+  return GamesServiceStatus{.online = false, .signedIn = authenticated_, .pending = 0, .lastError = {}};
 }
 
 void GamesService::ShowOverlay(std::string title, std::vector<std::string> lines) {

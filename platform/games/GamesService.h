@@ -26,6 +26,7 @@
 /// so a scene can rebuild its text only when needed. Without a signed-in player no screen opens.
 ///
 /// Use from the main loop only.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,7 @@ struct LeaderboardScore {
   std::string formattedValue;  ///< the value as a plain whole number, "800"
   std::int64_t rank = 0;       ///< 1 for the best
   std::int64_t date = 0;       ///< when the score was submitted, Unix seconds
+  std::string displayName;     ///< the name the player chose, or the service's name for them
 
   /// "Rank: 1, Value: 800, userID: local-player".
   std::string ToString() const;
@@ -71,8 +73,14 @@ class LeaderboardScoreData {
  public:
   LeaderboardScoreData() = default;
   LeaderboardScoreData(std::string id, bool valid, std::optional<LeaderboardScore> playerScore,
-                       std::vector<LeaderboardScore> scores)
-      : id_(std::move(id)), valid_(valid), playerScore_(std::move(playerScore)), scores_(std::move(scores)) {}
+                       std::vector<LeaderboardScore> scores, std::int64_t playerCount = -1,
+                       std::string failure = {})
+      : id_(std::move(id)),
+        valid_(valid),
+        playerScore_(std::move(playerScore)),
+        scores_(std::move(scores)),
+        playerCount_(playerCount),
+        failure_(std::move(failure)) {}
 
   /// False when the load failed (no signed-in player, unknown leaderboard, no store).
   bool Valid() const { return valid_; }
@@ -82,13 +90,20 @@ class LeaderboardScoreData {
   /// The page of entries asked for, best first.
   const std::vector<LeaderboardScore>& Scores() const { return scores_; }
   /// How many players have a score in the asked span.
-  std::int64_t ApproximateCount() const { return static_cast<std::int64_t>(scores_.size()); }
+  std::int64_t ApproximateCount() const {
+    return playerCount_ >= 0 ? playerCount_ : static_cast<std::int64_t>(scores_.size());
+  }
+  /// Why the load failed, in words a player can read ("The games server cannot be reached."); empty
+  /// when it succeeded.
+  const std::string& Failure() const { return failure_; }
 
  private:
   std::string id_;
   bool valid_ = false;
   std::optional<LeaderboardScore> playerScore_;
   std::vector<LeaderboardScore> scores_;
+  std::int64_t playerCount_ = -1;  // -1: the page's own size
+  std::string failure_;
 };
 
 /// The player's state of one registered achievement.
@@ -98,6 +113,21 @@ struct AchievementState {
   double percent = 0;  ///< 0..100
   bool unlocked = false;
   std::int64_t unlockedAt = 0;  ///< Unix seconds; 0 while locked
+  double playerShare = -1;      ///< percent of all players who have it unlocked; -1 when not known
+};
+
+/// What the service is doing, for the state dump and for screens that say it in words.
+struct GamesServiceStatus {
+  bool online = false;      ///< talks to a games server (false: the local service)
+  bool signedIn = false;    ///< a player is signed in
+  std::size_t pending = 0;  ///< scores and unlocks waiting to be sent
+  std::string lastError;    ///< the last failure, one line; empty when the last request succeeded
+};
+
+/// The answer to SetDisplayName: ok, or the reason it was refused in words a player can read.
+struct DisplayNameResult {
+  bool ok = false;
+  std::string message;
 };
 
 /// What the service's screen shows; drawn by the scene while visible.
@@ -106,6 +136,10 @@ struct OverlayState {
   std::string title;
   std::vector<std::string> lines;
 };
+
+/// Why a display name is refused, in words a player can read; empty when it is allowed. The local
+/// rule: 1 to 24 of the ASCII letters and digits, spaces (not at either end) and "._-".
+std::string DisplayNameRefusal(const std::string& name);
 
 class GamesService {
  public:
@@ -155,6 +189,13 @@ class GamesService {
   /// Every registered achievement with the player's progress, in registration order; empty when the
   /// player is not signed in.
   void LoadAchievements(std::function<void(const std::vector<AchievementState>&)> callback);
+
+  /// Sets the signed-in player's display name (1 to 24 letters, digits, spaces and "._-"). The answer
+  /// says why a name was refused; an accepted name is UserName() from then on.
+  void SetDisplayName(const std::string& name, std::function<void(const DisplayNameResult&)> callback);
+
+  /// What the service is doing now.
+  GamesServiceStatus Status() const;
 
   /// Opens the screen of all leaderboards with the player's best of each.
   void ShowLeaderboardUI();

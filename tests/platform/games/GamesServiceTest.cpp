@@ -215,6 +215,7 @@ TEST_F(GamesServiceTest, ProgressRisesAndFullProgressUnlocksForGood) {
     EXPECT_EQ(states[1].id, kWohooo);
     EXPECT_DOUBLE_EQ(states[1].percent, 40);
     EXPECT_FALSE(states[1].unlocked);
+    EXPECT_DOUBLE_EQ(states[1].playerShare, 0);  // the one player has not unlocked it
 
     EXPECT_EQ(Progress(*service, kSnail, 100), true);
     EXPECT_EQ(Progress(*service, kSnail, 30), true);    // asked again later: changes nothing
@@ -228,6 +229,7 @@ TEST_F(GamesServiceTest, ProgressRisesAndFullProgressUnlocksForGood) {
     EXPECT_TRUE(s.unlocked) << s.id;
     EXPECT_DOUBLE_EQ(s.percent, 100) << s.id;
     EXPECT_GT(s.unlockedAt, 0) << s.id;
+    EXPECT_DOUBLE_EQ(s.playerShare, 100) << s.id;
   }
 }
 
@@ -257,6 +259,54 @@ TEST_F(GamesServiceTest, ScreensListTheBestScoresAndAchievements) {
   service->CloseOverlay();
   EXPECT_FALSE(service->Overlay().visible);
   EXPECT_NE(service->OverlayRevision(), shown);
+}
+
+TEST_F(GamesServiceTest, DisplayNamesFollowTheNameRules) {
+  struct Case {
+    std::string name;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"Ann", true},
+      {"a.b_c-d 9", true},
+      {std::string(24, 'x'), true},
+      {"", false},
+      {std::string(25, 'x'), false},
+      {" Ann", false},
+      {"Ann ", false},
+      {"Ann\n", false},
+      {"Ann\x1b[1m", false},
+      {"<b>Ann</b>", false},
+  };
+  auto service = SignedIn();
+  for (const Case& c : cases) {
+    std::optional<DisplayNameResult> answer;
+    service->SetDisplayName(c.name, [&](const DisplayNameResult& r) { answer = r; });
+    EXPECT_FALSE(answer.has_value()) << "answered inside the request";
+    Pump();
+    ASSERT_TRUE(answer.has_value()) << c.name;
+    EXPECT_EQ(answer->ok, c.ok) << c.name;
+    EXPECT_EQ(answer->message.empty(), c.ok) << c.name << ": " << answer->message;
+    if (c.ok) {
+      EXPECT_EQ(service->UserName(), c.name);
+    }
+  }
+  EXPECT_EQ(service->UserName(), std::string(24, 'x')) << "a refused name keeps the last accepted one";
+
+  ASSERT_EQ(Score(*service, 40, kEasy), true);
+  std::optional<LeaderboardScoreData> page;
+  service->LoadScores(kEasy, LeaderboardStart::TopScores, 10, LeaderboardCollection::Public,
+                      LeaderboardTimeSpan::AllTime, [&](const LeaderboardScoreData& d) { page = d; });
+  Pump();
+  ASSERT_TRUE(page && page->PlayerScore());
+  EXPECT_EQ(page->PlayerScore()->displayName, std::string(24, 'x'));
+  EXPECT_EQ(page->ApproximateCount(), 1);
+  EXPECT_TRUE(page->Failure().empty());
+
+  const GamesServiceStatus status = service->Status();
+  EXPECT_FALSE(status.online);
+  EXPECT_TRUE(status.signedIn);
+  EXPECT_EQ(status.pending, 0U);
 }
 
 TEST_F(GamesServiceTest, CallbacksOfADestroyedServiceAreDropped) {
