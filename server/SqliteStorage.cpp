@@ -18,17 +18,16 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "engine/Debug.h"
 #include "platform/SqliteFile.h"
 #include "server/Catalog.h"
 #include "server/Clock.h"
 #include "server/RankIndex.h"
+#include "server/Standings.h"
 
 namespace server {
 
@@ -112,12 +111,6 @@ int PeekVersion(const std::filesystem::path& path) {
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
 }
 
-// One window of one board in memory: the period it holds and its index.
-struct Held {
-  std::int32_t period = 0;
-  RankIndex index;
-};
-
 // A write waiting for the writer: what it does inside the batch's transaction, and what it does once
 // the batch committed (update memory, answer) or failed (answer the error).
 struct Write {
@@ -149,6 +142,7 @@ class SqliteStorage final : public Storage {
   void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
   void Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) override;
   void Achievements(PlayerId player, Done<AchievementsAnswer> done) override;
+  std::uint64_t Version(int board, Period period) const override { return standings_.Version(board, period); }
   std::vector<Gauge> Gauges() const override;
   void Drain() override;
 
@@ -182,12 +176,8 @@ class SqliteStorage final : public Storage {
   void CheckpointLoop();
   void RunBatch(std::vector<Write>& batch);
   std::string LoadMemory();
-  void LoadPeriod(int board, Window window, std::int32_t period, Held& held);
-  // The held index of the period, or null when it is not in memory. Caller holds state_.
-  const RankIndex* Index(int board, Period period) const;
-  Held& HeldOf(int board, Window window) { return held_[board][static_cast<int>(window)]; }
-  std::string NameOf(PlayerId player) const;  // caller holds state_ shared
-  std::vector<Entry> Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const;
+  // The period's rows, read for the standings (the caller installs them under state_).
+  HeldWindow LoadPeriod(int board, Window window, std::int32_t period);
   // The player's row in a period (nullopt: none).
   std::optional<RankKey> Row(Reader& r, int board, Period period, PlayerId player);
   std::uint64_t SqlCountAbove(Reader& r, int board, Period period, const RankKey& key);
@@ -219,8 +209,7 @@ class SqliteStorage final : public Storage {
   std::atomic<int> borrowed_{0};
 
   mutable std::shared_mutex state_;
-  std::array<std::array<Held, kWindowCount>, kBoards.size()> held_;
-  std::unordered_map<PlayerId, std::string> names_;
+  Standings standings_;
   std::uint64_t players_ = 0;
   std::array<std::uint64_t, kAchievements.size()> holders_{};
 };
@@ -352,14 +341,15 @@ std::string SqliteStorage::LoadMemory() {
   sqlite3* w = db();
   const Micros now = Now();
   for (int board = 0; board < static_cast<int>(kBoards.size()); ++board) {
-    LoadPeriod(board, Window::All, 0, HeldOf(board, Window::All));
-    LoadPeriod(board, Window::Week, WeekOf(now), HeldOf(board, Window::Week));
-    LoadPeriod(board, Window::Day, DayOf(now), HeldOf(board, Window::Day));
+    for (const Period p : {Period{Window::All, 0}, PeriodOf(Window::Week, now), PeriodOf(Window::Day, now)})
+      standings_.Install(board, p.window, LoadPeriod(board, p.window, p.key));
   }
   Stmt names = Prepare(w, "SELECT id, name FROM players WHERE name IS NOT NULL");
-  while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW)
-    names_[sqlite3_column_int64(names.get(), 0)] =
-        reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));
+  while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));
+    standings_.Name(sqlite3_column_int64(names.get(), 0),
+                    std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(names.get(), 1))));
+  }
   Stmt count = Prepare(w, "SELECT COUNT(*) FROM players");
   if (count.get() && sqlite3_step(count.get()) == SQLITE_ROW) players_ = sqlite3_column_int64(count.get(), 0);
   Stmt holders = Prepare(w, "SELECT achievement, COUNT(*) FROM unlocks GROUP BY achievement");
@@ -374,7 +364,7 @@ std::string SqliteStorage::LoadMemory() {
   return {};
 }
 
-void SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period, Held& held) {
+HeldWindow SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period) {
   Stmt s = Prepare(
       db(),
       "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
@@ -387,13 +377,7 @@ void SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period, He
       keys.push_back({sqlite3_column_int64(s.get(), 1), sqlite3_column_int64(s.get(), 2),
                       sqlite3_column_int64(s.get(), 0)});
   }
-  held.period = period;
-  held.index.Load(std::move(keys));
-}
-
-const RankIndex* SqliteStorage::Index(int board, Period period) const {
-  const Held& h = held_[board][static_cast<int>(period.window)];
-  return h.period == period.key ? &h.index : nullptr;
+  return HeldWindow::Build(period, std::move(keys));
 }
 
 void SqliteStorage::Enqueue(Write w) {
@@ -483,19 +467,6 @@ void SqliteStorage::RunBatch(std::vector<Write>& batch) {
   }
 }
 
-std::string SqliteStorage::NameOf(PlayerId player) const {
-  auto it = names_.find(player);
-  return it == names_.end() ? std::string() : it->second;
-}
-
-std::vector<Entry> SqliteStorage::Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const {
-  std::vector<Entry> out;
-  out.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    out.push_back({keys[i].player, NameOf(keys[i].player), keys[i].score, keys[i].at, firstRank + i});
-  return out;
-}
-
 // Failure text of a statement on the writer's connection.
 std::string Why(sqlite3* db, const char* what) {
   return std::string(what) + ": " + sq::ErrorText(db);
@@ -561,7 +532,7 @@ void SqliteStorage::SetName(PlayerId player, const std::string& name, const std:
            [this, player, name, done] {
              {
                std::unique_lock lock(state_);
-               names_[player] = name;
+               standings_.Name(player, name);
              }
              done({StoreStatus::Ok, {}, {}});
            },
@@ -618,20 +589,16 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
              {
                std::unique_lock lock(state_);
                for (int w = 0; w < kWindowCount; ++w) {
-                 Held& held = HeldOf(submit.board, static_cast<Window>(w));
+                 const auto window = static_cast<Window>(w);
                  const RankKey fresh{submit.score, submit.achievedAt, submit.player};
                  const RankKey key = st->improved[w] ? fresh : *st->old[w];
                  answer.improved[w] = st->improved[w];
-                 if (held.period != periods[w]) {
+                 if (!standings_.Holds(submit.board, {window, periods[w]})) {
                    uncounted.push_back(w);
                    answer.standings[w] = {key.score, key.at, 0, 0};
                    continue;
                  }
-                 if (st->improved[w]) {
-                   if (st->old[w]) held.index.Erase(*st->old[w]);
-                   held.index.Insert(fresh);
-                 }
-                 answer.standings[w] = {key.score, key.at, held.index.CountAbove(key) + 1, held.index.size()};
+                 answer.standings[w] = standings_.Apply(submit.board, window, key);
                }
              }
              if (!uncounted.empty()) {
@@ -652,10 +619,11 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
            // before this batch writes into it; the past one stays in the file.
            [this, submit, periods] {
              for (int w = 1; w < kWindowCount; ++w) {
-               Held& held = HeldOf(submit.board, static_cast<Window>(w));
-               if (periods[w] <= held.period) continue;
+               const auto window = static_cast<Window>(w);
+               if (periods[w] <= standings_.HeldPeriod(submit.board, window)) continue;
+               HeldWindow loaded = LoadPeriod(submit.board, window, periods[w]);
                std::unique_lock lock(state_);
-               LoadPeriod(submit.board, static_cast<Window>(w), periods[w], held);
+               standings_.Install(submit.board, window, std::move(loaded));
              }
            }});
 }
@@ -684,21 +652,9 @@ void SqliteStorage::Top(int board, Period period, std::optional<Cursor> after, i
   Page page;
   {
     std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period)) {
-      // A cursor names the last entry shown: the page starts below it (at it when it moved away since).
-      const RankKey cursor = after ? RankKey{after->score, after->achievedAt, after->player} : RankKey{};
-      std::uint64_t start = after ? index->CountAbove(cursor) : 0;
-      std::vector<RankKey> keys;
-      index->Slice(start, static_cast<std::size_t>(limit) + 1, keys);
-      if (after && !keys.empty() && keys.front() == cursor) {
-        keys.erase(keys.begin());
-        ++start;
-        index->Slice(start + keys.size(), 1, keys);
-      }
-      page.more = keys.size() > static_cast<std::size_t>(limit);
-      if (page.more) keys.resize(static_cast<std::size_t>(limit));
-      page.entries = Entries(keys, start + 1);
-      page.players = index->size();
+    if (standings_.Holds(board, period)) {
+      page = standings_.Top(board, period.window, after, limit);
+      lock.unlock();
       return done({StoreStatus::Ok, std::move(page), {}});
     }
   }
@@ -728,39 +684,26 @@ void SqliteStorage::Top(int board, Period period, std::optional<Cursor> after, i
   if (page.more) keys.resize(static_cast<std::size_t>(limit));
   page.players = SqlCount(*r.operator->(), board, period);
   std::shared_lock lock(state_);
-  page.entries = Entries(keys, first);
+  page.entries = standings_.Entries(keys, first);
   done({StoreStatus::Ok, std::move(page), {}});
 }
 
 void SqliteStorage::Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) {
+  {
+    std::shared_lock lock(state_);
+    if (standings_.Holds(board, period)) {
+      auto around = standings_.Around(board, period.window, player, count);
+      lock.unlock();
+      if (!around) return done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
+      return done({StoreStatus::Ok, std::move(*around), {}});
+    }
+  }
   auto r = Borrow();
   const auto key = Row(*r.operator->(), board, period, player);
   if (!key) return done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
   Neighbourhood out;
   std::vector<RankKey> above, below;
   std::uint64_t rank = 0;
-  {
-    std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period)) {
-      const std::uint64_t pos = index->CountAbove(*key);
-      const std::uint64_t start = pos > static_cast<std::uint64_t>(count) ? pos - count : 0;
-      index->Slice(start, static_cast<std::size_t>(pos - start), above);
-      index->Slice(pos, static_cast<std::size_t>(count) + 1, below);
-      rank = pos + 1;
-      out.players = index->size();
-      // The row is read before the index is: a write in between leaves the player's own key out of the
-      // index or in it; the player's line is its row either way.
-      std::erase_if(below, [&](const RankKey& k) { return k.player == player; });
-      if (below.size() > static_cast<std::size_t>(count)) below.resize(static_cast<std::size_t>(count));
-      const std::uint64_t firstRank = start + 1;
-      out.entries = Entries(above, firstRank);
-      out.self = out.entries.size();
-      out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
-      auto rest = Entries(below, rank + 1);
-      out.entries.insert(out.entries.end(), rest.begin(), rest.end());
-      return done({StoreStatus::Ok, std::move(out), {}});
-    }
-  }
   // A past period: the neighbours from the file.
   rank = SqlCountAbove(*r.operator->(), board, period, *key) + 1;
   out.players = SqlCount(*r.operator->(), board, period);
@@ -773,7 +716,7 @@ void SqliteStorage::Around(int board, Period period, PlayerId player, int count,
       above.push_back({sqlite3_column_int64(r->page.get(), 1), sqlite3_column_int64(r->page.get(), 2),
                        sqlite3_column_int64(r->page.get(), 0)});
     std::shared_lock lock(state_);
-    out.entries = Entries(above, skip + 1);
+    out.entries = standings_.Entries(above, skip + 1);
   }
   {
     Bound b(r->pageAfter.get());
@@ -786,21 +729,25 @@ void SqliteStorage::Around(int board, Period period, PlayerId player, int count,
   }
   std::shared_lock lock(state_);
   out.self = out.entries.size();
-  out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
-  auto rest = Entries(below, rank + 1);
+  out.entries.push_back({player, standings_.NameOf(player), key->score, key->at, rank});
+  auto rest = standings_.Entries(below, rank + 1);
   out.entries.insert(out.entries.end(), rest.begin(), rest.end());
   done({StoreStatus::Ok, std::move(out), {}});
 }
 
 void SqliteStorage::Me(int board, Period period, PlayerId player, Done<Standing> done) {
+  {
+    std::shared_lock lock(state_);
+    if (standings_.Holds(board, period)) {
+      const auto me = standings_.Me(board, period.window, player);
+      lock.unlock();
+      if (!me) return done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
+      return done({StoreStatus::Ok, *me, {}});
+    }
+  }
   auto r = Borrow();
   const auto key = Row(*r.operator->(), board, period, player);
   if (!key) return done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
-  {
-    std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period))
-      return done({StoreStatus::Ok, {key->score, key->at, index->CountAbove(*key) + 1, index->size()}, {}});
-  }
   done({StoreStatus::Ok,
         {key->score, key->at, SqlCountAbove(*r.operator->(), board, period, *key) + 1,
          SqlCount(*r.operator->(), board, period)},
@@ -871,14 +818,12 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
     std::lock_guard lock(poolMutex_);
     idle = pool_.size();
   }
-  std::size_t indexBytes = 0, keys = 0;
+  std::size_t indexBytes = 0, keys = 0, bytes = 0;
   {
     std::shared_lock lock(state_);
-    for (const auto& board : held_)
-      for (const auto& h : board) {
-        indexBytes += h.index.Bytes();
-        keys += h.index.size();
-      }
+    indexBytes = standings_.IndexBytes();
+    keys = standings_.Keys();
+    bytes = standings_.Bytes();
   }
   return {
       {"ringguard_storage_write_queue", "Writes waiting for the writer thread",
@@ -898,6 +843,8 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
       {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
       {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
        static_cast<double>(indexBytes)},
+      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
+       static_cast<double>(bytes)},
   };
 }
 

@@ -11,9 +11,10 @@
 ///
 /// Reads: the top, around-me and standings of the all-time window and of the current week and day come
 /// from RankIndex, one per board and window, rebuilt at start; past periods are read from the file
-/// (an index on score order, so a page is a range scan; a rank there is a count). A player's own row
-/// and secret hash come from a pool of read-only connections. Display names of named players, the
-/// number of players and the holders of each achievement are kept in memory.
+/// (an index on score order, so a page is a range scan; a rank there is a count). The players' bests
+/// in the held periods and their display names are in memory too (Standings.h), the secret hashes
+/// and past periods' rows come from a pool of read-only connections. The number of players and the
+/// holders of each achievement are kept in memory.
 #include <filesystem>
 
 #include "server/OpenStorage.h"

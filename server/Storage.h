@@ -202,6 +202,10 @@ class Storage {
   /// The player's unlocks and every achievement's number of holders. NotFound: no such player.
   virtual void Achievements(PlayerId player, Done<AchievementsAnswer> done) = 0;
 
+  /// A number that changes whenever the top list of the period may change (a score, a name, a new
+  /// period); 0 when the engine cannot tell. Cheap, any thread: read before a Top, it lets the caller
+  /// keep the answer and reuse it for as long as the number stays the same.
+  virtual std::uint64_t Version(int board, Period period) const = 0;
   /// The schema version of the open database (kSchemaVersion once open).
   virtual int SchemaVersion() const = 0;
   /// Pool, queue and batch figures for /metrics; cheap, callable from any thread.
