@@ -196,6 +196,10 @@ class SqliteStorage final : public Storage {
   std::deque<Write> queue_;
   bool stopping_ = false;
   std::thread writer_, checkpointer_;
+  bool committed_ = false;      // a commit since the checkpointer's last round (under queueMutex_)
+  std::mutex checkpointMutex_;  // one checkpoint at a time: the checkpointer's or the writer's
+  int walLog_ = 0;              // frames in the log after the last commit (writer thread only)
+  std::atomic<std::uint64_t> writerCheckpoints_{0};
   sq::Db checkpointDb_;
   std::atomic<std::uint64_t> checkpoints_{0};
   std::atomic<int> walFrames_{0};
@@ -221,7 +225,16 @@ std::string SqliteStorage::Start(int version) {
   file_.syncer.reset();
   // Checkpoints run on a thread of their own (PASSIVE: they never hold the writer up); the writer's
   // automatic one would stall every write waiting behind it while it copies the log into the file.
+  // The writer only finishes one when the log has grown long (WriterLoop), and counts the log's
+  // frames after each commit for that.
   sqlite3_wal_autocheckpoint(w, 0);
+  sqlite3_wal_hook(
+      w,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteStorage*>(self)->walLog_ = frames;
+        return SQLITE_OK;
+      },
+      this);
   if (!Exec(w, "PRAGMA synchronous=FULL")) return "cannot set synchronous=FULL: " + sq::ErrorText(w);
   // The file of a fresh database and its log are synced into the directory once.
   if (const int dir = ::open(path_.has_parent_path() ? path_.parent_path().c_str() : ".", O_RDONLY);
@@ -251,11 +264,11 @@ std::string SqliteStorage::Start(int version) {
       Prepare(w,
               "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
               "AND player = ?4");
-  putScore_ =
-      Prepare(w,
-              "INSERT INTO scores(board, window, period, player, score, achieved_us) "
-              "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(board, window, period, player) DO UPDATE SET "
-              "score = excluded.score, achieved_us = excluded.achieved_us");
+  putScore_ = Prepare(
+      w,
+      "INSERT INTO scores(board, window, period, player, score, achieved_us) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(board, window, period, player) DO UPDATE SET "
+      "score = excluded.score, achieved_us = excluded.achieved_us WHERE scores.score < excluded.score");
   insUnlock_ = Prepare(w,
                        "INSERT INTO unlocks(player, achievement, unlocked_us) VALUES(?1, ?2, ?3) "
                        "ON CONFLICT(player, achievement) DO NOTHING");
@@ -396,12 +409,17 @@ void SqliteStorage::Enqueue(Write w) {
 void SqliteStorage::CheckpointLoop() {
   std::unique_lock lock(queueMutex_);
   while (!stopping_) {
-    checkpointCv_.wait_for(lock, std::chrono::milliseconds(200));
+    // After every commit (and every 200 ms): the log is copied into the file while the writer fills
+    // its next batch, so that little is left when the writer finishes a checkpoint itself.
+    checkpointCv_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping_ || committed_; });
     if (stopping_) break;
+    committed_ = false;
     lock.unlock();
     int frames = 0, copied = 0;
+    std::unique_lock copying(checkpointMutex_);
     const int rc =
         sqlite3_wal_checkpoint_v2(checkpointDb_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    copying.unlock();
     if (rc != SQLITE_OK && !checkpointFailed_) {
       checkpointFailed_ = true;  // once: it is tried again every round
       engine::Debug::LogWarning("Games database " + path_.string() +
@@ -415,18 +433,39 @@ void SqliteStorage::CheckpointLoop() {
 
 void SqliteStorage::WriterLoop() {
   std::vector<Write> batch;
+  std::size_t answered = 0;  // by the last batch
   while (true) {
     {
       std::unique_lock lock(queueMutex_);
       queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and every write taken has been answered
+      // The clients a commit answered come back over the next few hundred microseconds; a batch taken
+      // at the first of them would leave the rest for one more sync of the log. So the writer waits a
+      // little for as many as it answered last (never when it answered one: a lone client goes at once).
+      const std::size_t expected = std::min(answered, kMaxBatch);
+      if (queue_.size() < expected)
+        queueCv_.wait_for(lock, kGather, [&] { return stopping_ || queue_.size() >= expected; });
       while (!queue_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
       }
       queued_.store(queue_.size(), std::memory_order_relaxed);
     }
+    // A log whose every frame is in the file starts over at the next write, and only then: under a
+    // steady load the checkpointer, copying beside the writer, never finds it whole, and a log that
+    // keeps growing makes every commit dearer. So once it is long the writer finishes the copy
+    // itself (what the checkpointer has not copied yet: about one commit) before its next batch.
+    if (walLog_ >= kLongLog) {
+      std::lock_guard copying(checkpointMutex_);
+      int frames = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
+              SQLITE_OK &&
+          frames == copied)
+        walLog_ = 0;
+      writerCheckpoints_.fetch_add(1, std::memory_order_relaxed);
+    }
     RunBatch(batch);
+    answered = batch.size();
     batch.clear();
   }
 }
@@ -458,6 +497,11 @@ void SqliteStorage::RunBatch(std::vector<Write>& batch) {
   batches_.fetch_add(1, std::memory_order_relaxed);
   batchedWrites_.fetch_add(batch.size(), std::memory_order_relaxed);
   lastBatch_.store(batch.size(), std::memory_order_relaxed);
+  {
+    std::lock_guard lock(queueMutex_);
+    committed_ = true;
+    checkpointCv_.notify_one();
+  }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (results[i].first == StoreStatus::Ok) {
       batch[i].committed();
@@ -550,55 +594,62 @@ StoreStatus SqliteStorage::PlayerExists(PlayerId player, std::string& why) {
 
 void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) {
   struct State {
-    std::array<std::optional<RankKey>, kWindowCount> old;
+    std::array<std::optional<RankKey>, kWindowCount> unheld;  // the stored best of a window not held
     std::array<bool, kWindowCount> improved{};
   };
   auto st = std::make_shared<State>();
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
+  // One statement a window: the upsert keeps the score only where it is higher, and says whether it
+  // did. The best it left in a held window is in memory; only a window not held (a clock behind the
+  // held period) reads its row back. Held periods change on this thread only, so they stay put
+  // between the statement and the answer.
   Enqueue({[this, submit, st, periods](std::string& why) {
              if (const StoreStatus known = PlayerExists(submit.player, why); known != StoreStatus::Ok)
                return known;
              for (int w = 0; w < kWindowCount; ++w) {
                {
-                 Bound g(getScore_.get());
-                 g.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
-                 const int rc = g.Step();
-                 if (rc == SQLITE_ROW) {
-                   st->old[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
-                                        sqlite3_column_int64(getScore_.get(), 1), submit.player};
-                 } else if (rc != SQLITE_DONE) {
-                   why = Why(db(), "cannot read the score");
+                 Bound p(putScore_.get());
+                 p.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
+                 p.Int(5, submit.score).Int(6, submit.achievedAt);
+                 if (p.Step() != SQLITE_DONE) {
+                   why = Why(db(), "cannot store the score");
                    return StoreStatus::Unavailable;
                  }
                }
-               if (st->old[w] && st->old[w]->score >= submit.score) continue;
-               Bound p(putScore_.get());
-               p.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player).Int(5, submit.score);
-               p.Int(6, submit.achievedAt);
-               if (p.Step() != SQLITE_DONE) {
-                 why = Why(db(), "cannot store the score");
+               st->improved[w] = sqlite3_changes(db()) > 0;
+               if (st->improved[w] || standings_.Holds(submit.board, {static_cast<Window>(w), periods[w]}))
+                 continue;
+               Bound g(getScore_.get());
+               g.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
+               if (g.Step() != SQLITE_ROW) {
+                 why = Why(db(), "cannot read the score");
                  return StoreStatus::Unavailable;
                }
-               st->improved[w] = true;
+               st->unheld[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
+                                       sqlite3_column_int64(getScore_.get(), 1), submit.player};
              }
              return StoreStatus::Ok;
            },
            [this, submit, st, periods, done] {
              SubmitAnswer answer;
+             answer.improved = st->improved;
              std::vector<int> uncounted;
              {
                std::unique_lock lock(state_);
                for (int w = 0; w < kWindowCount; ++w) {
                  const auto window = static_cast<Window>(w);
                  const RankKey fresh{submit.score, submit.achievedAt, submit.player};
-                 const RankKey key = st->improved[w] ? fresh : *st->old[w];
-                 answer.improved[w] = st->improved[w];
                  if (!standings_.Holds(submit.board, {window, periods[w]})) {
+                   const RankKey key = st->improved[w] ? fresh : *st->unheld[w];
                    uncounted.push_back(w);
                    answer.standings[w] = {key.score, key.at, 0, 0};
                    continue;
                  }
-                 answer.standings[w] = standings_.Apply(submit.board, window, key);
+                 if (st->improved[w]) {
+                   answer.standings[w] = standings_.Apply(submit.board, window, fresh);
+                 } else if (const auto kept = standings_.Me(submit.board, window, submit.player)) {
+                   answer.standings[w] = *kept;
+                 }
                }
              }
              if (!uncounted.empty()) {
@@ -837,6 +888,9 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
       {"ringguard_storage_readers", "Read-only connections in the pool", static_cast<double>(readers_)},
       {"ringguard_storage_checkpoints_total", "Checkpoints of the write-ahead log",
        static_cast<double>(checkpoints_.load())},
+      {"ringguard_storage_writer_checkpoints_total",
+       "Checkpoints the writer finished itself, the log being long",
+       static_cast<double>(writerCheckpoints_.load())},
       {"ringguard_storage_wal_frames", "Frames in the write-ahead log at the last checkpoint",
        static_cast<double>(walFrames_.load())},
       {"ringguard_storage_readers_idle", "Read-only connections not in use", static_cast<double>(idle)},

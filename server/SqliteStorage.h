@@ -15,6 +15,7 @@
 /// in the held periods and their display names are in memory too (Standings.h), the secret hashes
 /// and past periods' rows come from a pool of read-only connections. The number of players and the
 /// holders of each achievement are kept in memory.
+#include <chrono>
 #include <filesystem>
 
 #include "server/OpenStorage.h"
@@ -23,6 +24,10 @@
 namespace server {
 
 inline constexpr std::size_t kMaxBatch = 4096;
+/// How long the writer waits, at most, for a batch to fill up to the size of the one before it.
+inline constexpr std::chrono::microseconds kGather{1000};
+/// Frames of the write-ahead log (of 4 KiB pages) past which the writer finishes a checkpoint itself.
+inline constexpr int kLongLog = 4096;
 
 /// Opens (making when missing) and migrates the file; error when it cannot be used for writing, is of a
 /// newer schema, or was damaged and set aside (a fresh file is then made, as the opener does, and the
