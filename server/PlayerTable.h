@@ -22,9 +22,11 @@ class PlayerTable {
   std::size_t size() const { return size_; }
   std::size_t Bytes() const { return ids_.capacity() * sizeof(PlayerId) + values_.capacity() * sizeof(V); }
 
-  /// Room for `n` entries without growing.
+  /// Room for `n` entries and a fifth more without growing: a table loaded at start takes the players
+  /// who join afterwards for a while before its first growth, which holds the old and the new arrays
+  /// at once.
   void Reserve(std::size_t n) {
-    if (n * 5 > ids_.size() * 4) Rehash(n + n / 4 + 16);
+    if (n + n / 5 > Room()) Rehash(n + n / 2 + 16);
   }
 
   const V* Find(PlayerId id) const {
@@ -39,7 +41,7 @@ class PlayerTable {
   /// The entry of `id`, made with `value` when missing (second: whether it was made); null for id <= 0.
   std::pair<V*, bool> Emplace(PlayerId id, const V& value) {
     if (id <= 0) return {nullptr, false};
-    if ((size_ + 1) * 5 > ids_.size() * 4) Rehash(ids_.size() + ids_.size() / 2 + 16);
+    if (size_ + 1 > Room()) Rehash(ids_.size() + ids_.size() / 2 + 16);
     std::size_t i = Slot(id);
     for (; ids_[i] != 0; i = Next(i))
       if (ids_[i] == id) return {&values_[i], false};
@@ -64,6 +66,8 @@ class PlayerTable {
     return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * ids_.size()) >> 64);
   }
   std::size_t Next(std::size_t i) const { return i + 1 == ids_.size() ? 0 : i + 1; }
+  // Entries the table takes before it grows: four-fifths of its slots.
+  std::size_t Room() const { return ids_.size() / 5 * 4; }
 
   void Rehash(std::size_t capacity) {
     std::vector<PlayerId> ids(capacity, 0);

@@ -357,9 +357,13 @@ std::string PostgresStorage::LoadAll() {
     }
   }
   // Nothing serves yet: the names go straight into the standings, without a second copy.
-  r = feedDb_->Stream(kNames, {}, [&](const PgResult& row) {
-    standings_.Name(row.Int(0, 0), row.Text(0, 1), row.Int(0, 2));
-  });
+  r = feedDb_->Run(kNameSizes, {});
+  if (r.ok() && r.Rows() == 1)
+    standings_.ReserveNames(static_cast<std::size_t>(r.Int(0, 0)), static_cast<std::size_t>(r.Int(0, 1)));
+  if (r.ok())
+    r = feedDb_->Stream(kNames, {}, [&](const PgResult& row) {
+      standings_.Name(row.Int(0, 0), row.Text(0, 1), row.Int(0, 2));
+    });
   if (r.ok()) r = feedDb_->Command("COMMIT");
   if (!r.ok()) return "cannot read the players' names: " + r.Error();
   std::unique_lock lock(state_);

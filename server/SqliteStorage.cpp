@@ -357,6 +357,11 @@ std::string SqliteStorage::LoadMemory() {
     for (const Period p : {Period{Window::All, 0}, PeriodOf(Window::Week, now), PeriodOf(Window::Day, now)})
       standings_.Install(board, p.window, LoadPeriod(board, p.window, p.key));
   }
+  Stmt sizes =
+      Prepare(w, "SELECT COUNT(*), SUM(LENGTH(CAST(name AS BLOB))) FROM players WHERE name IS NOT NULL");
+  if (sizes.get() && sqlite3_step(sizes.get()) == SQLITE_ROW)
+    standings_.ReserveNames(static_cast<std::size_t>(sqlite3_column_int64(sizes.get(), 0)),
+                            static_cast<std::size_t>(sqlite3_column_int64(sizes.get(), 1)));
   Stmt names = Prepare(w, "SELECT id, name FROM players WHERE name IS NOT NULL");
   while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));

@@ -162,6 +162,11 @@ void Standings::Name(PlayerId player, std::string_view name, std::int64_t versio
   staleText_ = 0;
 }
 
+void Standings::ReserveNames(std::size_t count, std::size_t bytes) {
+  names_.Reserve(count);
+  text_.reserve(text_.size() + count * kNameHead + bytes);
+}
+
 std::string Standings::NameOf(PlayerId player) const {
   const std::uint32_t* at = names_.Find(player);
   return at ? std::string(NameAt(text_, *at)) : std::string();

@@ -70,6 +70,8 @@ class Standings {
   /// Sets the player's display name when `version` is not older than the one held (0 always is not).
   void Name(PlayerId player, std::string_view name, std::int64_t version = 0);
   std::string NameOf(PlayerId player) const;
+  /// Room for `count` names of `bytes` in all, before a start loads them.
+  void ReserveNames(std::size_t count, std::size_t bytes);
 
   /// Entries in the rank indexes, and the bytes of the indexes, bests and names, for /metrics.
   std::size_t Keys() const;
