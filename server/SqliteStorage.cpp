@@ -48,10 +48,26 @@ constexpr const char* kSchemaV1 =
     "player);"
     "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
     "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
-constexpr const char* kSchemas[] = {kSchemaV1};
+// Version 2: the score-order index leaves out the all-time window, which is always held in memory and
+// never read in score order from the file; its upkeep was two random pages of the index a new best
+// (the delete and the insert), about half of a submit's writing. Past periods are weeks and days.
+#define RG_SCORES_ORDER_V2                                                                             \
+  "CREATE INDEX IF NOT EXISTS scores_order ON scores(board, window, period, score DESC, achieved_us, " \
+  "player) WHERE window <> 0;"
+constexpr const char* kSchemaV2 =
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
+    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
+    "NULL, "
+    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
+    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
+    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
+    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
+constexpr const char* kSchemas[] = {kSchemaV1, kSchemaV2};
 static_assert(std::size(kSchemas) == kSchemaVersion);
-// kMigrations[v - 1] turns version v into v + 1 (none yet).
-constexpr const char* kMigrations[] = {""};
+// kMigrations[v - 1] turns version v into v + 1.
+constexpr const char* kMigrations[] = {"DROP INDEX scores_order; " RG_SCORES_ORDER_V2};
+#undef RG_SCORES_ORDER_V2
 
 struct Stmt {
   sq::Statement stmt;
@@ -319,18 +335,20 @@ std::unique_ptr<SqliteStorage::Reader> SqliteStorage::OpenReader(std::string& er
       Prepare(raw,
               "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
               "player = ?4");
-  r->page = Prepare(raw,
-                    "SELECT s.player, s.score, s.achieved_us FROM scores s WHERE board = ?1 AND window = ?2 "
-                    "AND period = ?3 ORDER BY score DESC, achieved_us, player LIMIT ?4 OFFSET ?5");
-  r->pageAfter =
+  // Past periods (weeks and days; `window <> 0` lets the score-order index serve them).
+  r->page =
       Prepare(raw,
-              "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
-              "period = ?3 AND (score < ?4 OR (score = ?4 AND (achieved_us > ?5 OR (achieved_us = ?5 "
-              "AND player > ?6)))) ORDER BY score DESC, achieved_us, player LIMIT ?7");
+              "SELECT s.player, s.score, s.achieved_us FROM scores s WHERE board = ?1 AND window = ?2 "
+              "AND window <> 0 AND period = ?3 ORDER BY score DESC, achieved_us, player LIMIT ?4 OFFSET ?5");
+  r->pageAfter = Prepare(
+      raw,
+      "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
+      "window <> 0 AND period = ?3 AND (score < ?4 OR (score = ?4 AND (achieved_us > ?5 OR (achieved_us = ?5 "
+      "AND player > ?6)))) ORDER BY score DESC, achieved_us, player LIMIT ?7");
   r->countAbove =
       Prepare(raw,
-              "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
-              "(score > ?4 OR (score = ?4 AND (achieved_us < ?5 OR (achieved_us = ?5 AND player < "
+              "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND window <> 0 AND period = ?3 "
+              "AND (score > ?4 OR (score = ?4 AND (achieved_us < ?5 OR (achieved_us = ?5 AND player < "
               "?6))))");
   r->countAll = Prepare(raw, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3");
   r->unlocks = Prepare(raw, "SELECT achievement, unlocked_us FROM unlocks WHERE player = ?1");
@@ -383,10 +401,10 @@ std::string SqliteStorage::LoadMemory() {
 }
 
 HeldWindow SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period) {
-  Stmt s = Prepare(
-      db(),
-      "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
-      "ORDER BY score DESC, achieved_us, player");
+  // In primary-key order, sorted here: the all-time window has no score-order index.
+  Stmt s = Prepare(db(),
+                   "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
+                   "period = ?3");
   std::vector<RankKey> keys;
   if (s.get()) {
     Bound b(s.get());
@@ -395,6 +413,7 @@ HeldWindow SqliteStorage::LoadPeriod(int board, Window window, std::int32_t peri
       keys.push_back({sqlite3_column_int64(s.get(), 1), sqlite3_column_int64(s.get(), 2),
                       sqlite3_column_int64(s.get(), 0)});
   }
+  std::sort(keys.begin(), keys.end(), Above);
   return HeldWindow::Build(period, std::move(keys));
 }
 

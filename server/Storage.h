@@ -53,7 +53,7 @@ using KeyedHash = std::array<std::uint8_t, 32>;
 
 /// The schema this server writes. Every engine migrates an older database to it at start, one version
 /// at a time, each step in one transaction; a newer one is refused (NewerSchemaMessage).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 /// How soon a write answered by one process is ranked by every other process on the same database.
 inline constexpr std::chrono::milliseconds kVisibleWithin{1000};
 
