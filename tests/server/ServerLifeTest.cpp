@@ -122,6 +122,7 @@ TEST(ServerLifeTest, ADatabaseOfANewerSchemaIsRefusedNamingBothVersions) {
 // A file of the first schema (its score-order index over every window) is migrated at start: its scores
 // stay, ranked as before, and a past week is still read in score order from the file.
 TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
+  if (TestEngine() != "sqlite") GTEST_SKIP() << "the SQLite file's own migration";
   TempDir dir("migrate");
   const auto file = dir.path() / "games.sqlite";
   sqlite3* db = nullptr;
