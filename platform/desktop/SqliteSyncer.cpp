@@ -150,7 +150,7 @@ class WorkerSyncer final : public Syncer {
     if (worker_.joinable()) worker_.join();
     if (!fallback_) sqlite3_wal_hook(db_, nullptr, nullptr);
     // No log was started: a connection that lives on syncs its first commit itself.
-    if (freshLog_) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (freshLog_ && !fallback_) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
   WorkerSyncer(const WorkerSyncer&) = delete;
   WorkerSyncer& operator=(const WorkerSyncer&) = delete;
@@ -182,7 +182,7 @@ class WorkerSyncer final : public Syncer {
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames) {
     auto* syncer = static_cast<WorkerSyncer*>(self);
     // The log is started: a later start of it over older frames syncs its header first.
-    if (std::exchange(syncer->freshLog_, false)) {
+    if (std::exchange(syncer->freshLog_, false) && !syncer->fallback_) {
       sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     syncer->Committed();
