@@ -248,6 +248,57 @@ class Bench:
                      ("not measured" if problem else ""),
                      f"{median(ratios[s]):.0f}× faster" if ratios[s] else "")
 
+    def busy_disk(self):
+        """Start to quit of a returning player (the menu shown, then `quit`) with the data directory on a
+        disk that a background writer keeps busy with synced writes (dd oflag=dsync, on the same file
+        system), against the same start on a tmpfs: A B A B, the median of the ratios. None when no tmpfs
+        is mounted (/dev/shm)."""
+        tmpfs = next((m for m in ("/dev/shm", "/run/shm") if os.path.isdir(m) and os.access(m, os.W_OK) and
+                      subprocess.run(["stat", "-f", "-c", "%T", m], capture_output=True,
+                                     text=True).stdout.strip() == "tmpfs"), None)
+        if tmpfs is None:
+            return None
+        disk_root = tempfile.mkdtemp(prefix="ringguard-bench-disk-", dir=os.path.abspath(self.build))
+        mem_root = tempfile.mkdtemp(prefix="ringguard-bench-disk-", dir=tmpfs)
+        dirs = {}
+        for name, root in (("disk", disk_root), ("tmpfs", mem_root)):
+            dirs[name] = os.path.join(root, "data")
+            shutil.copytree(self.returning_player(), dirs[name])
+        with tempfile.NamedTemporaryFile("w", prefix="ringguard-bench-quit-", suffix=".txt", delete=False) as f:
+            f.write("0.5 quit\n")
+            script = f.name
+        busy = os.path.join(disk_root, "busy")
+        writer = subprocess.Popen(
+            ["sh", "-c", f"while :; do dd if=/dev/zero of='{busy}' bs=16k count=64 oflag=dsync status=none; done"],
+            start_new_session=True)
+        times = {"disk": [], "tmpfs": []}
+        try:
+            time.sleep(0.5)  # the writer's syncs under way
+            for _ in range(self.rounds * 2):
+                for name in ("disk", "tmpfs"):
+                    wall, _, _ = run([self.game, "--headless", "--script", script, "--seconds", "5",
+                                      "--data-dir", dirs[name]])
+                    times[name].append(wall)
+        finally:
+            os.killpg(writer.pid, 15)
+            writer.wait()
+            os.unlink(script)
+            shutil.rmtree(disk_root, ignore_errors=True)
+            shutil.rmtree(mem_root, ignore_errors=True)
+        ratios = [d / m for d, m in zip(times["disk"], times["tmpfs"])]
+        return median(times["disk"]), median(times["tmpfs"]), median(ratios), min(ratios), max(ratios)
+
+    def busy_disk_row(self):
+        print(f"start to quit on a busy disk, {self.rounds * 2} rounds (A = data on the disk under synced "
+              "writes, B = on tmpfs)")
+        figures = self.busy_disk()
+        if figures is None:
+            print("    no tmpfs to compare with: skipped")
+            return
+        disk, mem, ratio, low, high = figures
+        self.row("returning start to quit, disk busy with synced writes / on tmpfs",
+                 f"{disk * 1000:.1f} ms / {mem * 1000:.1f} ms: {ratio:.2f}× ({low:.2f}–{high:.2f})", "≤ 1.5×")
+
     # --- the table ---
     def row(self, figure, now, goal, peer="", ratio=""):
         self.rows.append((figure, now, goal, peer, ratio))
@@ -276,6 +327,7 @@ class Bench:
         self.row("headless start to quit", f"{median(ours) * 1000:.1f} ms", "≤ 20 ms",
                  f"{median(peers) * 1000:.0f} ms" if peers else "", f"{median(ratios):.1f}× faster" if ratios else "")
         self.row("memory at start", f"{median(ours_rss) / 1024:.1f} MiB", "≤ 20 MiB")
+        self.busy_disk_row()
 
         print(f"autoplay speed, {n} rounds (120 s of --autoplay --seed 11)")
         speeds = []
@@ -398,10 +450,15 @@ def main():
     p.add_argument("--build", default="build")
     p.add_argument("--peer", default="")
     p.add_argument("--soak-seconds", type=float, default=7 * 86400)
-    b = Bench(p.parse_args())
+    p.add_argument("--only", choices=["disk"], help="only the start on a busy disk")
+    args = p.parse_args()
+    b = Bench(args)
     try:
-        b.measure()
-        b.web()
+        if args.only == "disk":
+            b.busy_disk_row()
+        else:
+            b.measure()
+            b.web()
         b.table()
     finally:
         b.display.close()

@@ -1,9 +1,12 @@
 // Running play allocates nothing on the heap, headless and drawn: objects come from pools, text goes into
-// buffers that are kept, and the renderer's lists keep their capacity. The one exception is a pickup: its
+// buffers that are kept, the renderer's lists keep their capacity, a routine started in play takes the
+// frame an ended one left, and a pooled body in a slot of the contact world it never used keeps its box
+// in the slot. The one exception is a pickup: its
 // copy is made from its template when it appears and destroyed when it is collected, and what collecting
 // it reports to the games service is answered through the main loop's queue.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,8 +50,11 @@ engine::Vector2 Aim(engine::Camera& cam, engine::Vector2 keep) {
 }
 
 /// Starts a game through the menu and plays it as a player does, the finger on the enemy furthest out,
-/// one move a frame, counting the allocations of every frame after the warm-up.
-Outcome Play(GameHarness& h) {
+/// one move a frame, counting the allocations of every frame after the warm-up, for `frames` frames or
+/// until `done` says so after a frame. A frame in which `phase` changes does not count, nor one in which
+/// a pickup came or went or the services answered.
+Outcome Play(GameHarness& h, int frames = kWarmUpFrames + kCountedFrames,
+             const std::function<int()>& phase = {}, const std::function<bool()>& done = {}) {
   h.RunFrames(5);
   h.Click("btnStart");
   h.RunFrames(20);
@@ -59,15 +65,16 @@ Outcome Play(GameHarness& h) {
   EXPECT_EQ(h.State()["state"], "Running");
   platform::MainLoop& loop = h.services().Loop();
   Outcome out;
-  for (int i = 0; i < kWarmUpFrames + kCountedFrames; ++i) {
+  for (int i = 0; i < frames && !(done && done()); ++i) {
     const engine::Vector2 p = finger = Aim(cam, finger);
     const int pickups = PickupsOnField();
     const std::size_t queued = loop.Pending();
+    const int phaseBefore = phase ? phase() : 0;
     const std::uint64_t before = allocsupport::Allocations();
     h.Move(p.x, p.y);
     const std::uint64_t made = allocsupport::Allocations() - before;
     if (i < kWarmUpFrames) continue;
-    if (PickupsOnField() != pickups || loop.Pending() != queued) {
+    if (PickupsOnField() != pickups || loop.Pending() != queued || (phase && phase() != phaseBefore)) {
       ++out.exempt;
       continue;
     }
@@ -106,6 +113,26 @@ TEST(AllocationTest, ANewBestStoredAtEveryPointAllocatesNothing) {
   const Outcome outcome = Play(h);
   ExpectNoAllocations(outcome);
   EXPECT_GT(platform::PlayerPrefs::GetInt("HighScore"), 0) << "no best was stored while counting";
+}
+
+TEST(AllocationTest, AScaledFieldGrowingPastItsLargestAllocatesNothing) {
+  // Sixteen bullets a gun and beat, and a score that passes its milestones fast: when a pickup arms the
+  // extra guns, more bullets fly than ever before in the game, and the contact world takes bodies into
+  // slots it never used. Counted from before the extra guns fire until well after they stop.
+  HarnessOptions o = Returning();
+  o.fieldLoad = 16;
+  GameHarness h(o);
+  constexpr int kLongestWait = 60 * 300;  // five minutes of play for the extra guns to come and go
+  int tripleFrames = 0;
+  int afterTriple = 0;
+  const auto triple = [] { return rg::GameManager::Instance.Get()->tripleEffect->activeSelf() ? 1 : 0; };
+  const Outcome outcome = Play(h, kLongestWait, triple, [&] {
+    tripleFrames += triple();
+    afterTriple += tripleFrames > 0 && triple() == 0 ? 1 : 0;
+    return afterTriple >= kCountedFrames;
+  });
+  ASSERT_GT(tripleFrames, 60) << "the extra guns never fired in " << kLongestWait << " frames";
+  ExpectNoAllocations(outcome);
 }
 
 TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
