@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/render/Pictures.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Worker.h"
 #include "scenes/art/ArtDrawings.h"
 #include "scenes/art/SandboxArt.h"
+#include "services/PrefKeys.h"
 
 namespace rg {
 
@@ -111,6 +115,66 @@ void RegisterArt() {
     assert(art::FindPictureInfo(entry.name) != nullptr);
     engine::PictureLibrary::Register(entry.name, entry.make);
   }
+}
+
+void MakeArtAhead() {
+  // The menu's field and buttons first, then the play screen's, its pickups and glows, the game-over
+  // screen's; what no screen draws at once (the settings' icons) last.
+  static const char* const kOrder[] = {art::kBackground,
+                                       art::kEndRing,
+                                       art::kCenter,
+                                       art::kCloud,
+                                       art::kBalloon,
+                                       art::kBird,
+                                       art::kSpark,
+                                       art::kParticle,
+                                       art::kWhite,
+                                       art::kButton,
+                                       art::kButtonRound,
+                                       art::kIconPrev,
+                                       art::kIconNext,
+                                       art::kIconSettings,
+                                       art::kEnemyTheme0,
+                                       art::kEnemyTheme1,
+                                       art::kGun,
+                                       art::kGunExtra,
+                                       art::kControlKnob,
+                                       art::kBtnMenu,
+                                       art::kBtnPause,
+                                       art::kBullet,
+                                       art::kPowerupSlow,
+                                       art::kPowerupSlowBullet,
+                                       art::kPowerupTriple,
+                                       art::kSlowEffect,
+                                       art::kTripleEffect,
+                                       art::kBtnShowVideo,
+                                       art::kBtnRestart,
+                                       art::kBtnHome,
+                                       art::kPanel,
+                                       art::kPanelWide,
+                                       art::kFillBar,
+                                       art::kIconClose,
+                                       art::kIconPause,
+                                       art::kIconPlay,
+                                       art::kIconSoundOn,
+                                       art::kIconSoundOff,
+                                       art::kIconMusicOn,
+                                       art::kIconMusicOff,
+                                       art::kIconHome,
+                                       art::kIconRestart,
+                                       art::kIconAdvert,
+                                       art::kIconAchievements,
+                                       art::kIconLeaderboard,
+                                       art::kIconAbout,
+                                       art::kIconOtherGame,
+                                       art::kIconStar,
+                                       art::kIconImage};
+  std::vector<std::string> names(std::begin(kOrder), std::end(kOrder));
+  // The instructions show over the menu's field at a first launch only; a returning player never holds
+  // them.
+  if (!platform::PlayerPrefs::HasKey(PrefKeys::Instrution))
+    names.insert(names.begin() + 2, {art::kSlide0, art::kSlide1, art::kSlide2});
+  engine::PictureLibrary::MakeAhead(names, platform::RunOnWorker);
 }
 
 engine::Image MakeArt(std::string_view name) {

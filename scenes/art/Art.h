@@ -15,6 +15,12 @@ namespace rg {
 /// made stay cached and pointers from PictureLibrary::Find stay valid.
 void RegisterArt();
 
+/// Hands the game's pictures to a worker (platform/Worker.h) to be made behind the intro, in the order
+/// the screens first draw them, so that no frame makes one; the instructions' slides only when the menu
+/// will show them (a first launch). For runs that draw: a headless run makes no picture. Where no worker
+/// can start, each picture is made at its first draw as before.
+void MakeArtAhead();
+
 /// Draws a fresh copy of one of the game's pictures (not cached); an empty Image for an unknown name.
 engine::Image MakeArt(std::string_view name);
 
