@@ -61,15 +61,15 @@ Played PlayDrawn(std::uint64_t seed, double seconds, bool firstLaunch) {
   std::unique_ptr<backends::sdl::SdlBackend> backend;
   HarnessOptions o;
   o.seed = seed;
-  o.width = 540;
-  o.height = 960;
+  o.width = 360;
+  o.height = 640;
   o.recordDrawing = true;
   if (!firstLaunch) o.prefs.emplace("Instrution", 1);
   std::vector<std::string> missing;
   o.afterInstall = [&](engine::Runtime& rt) {
     std::string error;
     backend = backends::sdl::CreateSdlBackend(
-        rt, {.mode = backends::sdl::SdlMode::Offscreen, .width = 540, .height = 960}, error);
+        rt, {.mode = backends::sdl::SdlMode::Offscreen, .width = 360, .height = 640}, error);
     ASSERT_TRUE(backend) << error;
     rt.AddModule<rg::AutoPlayer>();
     rg::MakeArtAhead();
@@ -94,22 +94,30 @@ Played PlayDrawn(std::uint64_t seed, double seconds, bool firstLaunch) {
   return out;
 }
 
-TEST(PicturesAheadTest, WholeReturningGamesDrawOnlyPicturesTheWorkerMade) {
-  // Games with a power-up's pickup and screen-wide glow, their game overs and the next games.
-  struct Case {
-    std::uint64_t seed;
-    const char* pickup;
-    const char* glow;
-  };
-  for (const Case c : {Case{16, rg::art::kPowerupTriple, rg::art::kTripleEffect},
-                       Case{9, rg::art::kPowerupSlow, rg::art::kSlowEffect}}) {
-    const Played p = PlayDrawn(c.seed, 60, false);
-    for (const char* name : {rg::art::kEndRing, rg::art::kBackground, rg::art::kBullet, c.pickup, c.glow,
-                             rg::art::kBtnShowVideo, rg::art::kBtnRestart})
-      EXPECT_TRUE(p.drawn.contains(name)) << "seed " << c.seed << ": " << name << " was never drawn";
-    EXPECT_EQ(p.madeOnMainThread, 0u) << "seed " << c.seed << ": pictures made at their first draw";
-  }
+// Games with a power-up's pickup and screen-wide glow, their game overs and the next games: one a case,
+// so that each plays within its own time limit under the sanitizers.
+struct WholeGame {
+  std::uint64_t seed;
+  double seconds;  // until the glow has shown
+  const char* pickup;
+  const char* glow;
+};
+
+class WholeGamesTest : public ::testing::TestWithParam<WholeGame> {};
+
+TEST_P(WholeGamesTest, DrawOnlyPicturesTheWorkerMade) {
+  const WholeGame c = GetParam();
+  const Played p = PlayDrawn(c.seed, c.seconds, false);
+  for (const char* name : {rg::art::kEndRing, rg::art::kBackground, rg::art::kBullet, c.pickup, c.glow,
+                           rg::art::kBtnShowVideo, rg::art::kBtnRestart})
+    EXPECT_TRUE(p.drawn.contains(name)) << name << " was never drawn";
+  EXPECT_EQ(p.madeOnMainThread, 0u) << "pictures made at their first draw";
 }
+
+INSTANTIATE_TEST_SUITE_P(PicturesAheadTest, WholeGamesTest,
+                         ::testing::Values(WholeGame{16, 52, rg::art::kPowerupTriple, rg::art::kTripleEffect},
+                                           WholeGame{9, 48, rg::art::kPowerupSlow, rg::art::kSlowEffect}),
+                         [](const auto& info) { return info.param.glow; });
 
 TEST(PicturesAheadTest, AFirstLaunchHasTheInstructionsMadeAheadToo) {
   const Played p = PlayDrawn(11, 2, true);
