@@ -117,64 +117,30 @@ void RegisterArt() {
   }
 }
 
-void MakeArtAhead() {
+std::vector<std::string> ArtAheadNames(bool firstLaunch) {
   // The menu's field and buttons first, then the play screen's, its pickups and glows, the game-over
-  // screen's; what no screen draws at once (the settings' icons) last.
-  static const char* const kOrder[] = {art::kBackground,
-                                       art::kEndRing,
-                                       art::kCenter,
-                                       art::kCloud,
-                                       art::kBalloon,
-                                       art::kBird,
-                                       art::kSpark,
-                                       art::kParticle,
-                                       art::kWhite,
-                                       art::kButton,
-                                       art::kButtonRound,
-                                       art::kIconPrev,
-                                       art::kIconNext,
-                                       art::kIconSettings,
-                                       art::kEnemyTheme0,
-                                       art::kEnemyTheme1,
-                                       art::kGun,
-                                       art::kGunExtra,
-                                       art::kControlKnob,
-                                       art::kBtnMenu,
-                                       art::kBtnPause,
-                                       art::kBullet,
-                                       art::kPowerupSlow,
-                                       art::kPowerupSlowBullet,
-                                       art::kPowerupTriple,
-                                       art::kSlowEffect,
-                                       art::kTripleEffect,
-                                       art::kBtnShowVideo,
-                                       art::kBtnRestart,
-                                       art::kBtnHome,
-                                       art::kPanel,
-                                       art::kPanelWide,
-                                       art::kFillBar,
-                                       art::kIconClose,
-                                       art::kIconPause,
-                                       art::kIconPlay,
-                                       art::kIconSoundOn,
-                                       art::kIconSoundOff,
-                                       art::kIconMusicOn,
-                                       art::kIconMusicOff,
-                                       art::kIconHome,
-                                       art::kIconRestart,
-                                       art::kIconAdvert,
-                                       art::kIconAchievements,
-                                       art::kIconLeaderboard,
-                                       art::kIconAbout,
-                                       art::kIconOtherGame,
-                                       art::kIconStar,
-                                       art::kIconImage};
+  // screen's. What only the settings, the popups and the services' screens draw (their panels and icons,
+  // each made in a millisecond or two) is made at its first draw, so that a player who never opens them
+  // holds none of it.
+  static const char* const kOrder[] = {
+      art::kBackground,    art::kEndRing,      art::kCenter,       art::kCloud,
+      art::kBalloon,       art::kBird,         art::kSpark,        art::kParticle,
+      art::kWhite,         art::kButton,       art::kButtonRound,  art::kIconPrev,
+      art::kIconNext,      art::kIconSettings, art::kEnemyTheme0,  art::kEnemyTheme1,
+      art::kGun,           art::kGunExtra,     art::kControlKnob,  art::kBtnMenu,
+      art::kBtnPause,      art::kBullet,       art::kPowerupSlow,  art::kPowerupSlowBullet,
+      art::kPowerupTriple, art::kSlowEffect,   art::kTripleEffect, art::kBtnShowVideo,
+      art::kBtnRestart,    art::kBtnHome,      art::kIconClose};
   std::vector<std::string> names(std::begin(kOrder), std::end(kOrder));
   // The instructions show over the menu's field at a first launch only; a returning player never holds
   // them.
-  if (!platform::PlayerPrefs::HasKey(PrefKeys::Instrution))
-    names.insert(names.begin() + 2, {art::kSlide0, art::kSlide1, art::kSlide2});
-  engine::PictureLibrary::MakeAhead(names, platform::RunOnWorker);
+  if (firstLaunch) names.insert(names.begin() + 2, {art::kSlide0, art::kSlide1, art::kSlide2});
+  return names;
+}
+
+void MakeArtAhead() {
+  engine::PictureLibrary::MakeAhead(ArtAheadNames(!platform::PlayerPrefs::HasKey(PrefKeys::Instrution)),
+                                    platform::RunOnWorker);
 }
 
 engine::Image MakeArt(std::string_view name) {

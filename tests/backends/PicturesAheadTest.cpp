@@ -39,16 +39,6 @@ std::vector<std::string> WaitUntilMade(const std::vector<std::string>& names) {
   return missing;
 }
 
-/// Every game picture a player of this data directory may see: the slides at a first launch only.
-std::vector<std::string> GamePictures(bool firstLaunch) {
-  std::vector<std::string> names;
-  for (const rg::art::PictureInfo& info : rg::art::kPictures) {
-    const bool slide = info.name.starts_with("slide");
-    if (!slide || firstLaunch) names.emplace_back(info.name);
-  }
-  return names;
-}
-
 struct Played {
   std::set<std::string> drawn;  // every sprite name drawn
   std::uint64_t madeOnMainThread = 0;
@@ -73,7 +63,7 @@ Played PlayDrawn(std::uint64_t seed, double seconds, bool firstLaunch) {
     ASSERT_TRUE(backend) << error;
     rt.AddModule<rg::AutoPlayer>();
     rg::MakeArtAhead();
-    missing = WaitUntilMade(GamePictures(firstLaunch));
+    missing = WaitUntilMade(rg::ArtAheadNames(firstLaunch));
   };
   Played out;
   {
