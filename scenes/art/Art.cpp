@@ -117,7 +117,7 @@ void RegisterArt() {
   }
 }
 
-std::vector<std::string> ArtAheadNames(bool firstLaunch) {
+std::vector<std::string> ArtAheadNames() {
   // The menu's field and buttons first, then the play screen's, its pickups and glows, the game-over
   // screen's. What only the settings, the popups and the services' screens draw (their panels and icons,
   // each made in a millisecond or two) is made at its first draw, so that a player who never opens them
@@ -131,16 +131,16 @@ std::vector<std::string> ArtAheadNames(bool firstLaunch) {
       art::kBtnPause,      art::kBullet,       art::kPowerupSlow,  art::kPowerupSlowBullet,
       art::kPowerupTriple, art::kSlowEffect,   art::kTripleEffect, art::kBtnShowVideo,
       art::kBtnRestart,    art::kBtnHome,      art::kIconClose};
-  std::vector<std::string> names(std::begin(kOrder), std::end(kOrder));
-  // The instructions show over the menu's field at a first launch only; a returning player never holds
-  // them.
-  if (firstLaunch) names.insert(names.begin() + 2, {art::kSlide0, art::kSlide1, art::kSlide2});
-  return names;
+  return {std::begin(kOrder), std::end(kOrder)};
 }
 
 void MakeArtAhead() {
-  engine::PictureLibrary::MakeAhead(ArtAheadNames(!platform::PlayerPrefs::HasKey(PrefKeys::Instrution)),
-                                    platform::RunOnWorker);
+  // A first launch shows the instructions over the menu: with the pictures made ahead held beside its
+  // first slide and layers, its peak went from 36.2 to 40.2 MiB (a window at 1080x1920), past what a
+  // phone's game may take. It makes each picture at its first draw, once; every later start makes them
+  // ahead.
+  if (!platform::PlayerPrefs::HasKey(PrefKeys::Instrution)) return;
+  engine::PictureLibrary::MakeAhead(ArtAheadNames(), platform::RunOnWorker);
 }
 
 engine::Image MakeArt(std::string_view name) {

@@ -18,12 +18,13 @@ namespace rg {
 void RegisterArt();
 
 /// Hands the pictures of the menu, play and game over to a worker (platform/Worker.h) to be made
-/// behind the intro, in the order the screens first draw them, so that no frame of them makes one; the
-/// instructions' slides only when the menu will show them (a first launch). For runs that draw: a headless
-/// run makes no picture. Where no worker can start, each picture is made at its first draw as before.
+/// behind the intro, in the order the screens first draw them, so that no frame of them makes one; not at
+/// a first launch, whose instructions over the menu leave no room to hold them. For runs that draw: a
+/// headless run makes no picture. Where no worker can start, each picture is made at its first draw as
+/// before.
 void MakeArtAhead();
 /// The pictures MakeArtAhead hands over, in order: what the menu, play and game over draw.
-std::vector<std::string> ArtAheadNames(bool firstLaunch);
+std::vector<std::string> ArtAheadNames();
 
 /// Draws a fresh copy of one of the game's pictures (not cached); an empty Image for an unknown name.
 engine::Image MakeArt(std::string_view name);

@@ -63,7 +63,7 @@ Played PlayDrawn(std::uint64_t seed, double seconds, bool firstLaunch) {
     ASSERT_TRUE(backend) << error;
     rt.AddModule<rg::AutoPlayer>();
     rg::MakeArtAhead();
-    missing = WaitUntilMade(rg::ArtAheadNames(firstLaunch));
+    if (!firstLaunch) missing = WaitUntilMade(rg::ArtAheadNames());
   };
   Played out;
   {
@@ -109,10 +109,12 @@ INSTANTIATE_TEST_SUITE_P(PicturesAheadTest, WholeGamesTest,
                                            WholeGame{9, 48, rg::art::kPowerupSlow, rg::art::kSlowEffect}),
                          [](const auto& info) { return info.param.glow; });
 
-TEST(PicturesAheadTest, AFirstLaunchHasTheInstructionsMadeAheadToo) {
+TEST(PicturesAheadTest, AFirstLaunchMakesItsPicturesAtTheirFirstDraw) {
+  // The instructions over the menu leave no room to hold pictures made ahead: none is handed over.
   const Played p = PlayDrawn(11, 2, true);
   EXPECT_TRUE(p.drawn.contains(rg::art::kSlide0));
-  EXPECT_EQ(p.madeOnMainThread, 0u);
+  EXPECT_GT(p.madeOnMainThread, 0u);
+  EXPECT_FALSE(PictureLibrary::IsMade(rg::art::kTripleEffect)) << "made ahead at a first launch";
 }
 
 /// A worker that runs its task on a thread the test joins.
