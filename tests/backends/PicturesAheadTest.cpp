@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -92,6 +93,10 @@ struct WholeGame {
   const char* pickup;
   const char* glow;
 };
+
+void PrintTo(const WholeGame& game, std::ostream* out) {
+  *out << "seed " << game.seed << ", " << game.seconds << " s";
+}
 
 class WholeGamesTest : public ::testing::TestWithParam<WholeGame> {};
 
