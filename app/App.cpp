@@ -11,6 +11,7 @@
 #include "app/BackendModule.h"
 #include "app/Boot.h"
 #include "app/DesktopWindow.h"
+#include "app/FrameTimes.h"
 #include "app/ScreenSaverGuard.h"
 #include "app/StateDump.h"
 #include "engine/Debug.h"
@@ -27,6 +28,7 @@
 #include "platform/Services.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "platform/system/SystemServices.h"
+#include "scenes/art/Art.h"
 
 namespace app {
 
@@ -106,6 +108,7 @@ struct Session {
   sdl::DisplayBackend* window = nullptr;  // the backend, when it is a window
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
+  std::unique_ptr<FrameTimes> frameTimes;  // with --frame-times
 };
 
 bool Session::Start(int& exitCode) {
@@ -214,19 +217,23 @@ bool Session::Start(int& exitCode) {
   }
   // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
   if (backend->Draws()) {
+    rg::MakeArtAhead();
     capture = std::make_unique<platform::BackendScreenCapture>(*backend);
     services->UseScreenCapture(capture.get());
   }
   if (hooks.stateProvider)
     hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
   if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
+  if (!options.frameTimes.empty()) frameTimes = std::make_unique<FrameTimes>();
   rt.LoadSceneImmediately(first);
   return true;
 }
 
 bool Session::Frame() {
   const std::int64_t before = runtime->time().frameCount;
+  if (frameTimes) frameTimes->Begin();
   const bool more = engine::RunFrame(*runtime, *backend, {.seconds = options.seconds});
+  if (frameTimes && runtime->time().frameCount != before) frameTimes->End(*runtime);
   if (!firstFrameSignalled && runtime->time().frameCount != before) {
     firstFrameSignalled = true;
     if (hooks.firstFrame) hooks.firstFrame();
@@ -240,6 +247,12 @@ int Session::Finish() {
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);
+  if (frameTimes) {
+    std::string error;
+    if (!frameTimes->Write(options.frameTimes, error))
+      engine::Debug::LogError("Cannot write the frame times to " + engine::PrintableText(options.frameTimes) +
+                              ": " + error);
+  }
   if (options.dumpState) std::cout << engine::automation::StateLine(rg::StateObject(*runtime)) << std::endl;
   return runtime->ExitCode();
 }

@@ -89,6 +89,10 @@ constexpr std::array kFlags = {
     FlagInfo{"--log-file", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
              "Write every log line to FILE too (made or truncated).", "none",
              "a file name of at most 4095 bytes"},
+    FlagInfo{"--frame-times", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
+             "Write, at exit, the main thread's CPU time of every frame to FILE, one line a frame: the "
+             "frame, its milliseconds and the screen it showed.",
+             "none", "a file name of at most 4095 bytes"},
 };
 // clang-format on
 
@@ -238,6 +242,7 @@ bool SetValue(const FlagInfo& flag, const std::string& v, Options& out) {
       if (v.size() > kMaxPathBytes) return false;
       if (name == "--data-dir") out.dataDir = v;
       if (name == "--log-file") out.logFile = v;
+      if (name == "--frame-times") out.frameTimes = v;
       if (name == "--script") out.script = v;
       return true;
     case FlagKind::Name:

@@ -36,6 +36,7 @@ struct Options {
   std::string dataDir;  // empty: the XDG data directory
   int fps = 60;
   std::string logFile;
+  std::string frameTimes;                      // empty: no frame times kept
   int width = 0, height = 0;                   // 0: the mode's default
   std::optional<std::vector<float>> safeArea;  // x, y, w, h
   std::string scene;

@@ -109,7 +109,9 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
                      {"Drag to resume", "Press Space to resume", "Press A to resume"}};
 
   GameObject& panelGameOver = Node("panelGameOver", &panelGame.transform(), Stretch());
-  kit::AddImage(panelGameOver, {}, {0.02f, 0.03f, 0.08f, 0.85f});
+  // The plain picture, as every full-screen panel has: the renderer keeps it as a layer, where a bare
+  // rectangle is blended by SDL at every frame.
+  kit::AddImage(panelGameOver, ArtSprite(art::kWhite), {0.02f, 0.03f, 0.08f, 0.85f});
   gm.panelGameOver = panelGameOver;
   engine::Transform* over = &panelGameOver.transform();
   Label("txtGameOverTitle", over, Anchored(kMiddle, {0, 620}, {1000, 160}), "GAME OVER", 110);

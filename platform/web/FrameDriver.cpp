@@ -15,11 +15,12 @@ struct Driver {
 };
 
 // clang-format off
-// The page keeps the time each frame took (milliseconds, the latest 600) for window.ringguard.frameTimes().
+// The page keeps the time each frame took (milliseconds, the latest 36,000: ten minutes at 60 frames a
+// second, a whole game and more) for window.ringguard.frameTimes().
 EM_JS(void, rg_page_frame_time, (double ms), {
   const list = globalThis.RingGuardFrameTimes || (globalThis.RingGuardFrameTimes = []);
   list.push(ms);
-  if (list.length > 600) list.shift();
+  if (list.length > 36000) list.splice(0, 6000);
 });
 // clang-format on
 

@@ -104,6 +104,8 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--data-dir", path4095}, true, [&](const Options& o) { return o.dataDir == path4095; }},
       {{"--data-dir", path4096}, false},
       {{"--log-file", path4096}, false},
+      {{"--frame-times", "/tmp/f"}, true, [](const Options& o) { return o.frameTimes == "/tmp/f"; }},
+      {{"--frame-times", path4096}, false},
       {{"--script", "-"}, true, [](const Options& o) { return o.script == "-"; }},
       {{"--script", path4096}, false},
   };
@@ -149,6 +151,7 @@ TEST(Options, AValueAfterAnEqualsSignMeansTheSameAsTheNextArgument) {
       {"--ad-watch-seconds", "9.5"},
       {"--script", "-"},
       {"--log-file", "/tmp/l"},
+      {"--frame-times", "/tmp/f"},
   };
   std::size_t valued = 0;
   for (const auto& f : app::Flags()) {
