@@ -1,12 +1,14 @@
 // The replay's bytes (docs/replay-format.md): a header of fixed fields and varints, the outcome, the
-// frames as runs of operations, a CRC-32 at the end. Floating-point values travel as their exact bits;
-// pointer positions as the difference of their bits from the previous pointer position's, which is
+// frames as runs of operations (deflated), a CRC-32 at the end. Floating-point values travel as their exact
+// bits; pointer positions as the difference of their bits from the previous pointer position's, which is
 // small while a finger moves a little.
 #include "app/Replay.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "platform/Deflate.h"
 
 namespace rg {
 
@@ -318,29 +320,34 @@ std::string EncodeReplay(const Replay& r) {
   w.F64(r.playSeconds);
   w.Var(r.frames);
 
+  // The frames' operations, deflated: their bytes repeat much (runs, time steps, pointer moves).
+  Writer ops;
   PointerCoder pointer;
   std::uint32_t dtBits = 0;
   for (const ReplayStep& s : r.steps) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(s.dt);
     if (bits == dtBits && !s.interrupted && s.events.empty()) {
-      w.Byte(kRun);
-      w.Var(s.count);
+      ops.Byte(kRun);
+      ops.Var(s.count);
       continue;
     }
-    w.Byte(static_cast<std::uint8_t>(kFrame | (bits != dtBits ? kNewFrameTime : 0) |
-                                     (s.interrupted ? kInterrupted : 0) |
-                                     (s.events.empty() ? 0 : kHasInput)));
-    if (bits != dtBits) w.ZigZag(static_cast<std::int32_t>(bits - dtBits));
+    ops.Byte(static_cast<std::uint8_t>(kFrame | (bits != dtBits ? kNewFrameTime : 0) |
+                                       (s.interrupted ? kInterrupted : 0) |
+                                       (s.events.empty() ? 0 : kHasInput)));
+    if (bits != dtBits) ops.ZigZag(static_cast<std::int32_t>(bits - dtBits));
     dtBits = bits;
     if (!s.events.empty()) {
-      w.Var(s.events.size());
-      for (const engine::InputEvent& e : s.events) PutEvent(w, pointer, e);
+      ops.Var(s.events.size());
+      for (const engine::InputEvent& e : s.events) PutEvent(ops, pointer, e);
     }
     if (s.count > 1) {  // the run's further frames carry nothing new
-      w.Byte(kRun);
-      w.Var(s.count - 1);
+      ops.Byte(kRun);
+      ops.Var(s.count - 1);
     }
   }
+  const std::string packed = platform::Deflate(ops.bytes());
+  w.Var(packed.size());
+  w.Raw(packed.data(), packed.size());
   std::string& out = w.bytes();
   const auto length = static_cast<std::uint32_t>(out.size() + 4);
   for (int i = 0; i < 4; ++i)
@@ -474,6 +481,26 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
     return ReplayError::TooLong;
   }
 
+  const std::uint64_t packedSize = in.Var();
+  const std::string_view packed =
+      in.Bytes(static_cast<std::size_t>(std::min<std::uint64_t>(packedSize, body.size())));
+  if (!in.ok() || !in.AtEnd()) {
+    reason = "replay damaged: its frames do not end where it does";
+    return ReplayError::Damaged;
+  }
+  std::string opBytes;
+  switch (platform::Inflate(packed, kMaxReplayBytes, opBytes)) {
+    case platform::InflateResult::Ok:
+      break;
+    case platform::InflateResult::Damaged:
+      reason = "replay damaged: its frames do not inflate";
+      return ReplayError::Damaged;
+    case platform::InflateResult::TooLong:
+      reason =
+          "replay too long: its frames inflate to more than " + std::to_string(kMaxReplayBytes) + " bytes";
+      return ReplayError::TooLong;
+  }
+  Reader ops(opBytes);
   PointerCoder pointer;
   std::uint32_t dtBits = 0;
   float dt = 0;
@@ -506,11 +533,11 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
       out.steps.push_back({.dt = dt, .count = static_cast<std::uint32_t>(count)});
     return ReplayError::None;
   };
-  while (!in.AtEnd()) {
-    const std::uint8_t op = in.Byte();
+  while (!ops.AtEnd()) {
+    const std::uint8_t op = ops.Byte();
     ReplayError e = ReplayError::None;
     if (op == kRun) {
-      const std::uint64_t n = in.Var();
+      const std::uint64_t n = ops.Var();
       if (n < 1 || n > out.frames) {
         reason = "replay damaged: a run of " + std::to_string(n) + " frames";
         return ReplayError::Damaged;
@@ -518,28 +545,28 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
       e = addFrames(n, false, {});
     } else if ((op & 0x0f) == kFrame && (op & 0x80) == 0) {
       if (op & kNewFrameTime) {
-        dtBits += static_cast<std::uint32_t>(in.ZigZag());
+        dtBits += static_cast<std::uint32_t>(ops.ZigZag());
         dt = std::bit_cast<float>(dtBits);
       }
       std::vector<engine::InputEvent> events;
       if (op & kHasInput) {
-        const std::uint64_t n = in.Var();
+        const std::uint64_t n = ops.Var();
         if (n < 1 || n > kMaxEventsPerFrame)
           return badHeader(std::to_string(n) + " input events in one frame");
         events.resize(static_cast<std::size_t>(n));
         for (engine::InputEvent& ev : events)
-          if (!GetEvent(in, pointer, out, ev) && in.ok()) {
+          if (!GetEvent(ops, pointer, out, ev) && ops.ok()) {
             reason = "replay input out of range in frame " + std::to_string(frames + 1);
             return ReplayError::InputOutOfRange;
           }
       }
-      if (in.ok()) e = addFrames(1, op & kInterrupted, std::move(events));
+      if (ops.ok()) e = addFrames(1, op & kInterrupted, std::move(events));
     } else {
       reason = "replay damaged: unknown operation " + std::to_string(op);
       return ReplayError::Damaged;
     }
     if (e != ReplayError::None) return e;
-    if (!in.ok()) {
+    if (!ops.ok()) {
       reason = "replay damaged: its frames end inside an operation";
       return ReplayError::Damaged;
     }

@@ -88,17 +88,16 @@ struct HonestCase {
   std::function<float()> frameTime;
   bool returning = true;
   int nextLevels = 0;
-  double maxBytesPer2Minutes = 32 * 1024;
   double interruptEvery = 0;
 };
 
 const std::vector<HonestCase>& HonestCases() {
   static const std::vector<HonestCase> cases = {
       {"easy, 60 Hz", 11, 600, Fixed(60)},
-      {"medium, 144 Hz", 12, 600, Fixed(144), true, 1, 40 * 1024},
-      {"hard, 30 to 144 Hz as a window paces them", 13, 600, Jittery(), true, 2, 40 * 1024},
+      {"medium, 144 Hz", 12, 600, Fixed(144), true, 1},
+      {"hard, 30 to 144 Hz as a window paces them", 13, 600, Jittery(), true, 2},
       {"first launch, 60 Hz", 14, 300, Fixed(60), false},
-      {"60 Hz, the focus lost every 17 s", 15, 400, Fixed(60), true, 0, 32 * 1024, 17},
+      {"60 Hz, the focus lost every 17 s", 15, 400, Fixed(60), true, 0, 17},
   };
   return cases;
 }
@@ -162,8 +161,7 @@ TEST(Replay, BytesReadBackAsWrittenAndStaySmall) {
       EXPECT_EQ(rg::EncodeReplay(back), bytes);
       // A two-minute game fits in 32 KiB, at any frame rate.
       if (r.playSeconds > 10) {
-        EXPECT_LE(static_cast<double>(bytes.size()) * 120 / r.playSeconds,
-                  HonestCases()[i].maxBytesPer2Minutes);
+        EXPECT_LE(static_cast<double>(bytes.size()) * 120 / r.playSeconds, 32 * 1024);
       }
     }
   }
