@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -12,6 +14,11 @@
 #include "app/Boot.h"
 #include "app/DesktopWindow.h"
 #include "app/FrameTimes.h"
+#include "app/Replay.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
+#include "app/ReplayStore.h"
+#include "app/ReplayVerifier.h"
 #include "app/ScreenSaverGuard.h"
 #include "app/StateDump.h"
 #include "engine/Debug.h"
@@ -109,7 +116,44 @@ struct Session {
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
   std::unique_ptr<FrameTimes> frameTimes;  // with --frame-times
+  // Every game is recorded; a --replay run plays one instead, and records it again to compare.
+  rg::ReplayRecorder* recorder = nullptr;
+  rg::ReplayPlayer* player = nullptr;
+  std::optional<rg::Replay> replay;
+  rg::ReplayOutcome replayed;
+  std::unique_ptr<rg::ReplayScratchDirectory> replayScratch;  // a --replay run's data directory
+
+  bool LoadReplay(int& exitCode);
+  int FinishReplay(int exitCode);
 };
+
+bool Session::LoadReplay(int& exitCode) {
+  std::string bytes, error;
+  rg::Replay r;
+  if (rg::ReadReplayFile(options.replay, bytes, error)) {
+    if (rg::DecodeReplay(bytes, r, error) == rg::ReplayError::None) {
+      replay = std::move(r);
+      return true;
+    }
+  }
+  std::fprintf(stderr, "ringguard: cannot play the replay %s: %s\n",
+               engine::PrintableText(options.replay).c_str(), engine::PrintableText(error).c_str());
+  exitCode = 2;
+  return false;
+}
+
+// A replay played to its end is compared with what it recorded: one line says how it ended.
+int Session::FinishReplay(int exitCode) {
+  if (!player || !player->Ended()) return exitCode;
+  const rg::ReplayVerdict verdict = rg::Judge(*replay, replayed);
+  if (verdict.accepted) {
+    engine::Debug::Log("Replay ended as recorded: score " + std::to_string(verdict.score) + " after " +
+                       std::to_string(replay->frames) + " frames");
+    return exitCode;
+  }
+  engine::Debug::LogError("Replay ended otherwise than recorded: " + verdict.reason);
+  return exitCode == 0 ? 3 : exitCode;
+}
 
 bool Session::Start(int& exitCode) {
   tee.Add(&console);
@@ -137,8 +181,20 @@ bool Session::Start(int& exitCode) {
     }
   }
 
+  if (!options.replay.empty() && !LoadReplay(exitCode)) return false;
   std::filesystem::path dataDir =
       options.dataDir.empty() ? platform::DataDirectory::Default() : std::filesystem::path(options.dataDir);
+  if (replay) {
+    // The replayed game plays on settings of its own, in a folder of its own, never the player's.
+    replayScratch = std::make_unique<rg::ReplayScratchDirectory>();
+    if (replayScratch->path().empty()) {
+      engine::Debug::LogError("Cannot make a folder to play the replay in: " +
+                              std::string(std::strerror(errno)));
+      exitCode = 1;
+      return false;
+    }
+    dataDir = replayScratch->path();
+  }
   // One game per data directory, for the whole run: a second one would write over this one's scores.
   dataLock = std::make_unique<platform::DataDirectory::Lock>(dataDir);
   switch (dataLock->GetState()) {
@@ -179,18 +235,42 @@ bool Session::Start(int& exitCode) {
     const auto& r = *options.safeArea;
     config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};
   }
+  if (replay) {
+    config = rg::ReplayBootConfig(*replay, dataDir);
+    config.linkLauncher = hooks.linkLauncher;
+  }
 
   services = std::make_unique<rg::RunServices>(config);
   runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *runtime;
-  rg::InstallGame(rt, config, *services, [&](engine::Runtime& r) {
-    if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
-    if (options.autoplay) r.AddModule<rg::AutoPlayer>();
-    r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
-      if (window) window->KeepDisplayAwake(awake);
-      if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
-    });
-  });
+  const engine::Rect safe = config.safeArea.value_or(
+      engine::Rect{0, 0, static_cast<float>(config.width), static_cast<float>(config.height)});
+  rg::ReplayRecorderDef recording{.width = config.width,
+                                  .height = config.height,
+                                  .safeArea = {safe.x, safe.y, safe.width, safe.height},
+                                  .touchScreen = config.touchScreen,
+                                  .adFill = config.ads.fill,
+                                  .adLoadSeconds = config.ads.loadSeconds,
+                                  .adWatchSeconds = config.ads.watchSeconds};
+  if (replay) {
+    recording.finished = [this](const rg::Replay& played) { replayed.Take(played); };
+  } else if (config.storesReadOnlyReason.empty()) {
+    recording.finished = [dir = config.dataDir](const rg::Replay& played) { rg::KeepIfBest(dir, played); };
+  }
+  rg::InstallGame(
+      rt, config, *services,
+      [&](engine::Runtime& r) {
+        if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
+        if (options.autoplay && !replay) r.AddModule<rg::AutoPlayer>();
+        r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
+          if (window) window->KeepDisplayAwake(awake);
+          if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
+        });
+      },
+      [&](engine::Runtime& r) {
+        if (replay) player = &r.AddModule<rg::ReplayPlayer>(*replay, [&r] { r.RequestQuit(0); });
+        recorder = &r.AddModule<rg::ReplayRecorder>(std::move(recording));
+      });
   if (runner) {
     runner->SetStateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
     if (script)
@@ -226,6 +306,12 @@ bool Session::Start(int& exitCode) {
   if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
   if (!options.frameTimes.empty()) frameTimes = std::make_unique<FrameTimes>();
   rt.LoadSceneImmediately(first);
+  if (!player) {
+    rt.LoadSceneImmediately(first);
+  } else if (!rg::BeginReplay(rt, *player)) {
+    exitCode = 1;
+    return false;
+  }
   return true;
 }
 
@@ -253,8 +339,9 @@ int Session::Finish() {
       engine::Debug::LogError("Cannot write the frame times to " + engine::PrintableText(options.frameTimes) +
                               ": " + error);
   }
+  if (recorder) recorder->Finish();
   if (options.dumpState) std::cout << engine::automation::StateLine(rg::StateObject(*runtime)) << std::endl;
-  return runtime->ExitCode();
+  return FinishReplay(runtime->ExitCode());
 }
 
 }  // namespace

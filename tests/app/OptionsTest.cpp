@@ -108,6 +108,8 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--frame-times", path4096}, false},
       {{"--script", "-"}, true, [](const Options& o) { return o.script == "-"; }},
       {{"--script", path4096}, false},
+      {{"--replay", "best.rgr"}, true, [](const Options& o) { return o.replay == "best.rgr"; }},
+      {{"--replay", path4096}, false},
   };
   std::set<std::string> refused;  // flags with a refused case in the table
   for (const Case& c : cases) {
@@ -152,6 +154,7 @@ TEST(Options, AValueAfterAnEqualsSignMeansTheSameAsTheNextArgument) {
       {"--script", "-"},
       {"--log-file", "/tmp/l"},
       {"--frame-times", "/tmp/f"},
+      {"--replay", "/tmp/r.rgr"},
   };
   std::size_t valued = 0;
   for (const auto& f : app::Flags()) {
