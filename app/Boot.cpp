@@ -90,7 +90,7 @@ RunServices::~RunServices() = default;
 
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
                  const std::function<void(engine::Runtime&)>& beforeInput) {
-  if (config.seed) runtime.random().Seed(*config.seed);
+  if (config.seed) runtime.SeedRandom(*config.seed);
   runtime.AddModule<ServicePump>(services.Loop(), services.System());
   if (beforeInput) beforeInput(runtime);
   engine::InputModule& input = engine::InstallInput(runtime);
