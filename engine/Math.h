@@ -137,8 +137,9 @@ struct Quaternion {
   static Quaternion AngleAxis(float angleDegrees, Vector3 axis) {
     Vector3 n = axis.normalized();
     float h = angleDegrees * Mathf::Deg2Rad * 0.5f;
-    float s = rulemath::Sin(h);
-    return {n.x * s, n.y * s, n.z * s, rulemath::Cos(h)};
+    float s, c;
+    rulemath::SinCos(h, s, c);
+    return {n.x * s, n.y * s, n.z * s, c};
   }
   /// Rotation by z degrees about z, then x about x, then y about y.
   static Quaternion Euler(float xDeg, float yDeg, float zDeg) {

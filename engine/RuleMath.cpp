@@ -8,10 +8,10 @@
 // Cody-Waite reduction (k * C1 and k * C2 are exact, C1 + C2 + C3 is pi/2 to 119 bits); above, the
 // float's 24-bit mantissa is multiplied by a 128-bit window of the bits of 2/pi (Payne-Hanek), which
 // keeps the bits that survive the cancellation for every float up to 2^128. The kernels are the Taylor
-// series to r^17 and r^18, whose remainder at pi/4 is below 2^-62.
-// atan2: the ratio |y|/|x| (exact in double's range for any two floats) goes to atan on [0, 1] by
-// atan(t) = pi/2 - atan(1/t), then to |u| <= tan(pi/12) by atan(t) = pi/6 + atan((t sqrt3 - 1)/(sqrt3 + t)),
-// then one halving atan(u) = 2 atan(u / (1 + sqrt(1 + u^2))) leaves |v| < 0.133 for the series to v^21.
+// series to r^13 and r^14, whose remainders at pi/4 are below 2^-44 and 2^-49 of the result.
+// atan2: the smaller of |y| and |x| over the larger (in double's range for any two floats) is t in [0, 1],
+// and atan(t) = atan(c) + atan((t - c) / (1 + t c)) with c the nearest of 0, 1/8 ... 1 leaves |u| <= 1/16
+// for the series to u^15; atan(y/x) = pi/2 - atan(x/y) covers the rest.
 // exp: Cody-Waite with ln 2 in two parts, the Taylor series to r^14 on |r| <= ln2/2, then a scaling by 2^k.
 // pow: exp(y log|x|) in double; log from log(2^e m) = e ln2 + 2 atanh((m-1)/(m+1)), m in [sqrt(1/2), sqrt2).
 #include "engine/RuleMath.h"
@@ -27,8 +27,6 @@ namespace {
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kPiOver2 = 0x1.921fb54442d18p+0;
 constexpr double kPiOver4 = 0x1.921fb54442d18p-1;
-constexpr double kPiOver6 = 0x1.0c152382d7366p-1;
-constexpr double kSqrt3 = 0x1.bb67ae8584caap+0;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // pi/2 = kC1 + kC2 + kC3: kC1 and kC2 have 33 significant bits, so k * kC1 and k * kC2 are exact for k <
 // 2^20.
@@ -74,21 +72,15 @@ double SinKernel(double r) {
   const double p =
       -1.0 / 6 +
       r2 * (1.0 / 120 +
-            r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 +
-                                                           r2 * (1.0 / 6227020800.0 +
-                                                                 r2 * (-1.0 / 1307674368000.0 +
-                                                                       r2 * (1.0 / 355687428096000.0)))))));
+            r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0)))));
   return r + r * r2 * p;
 }
 double CosKernel(double r) {
   const double r2 = r * r;
   const double p =
-      1.0 / 24 + r2 * (-1.0 / 720 +
-                       r2 * (1.0 / 40320 +
-                             r2 * (-1.0 / 3628800 +
-                                   r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0 +
-                                                                 r2 * (1.0 / 20922789888000.0 +
-                                                                       r2 * (-1.0 / 6402373705728000.0)))))));
+      1.0 / 24 +
+      r2 * (-1.0 / 720 + r2 * (1.0 / 40320 +
+                               r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0)))));
   return 1.0 - 0.5 * r2 + r2 * r2 * p;
 }
 
@@ -152,38 +144,40 @@ Reduced Reduce(float v) {
   return {r, static_cast<unsigned>(static_cast<std::int64_t>(k) & 3)};
 }
 
-// atan(t) for t >= 0 (finite).
-double AtanPositive(double t) {
-  double base = 0.0, factor = 1.0;
-  if (t > 1.0) {
-    t = 1.0 / t;
-    base = kPiOver2;
-    factor = -1.0;
-  }
-  double offset = 0.0;
-  if (t > 0x1.126145e9ecd56p-2) {  // 2 - sqrt3 = tan(pi/12)
-    t = (t * kSqrt3 - 1.0) / (kSqrt3 + t);
-    offset = kPiOver6;
-  }
-  const double v = t / (1.0 + std::sqrt(1.0 + t * t));
-  const double v2 = v * v;
-  // 1/(2n+1) with alternating signs, n = 1 ... 10.
+// atan(k/8) for k = 0 ... 8, to double precision.
+constexpr double kAtanOfEighths[] = {0.0,
+                                     0x1.fd5ba9aac2f6ep-4,
+                                     0x1.f5b75f92c80ddp-3,
+                                     0x1.6f61941e4def1p-2,
+                                     0x1.dac670561bb4fp-2,
+                                     0x1.1e00babdefeb4p-1,
+                                     0x1.4978fa3269ee1p-1,
+                                     0x1.700a7c5784634p-1,
+                                     0x1.921fb54442d18p-1};
+
+// atan(t) for 0 <= t <= 1: atan(t) = atan(c) + atan((t - c) / (1 + t c)) with c the nearest eighth,
+// which leaves |u| <= 1/16 for the series to u^15 (remainder below 2^-68). t - c is exact.
+double AtanUnit(double t) {
+  const int k = static_cast<int>(t * 8.0 + 0.5);
+  const double c = k * 0.125;
+  const double u = (t - c) / (1.0 + t * c);
+  const double u2 = u * u;
   const double p =
       -1.0 / 3 +
-      v2 *
-          (1.0 / 5 +
-           v2 * (-1.0 / 7 +
-                 v2 * (1.0 / 9 + v2 * (-1.0 / 11 +
-                                       v2 * (1.0 / 13 +
-                                             v2 * (-1.0 / 15 +
-                                                   v2 * (1.0 / 17 + v2 * (-1.0 / 19 + v2 * (1.0 / 21)))))))));
-  const double atanT = offset + 2.0 * (v + v * v2 * p);
-  return base + factor * atanT;
+      u2 * (1.0 / 5 +
+            u2 * (-1.0 / 7 + u2 * (1.0 / 9 + u2 * (-1.0 / 11 + u2 * (1.0 / 13 + u2 * (-1.0 / 15))))));
+  return kAtanOfEighths[k] + (u + u * u2 * p);
+}
+
+// atan(a / b) for a, b >= 0, not both zero: one division, the smaller over the larger.
+double AtanRatio(double a, double b) {
+  if (a <= b) return AtanUnit(a / b);
+  return kPiOver2 - AtanUnit(b / a);
 }
 
 // atan2 in double of two finite non-negative-or-signed values, x or y nonzero.
 double Atan2Finite(double y, double x) {
-  double a = x == 0 ? kPiOver2 : AtanPositive(std::fabs(y) / std::fabs(x));
+  double a = AtanRatio(std::fabs(y), std::fabs(x));
   if (x < 0) a = kPi - a;
   return std::signbit(y) ? -a : a;
 }
@@ -269,6 +263,7 @@ float Sin(float v) {
 
 float Cos(float v) {
   if (!std::isfinite(v)) return kNaN;
+  if (v == 0) return 1.0f;
   const Reduced red = Reduce(v);
   switch (red.q) {
     case 0:
@@ -279,6 +274,34 @@ float Cos(float v) {
       return static_cast<float>(-CosKernel(red.r));
     default:
       return static_cast<float>(SinKernel(red.r));
+  }
+}
+
+void SinCos(float v, float& sine, float& cosine) {
+  if (!std::isfinite(v)) {
+    sine = cosine = kNaN;
+    return;
+  }
+  if (v == 0) {
+    sine = v;
+    cosine = 1.0f;
+    return;
+  }
+  const Reduced red = Reduce(v);
+  const double s = SinKernel(red.r), c = CosKernel(red.r);
+  switch (red.q) {
+    case 0:
+      sine = static_cast<float>(s), cosine = static_cast<float>(c);
+      break;
+    case 1:
+      sine = static_cast<float>(c), cosine = static_cast<float>(-s);
+      break;
+    case 2:
+      sine = static_cast<float>(-s), cosine = static_cast<float>(-c);
+      break;
+    default:
+      sine = static_cast<float>(-c), cosine = static_cast<float>(s);
+      break;
   }
 }
 
@@ -304,7 +327,7 @@ float Asin(float v) {
   if (v == 0) return v;
   const double a = std::fabs(static_cast<double>(v));
   const double c = std::sqrt((1.0 - a) * (1.0 + a));
-  const double r = c == 0 ? kPiOver2 : AtanPositive(a / c);
+  const double r = AtanRatio(a, c);
   return static_cast<float>(v < 0 ? -r : r);
 }
 

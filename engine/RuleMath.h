@@ -5,10 +5,10 @@
 /// sinf, atan2f, expf ... differ in the last bit now and then. Drawing, sound and UI animation may keep
 /// using <cmath>; tests/tree/RuleMathCallTest.cpp fails on a rules file that calls it for these.
 ///
-/// Accuracy: each function evaluates in double with a relative error below 2^-49 and rounds once to
-/// float, so the result is the float nearest the exact value (correctly rounded) except where the exact
-/// value lies within 2^-25 float ulps of a half-way point; the grids of tests/engine/RuleMathTest.cpp
-/// find no such argument (max error 0.5 ulp). Special values follow C's Annex F: NaN in, NaN out;
+/// Accuracy: each function evaluates in double with a relative error below 2^-44 (sin, cos; the others
+/// below 2^-49) and rounds once to float, so the result is the float nearest the exact value (correctly
+/// rounded) except where the exact value lies within 2^-20 float ulps of a half-way point; the grids of
+/// tests/engine/RuleMathTest.cpp find at most 0.5001 ulp. Special values follow C's Annex F: NaN in, NaN out;
 /// sin and cos of ±inf are NaN; sin(±0) = ±0; atan2 of zeros and infinities gives the signed multiples
 /// of pi/4; sin and cos reduce every finite argument exactly, however large.
 ///
@@ -20,6 +20,8 @@ namespace engine::rulemath {
 float Sin(float r);
 /// Cosine of r radians.
 float Cos(float r);
+/// Sine and cosine of r radians together (one reduction), the same values as Sin and Cos.
+void SinCos(float r, float& sine, float& cosine);
 /// Angle of the point (x, y) in radians, in [-pi, pi].
 float Atan2(float y, float x);
 /// Arc sine in radians, in [-pi/2, pi/2]; NaN outside [-1, 1].

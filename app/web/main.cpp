@@ -62,8 +62,10 @@ int main() {
 
   app::AppHooks hooks;
   hooks.hostPacesFrames = true;
-  hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
-  hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  if (!headless) {  // a headless page has the desktop's headless screen, whatever the viewport
+    hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
+    hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  }
   // A rotated phone: its insets move with the notch, so the safe area is read again (unless the address
   // gave one); with none left, the whole screen.
   if (!safeAreaGiven)

@@ -141,6 +141,17 @@ TEST(RuleMath, SinAndCosNearMultiplesOfHalfPi) {
   EXPECT_LE(c.ulps, kBudget) << "cos: " << Describe(c);
 }
 
+TEST(RuleMath, SinCosGivesSinAndCos) {
+  std::vector<float> xs = Grid(-20.0f, 20.0f, 20000);
+  for (float v : LogGrid(-30, 127, 16)) xs.push_back(v);
+  for (float v : {0.0f, -0.0f, kInf, -kInf, kNaN}) xs.push_back(v);
+  for (float v : xs) {
+    float s = 0, c = 0;
+    rm::SinCos(v, s, c);
+    EXPECT_TRUE(SameBits(s, rm::Sin(v)) && SameBits(c, rm::Cos(v))) << v;
+  }
+}
+
 TEST(RuleMath, Atan2IsCorrectlyRoundedOverAGridOfPoints) {
   Worst w;
   const std::vector<float> axis = Grid(-3.0f, 3.0f, 1200);
