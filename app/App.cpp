@@ -353,11 +353,13 @@ int RunApp(const Options& options, const AppHooks& hooks) {
   // The frames own the session: where the platform calls them after this returns (the browser), it
   // lives until the last one; on the desktop DriveFrames returns after the last frame.
   auto result = std::make_shared<int>(0);
-  platform::DriveFrames([session] { return session->Frame(); },
-                        [session, result] {
-                          *result = session->Finish();
-                          if (session->hooks.finished) session->hooks.finished(*result);
-                        });
+  platform::DriveFrames(
+      [session] { return session->Frame(); },
+      [session, result] {
+        *result = session->Finish();
+        if (session->hooks.finished) session->hooks.finished(*result);
+      },
+      options.mode == Mode::Headless ? platform::FramePace::Unshown : platform::FramePace::Shown);
   return platform::FramesOutliveTheCaller() ? 0 : *result;
 }
 

@@ -91,7 +91,7 @@ RunServices::~RunServices() = default;
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
                  const std::function<void(engine::Runtime&)>& beforeInput,
                  const std::function<void(engine::Runtime&)>& first) {
-  if (config.seed) runtime.random().Seed(*config.seed);
+  if (config.seed) runtime.SeedRandom(*config.seed);
   if (first) first(runtime);
   runtime.AddModule<ServicePump>(services.Loop(), services.System());
   if (beforeInput) beforeInput(runtime);

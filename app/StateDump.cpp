@@ -1,5 +1,8 @@
 #include "app/StateDump.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,47 @@ int CountActive(const std::vector<engine::Ref<engine::GameObject>>& pool) {
   return n;
 }
 
+// FNV-1a over the exact bits of the field: where every active bullet, enemy and pickup is, how it is
+// turned and scaled, and how the gun carrier is turned. Two runs with one hash played the same game to
+// the last bit; as 16 hex digits, since a JSON number would lose bits in a page.
+class FieldHash {
+ public:
+  void Add(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    for (int i = 0; i < 4; ++i) {
+      hash_ ^= (b >> (8 * i)) & 0xFF;
+      hash_ *= 0x100000001B3ull;
+    }
+  }
+  void Add(const engine::Transform& t) {
+    for (float v : {t.position().x, t.position().y, t.position().z, t.rotation().x, t.rotation().y,
+                    t.rotation().z, t.rotation().w, t.localScale().x, t.localScale().y})
+      Add(v);
+  }
+  std::string Hex() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::string FieldHashOf(GameManager* gm) {
+  FieldHash h;
+  if (!gm) return h.Hex();
+  h.Add(gm->transform());
+  for (const auto* pool : {&gm->bullets, &gm->enemy})
+    for (const auto& o : *pool)
+      if (Active(o)) h.Add(o->transform());
+  if (gm->powerupParent)
+    for (engine::Transform* c : gm->powerupParent->transform().children())
+      if (!c->gameObject().destroyPending()) h.Add(*c);
+  return h.Hex();
+}
+
 }  // namespace
 
 std::string GameStateName() {
@@ -103,6 +147,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   }
   s["activeExtraGuns"] = guns;
   s["pickups"] = pickups;
+  s["fieldHash"] = FieldHashOf(gm);
 
   UIManager* ui = UIManager::Instance.Get();
   s["levelType"] = ui ? ui->levelType : 0;

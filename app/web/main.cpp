@@ -1,6 +1,8 @@
 // Entry point of the page: the flags come from the address's query string (?seed=3&autoplay=1) and
 // go through the command line's own parser, so a bad one gets the command line's own message, shown
-// in the page; the game then does not start.
+// in the page; the game then does not start. With ?headless=1 the page plays as the desktop's
+// --headless does (its screen size, a fixed frame time, nothing drawn, frames as fast as they run), so
+// a seeded autoplay there ends where the desktop's ends.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -46,19 +48,24 @@ int main() {
   // A shared link's own parameters (utm_source, fbclid ...) are no flags of the game.
   for (const std::string& name : ignored)
     std::printf("ringguard: ignoring the address's parameter '%s' (no such option)\n", name.c_str());
-  options.mode = app::Mode::Window;
+  const bool headless = options.mode == app::Mode::Headless;
+  if (!headless) options.mode = app::Mode::Window;
   options.dataDir = web::kStoreDirectory;
   const web::Viewport view = web::CurrentViewport();
-  options.width = view.width;
-  options.height = view.height;
-  const bool safeAreaGiven = options.safeArea.has_value();
+  if (!headless) {
+    options.width = view.width;
+    options.height = view.height;
+  }
+  const bool safeAreaGiven = options.safeArea.has_value() || headless;
   if (!safeAreaGiven)
     if (std::vector<float> area = SafeAreaOf(view); !area.empty()) options.safeArea = std::move(area);
 
   app::AppHooks hooks;
   hooks.hostPacesFrames = true;
-  hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
-  hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  if (!headless) {  // a headless page has the desktop's headless screen, whatever the viewport
+    hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
+    hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  }
   // A rotated phone: its insets move with the notch, so the safe area is read again (unless the address
   // gave one); with none left, the whole screen.
   if (!safeAreaGiven)

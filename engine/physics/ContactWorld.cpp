@@ -7,6 +7,8 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_time_of_impact.h>
 
+#include "engine/RuleMath.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -75,7 +77,7 @@ Vec2f Scaled(Vec2f v, Vec2f scale) {
   return {v.x * scale.x, v.y * scale.y};
 }
 float Length(Vec2f v) {
-  return std::hypot(v.x, v.y);
+  return rulemath::Hypot(v.x, v.y);
 }
 // Inclusive: boxes that only touch meet.
 bool Meet(const b2AABB& a, const b2AABB& b) {
@@ -241,7 +243,7 @@ struct ContactWorld::Impl {
         const float hy = 0.5f * shape.size.y * std::fabs(b.scale.y);
         if (2.0f * std::min(hx, hy) < b2_linearSlop) break;
         b.box.SetAsBox(hx, hy, ToB2(offset), 0.0f);
-        b.reach = Length(offset) + std::hypot(hx, hy) + b2_polygonRadius;
+        b.reach = Length(offset) + rulemath::Hypot(hx, hy) + b2_polygonRadius;
         b.exists = true;
         break;
       }
