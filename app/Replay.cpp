@@ -294,6 +294,7 @@ std::string EncodeReplay(const Replay& r) {
   w.ZigZag(r.clock.frameCount);
   w.F64(r.clock.fixedAccumulator);
   for (std::uint64_t s : r.random) w.U64(s);
+  for (std::uint64_t s : r.decorativeRandom) w.U64(s);
   w.Var(static_cast<std::uint64_t>(r.level));
   w.Byte(static_cast<std::uint8_t>((r.restart ? kRestart : 0) | (r.touchScreen ? kTouchScreen : 0) |
                                    (r.adFill ? kAdFill : 0)));
@@ -411,6 +412,7 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
   out.clock.frameCount = in.ZigZag();
   out.clock.fixedAccumulator = in.F64();
   for (std::uint64_t& s : out.random) s = in.U64();
+  for (std::uint64_t& s : out.decorativeRandom) s = in.U64();
   const std::uint64_t level = in.Var();
   const std::uint8_t flags = in.Byte();
   out.restart = flags & kRestart;

@@ -110,7 +110,7 @@ TEST_P(WholeGamesTest, DrawOnlyPicturesTheWorkerMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PicturesAheadTest, WholeGamesTest,
-                         ::testing::Values(WholeGame{16, 52, rg::art::kPowerupTriple, rg::art::kTripleEffect},
+                         ::testing::Values(WholeGame{22, 52, rg::art::kPowerupTriple, rg::art::kTripleEffect},
                                            WholeGame{9, 48, rg::art::kPowerupSlow, rg::art::kSlowEffect}),
                          [](const auto& info) { return info.param.glow; });
 
