@@ -48,6 +48,22 @@ std::uint64_t FreshSeed() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+// Asks the platform for its safe area on a screen of w x h pixels and gives it to the game; an answer
+// that is empty, off the screen or the same as before changes nothing.
+void ReadSafeArea(const AppHooks& hooks, rg::RunServices& services, engine::Runtime& runtime, int w, int h) {
+  if (!hooks.safeAreaAfterResize) return;
+  const std::vector<float> r = hooks.safeAreaAfterResize(w, h);
+  if (r.size() != 4) return;
+  const engine::Rect area{r[0], r[1], r[2], r[3]};
+  engine::ScreenModule& screen = engine::InstallScreen(runtime);
+  const engine::Rect now = screen.safeArea();
+  if (screen.width() == w && screen.height() == h && now.x == area.x && now.y == area.y &&
+      now.width == area.width && now.height == area.height)
+    return;
+  if (!services.System().SetSafeArea({r[0], r[1], r[2], r[3]})) return;
+  screen.SetSafeArea(area);
+}
+
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
 // backend (the SDL module, opened only then) also draws, plays sound and takes screenshots for the
 // script runner. A desktop window gets the game's icon and the placement of the last run; `window` is
@@ -78,10 +94,7 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHo
   if (windowed) window = backend.get();
   backend->OnResize([&services, &runtime, &hooks](int w, int h) {
     services.System().SetScreenSize({w, h});
-    if (!hooks.safeAreaAfterResize) return;
-    const std::vector<float> r = hooks.safeAreaAfterResize(w, h);
-    if (r.size() != 4 || !services.System().SetSafeArea({r[0], r[1], r[2], r[3]})) return;
-    engine::InstallScreen(runtime).SetSafeArea({r[0], r[1], r[2], r[3]});
+    ReadSafeArea(hooks, services, runtime, w, h);
   });
   return backend;
 }
@@ -305,6 +318,11 @@ bool Session::Start(int& exitCode) {
     hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
   if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
   if (!options.frameTimes.empty()) frameTimes = std::make_unique<FrameTimes>();
+  if (hooks.safeAreaChanges)
+    hooks.safeAreaChanges([this] {
+      const engine::ScreenModule& screen = engine::InstallScreen(*runtime);
+      ReadSafeArea(hooks, *services, *runtime, screen.width(), screen.height());
+    });
   rt.LoadSceneImmediately(first);
   if (!player) {
     rt.LoadSceneImmediately(first);
@@ -330,6 +348,7 @@ bool Session::Frame() {
 
 int Session::Finish() {
   if (hooks.interruptions) hooks.interruptions({});
+  if (hooks.safeAreaChanges) hooks.safeAreaChanges({});
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);

@@ -446,12 +446,15 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     return Verdict::Damaged;
   }
   const bool newFile = !Present(def.path);
+  // A file made here from the schema's own bytes holds our tables and nothing else: it is not checked
+  // again, and its tables are not made again.
+  const bool madeWhole = newFile && schema.scratch;
   if (!newFile) {
     reason = HiddenDamage(def.path);
     if (!reason.empty()) {
       return Verdict::Damaged;
     }
-  } else if (schema.scratch && !CreateFile(def.path, schema.scratch.get(), reason)) {
+  } else if (madeWhole && !CreateFile(def.path, schema.scratch.get(), reason)) {
     reason += DirectoryProblem(def.path);
     return Verdict::Failed;
   }
@@ -471,7 +474,8 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     return Classify(code);
   };
   Shape found;
-  if (const Verdict verdict = Check(raw, ours, reason, found); verdict != Verdict::Ok) {
+  if (const Verdict verdict = madeWhole ? Verdict::Ok : Check(raw, ours, reason, found);
+      verdict != Verdict::Ok) {
     // The -wal and -shm of a WAL file are made at the first read: a directory that cannot be
     // written shows here as a file that cannot be opened.
     if (verdict == Verdict::Failed) {
@@ -504,7 +508,8 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     return fail(rc);
   }
   // Missing tables are made in one transaction; a file that has them all is not written.
-  if (!HoldsSchema(raw, schema, found)) {
+  // A file just made whole from the schema holds it already.
+  if (!madeWhole && !HoldsSchema(raw, schema, found)) {
     if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
       return fail(rc);
     }

@@ -14,7 +14,8 @@
 // to the safe area: it fills the screen, so a touch beside the column or in a notch's strip reaches the
 // game. A column rather than a landscape arrangement of its own: the field is round and sits at the
 // screen's centre in every shape, so the panels around it keep the one layout players learn on a phone,
-// and nothing needs laying out twice.
+// and nothing needs laying out twice. Only the play screen's corner buttons grow on a wide screen to
+// the size they have upright (screens/TouchTargetSize.h): the column would shrink them under a thumb.
 #include <string>
 #include <utility>
 
@@ -34,6 +35,7 @@
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Art.h"
 #include "screens/ControlsPrompt.h"
+#include "screens/TouchTargetSize.h"
 
 namespace rg {
 
@@ -100,6 +102,9 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   // P and the back key do what these two do; the focus stays off them, so the arrows turn the guns.
   pause.navigable(false);
   menu.navigable(false);
+  // On a turned phone they keep the size a thumb hits upright.
+  pause.gameObject().AddComponent<TouchTargetSize>();
+  menu.gameObject().AddComponent<TouchTargetSize>();
   gm.txtTimer = Label("txtTimer", play, Anchored(kMiddle, {0, 0}, {400, 300}), "3", 220);
   gm.txtTimer->gameObject().SetActive(false);
   gm.txtControls = Label("txtControls", play, Anchored(kBottom, {0, 260}, {1000, 120}), "Touch to start", 64);

@@ -74,6 +74,10 @@ int main() {
       if (area.empty()) area = {0, 0, static_cast<float>(width), static_cast<float>(height)};
       return area;
     };
+  // Insets that change without a resize (a phone turned from one side to the other, a bar shown or
+  // hidden): the page's observers say so, and the safe area is read again.
+  if (!safeAreaGiven)
+    hooks.safeAreaChanges = [](std::function<void()> reread) { web::SetSafeAreaChange(std::move(reread)); };
   hooks.linkLauncher = [](const std::vector<std::string>& argv) {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };

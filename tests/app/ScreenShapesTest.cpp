@@ -1,7 +1,8 @@
 // Every screen on every shape: from a small old phone to a 4K monitor, portrait and landscape, with and
 // without a notch, each screen and panel is reached through real taps at the rectangles the state
 // object reports, and on each the buttons and texts shown together lie whole inside the screen and the
-// safe area and overlap none of the others. A touch outside the panels (beside the portrait column, in
+// safe area and overlap none of the others; on a phone, upright or turned, the play screen's buttons
+// are as large as a thumb. A touch outside the panels (beside the portrait column, in
 // a notch's strip) reaches the game.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@ using testsupport::GameHarness;
 struct Shape {
   int width, height;
   std::optional<Rect> safeArea;
+  /// A phone's pixels per CSS pixel: its play screen's buttons are then at least a thumb's 44 CSS
+  /// pixels wide and high. 0: not a phone, not checked.
+  float pixelRatio = 0;
   std::string Name() const {
     return std::to_string(width) + "x" + std::to_string(height) + (safeArea ? " with a notch" : "");
   }
@@ -29,14 +33,18 @@ struct Shape {
 const Shape kShapes[] = {
     {320, 480, {}},
     {480, 320, {}},
-    {360, 800, {}},
+    {360, 800, {}, 1},
     {1080, 1920, {}},
-    {1080, 2520, Rect{0, 60, 1080, 2330}},   // a notch at the top, a gesture bar at the bottom
-    {2520, 1080, Rect{130, 0, 2330, 1080}},  // the same phone turned: the notch at one side
+    {1080, 2520, Rect{0, 60, 1080, 2330}, 3},   // a notch at the top, a gesture bar at the bottom
+    {2520, 1080, Rect{130, 0, 2330, 1080}, 3},  // the same phone turned: the notch at one side
+    {2400, 1080, {}, 3},                        // 800x360 CSS pixels, turned
+    {2402, 1082, {}, 2.625f},                   // 915x412 CSS pixels, turned
     {1920, 1080, {}},
     {3840, 2160, {}},
     {2048, 1536, {}},
 };
+
+constexpr float kThumbCssPixels = 44;  // the smallest touch target a finger hits reliably
 
 constexpr float kSlack = 0.5f;  // pixels: rounding of a rectangle's edges
 
@@ -99,6 +107,20 @@ class Sweep {
     for (const auto& [name, interactable] : s["interactable"].items()) {
       if (!s["active"][name].get<bool>()) continue;
       EXPECT_TRUE(Inside(RectIn(s, name), safe_)) << name << " " << Describe(RectIn(s, name));
+    }
+  }
+
+  /// On a phone, each of the buttons is at least a thumb's size in both directions.
+  void CheckTouchTargets(const std::string& screen, const std::vector<std::string>& buttons) {
+    if (shape_.pixelRatio <= 0) return;
+    SCOPED_TRACE(shape_.Name() + ", " + screen + ", touch targets");
+    const nlohmann::json s = game_.State();
+    const float least = kThumbCssPixels * shape_.pixelRatio - kSlack;
+    for (const std::string& name : buttons) {
+      const Rect r = RectIn(s, name);
+      EXPECT_TRUE(r.width >= least && r.height >= least)
+          << name << " " << Describe(r) << " is under " << kThumbCssPixels << " CSS pixels at "
+          << shape_.pixelRatio << " pixels each";
     }
   }
 
@@ -171,6 +193,7 @@ TEST(ScreenShapes, EveryScreenFitsEveryShapeAndTouchesOutsideThePanelsReachTheGa
     game.RunSeconds(0.3);
     ASSERT_EQ(game.State()["state"], "Running") << "a touch at " << outside.x << ", " << outside.y;
     sweep.Check("running", {sweep.Score(), "txtLevelGamePlay", "btnMenu", "btnPause"});
+    sweep.CheckTouchTargets("running", {"btnMenu", "btnPause"});
     sweep.Tap("btnPause", 0.3);
     ASSERT_EQ(game.State()["state"], "Paused");
     sweep.Check("paused", {sweep.Score(), "txtLevelGamePlay", "btnMenu", "txtControls"});

@@ -501,6 +501,14 @@ try {
     s = await waitFor(st => st.state === "Running" || st.state === "Countdown", "a game started beside the column", 5000)
       .catch(() => null);
     check(!!s, "turned, a touch at the screen's left edge, beside the column, starts the game");
+    // Turned the other way round: the notch moves to the right without a resize, and the play panel
+    // follows it.
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 20, left: 0, right: 40 } });
+    s = await waitFor(st => Math.abs(st.rects.panelGamePlay[0]) < 1, "the play panel at the left edge", 5000)
+      .catch(() => null);
+    const swapped = s ? s.rects.panelGamePlay : null;
+    check(!!swapped && Math.abs(swapped[2] - (H - 40) * DPR) < 1 && Math.abs(swapped[1] - 20 * DPR) < 1,
+          "insets changed without a resize are read again: " + JSON.stringify(swapped && swapped.map(Math.round)));
   } else {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }
