@@ -65,6 +65,10 @@ RunServices::RunServices(const BootConfig& config)
                                       .startsPrograms = config.startsPrograms})),
       downloader_(platform::MakePlatformDownloader(*loop_)),
       pictures_(std::make_unique<platform::LibPictureCodec>()) {
+  // A service that cannot be reached stays so: --games-service offline outweighs a server.
+  if (!config.gamesServer.empty() && !config.gamesServiceOffline) {
+    games_->UseServer(config.gamesServer, *downloader_, config.storesReadOnlyReason);
+  }
   if (config.safeArea) {
     const engine::Rect& r = *config.safeArea;
     system_->SetSafeArea({r.x, r.y, r.width, r.height});

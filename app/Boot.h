@@ -34,6 +34,7 @@ struct BootConfig {
   int height = 1920;
   std::optional<engine::Rect> safeArea;  ///< default: the whole screen
   bool gamesServiceOffline = false;
+  std::string gamesServer;  ///< the games server's address; empty: the local games service
   platform::AdNetworkSettings ads;
   bool touchScreen = false;  ///< false: the mouse stands in for touch 0
   /// How many times the play field's load the game scene is built for (BuildGameScene); 1 is the game.
