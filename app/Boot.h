@@ -70,6 +70,7 @@ class RunServices {
  private:
   std::unique_ptr<platform::PreferenceStore> prefs_;
   std::unique_ptr<platform::MainLoop> loop_;
+  std::unique_ptr<platform::Downloader> gamesDownloader_;  // the games server's, outliving games_
   std::unique_ptr<platform::GamesService> games_;
   std::unique_ptr<platform::AdNetwork> ads_;
   std::unique_ptr<platform::SystemServices> system_;

@@ -24,6 +24,7 @@ namespace {
 constexpr double kFirstWaitSeconds = 1;
 constexpr double kLongestWaitSeconds = 60;
 constexpr double kLongestRetryAfterSeconds = 3600;
+constexpr double kWaitCheckSeconds = 0.25;
 constexpr std::size_t kMaxTokenBytes = 4096;
 constexpr const char* kUnreachable = "The games server cannot be reached.";
 
@@ -133,6 +134,8 @@ void OnlineGames::Send(const char* method, const std::string& path, std::string 
     answer.retryAfter = d.retryAfter;
     if (!d.ok()) {
       answer.failure = d.message;
+      answer.kind = d.error == DownloadError::HttpStatus ? "HTTP " + std::to_string(d.status)
+                                                         : std::to_string(static_cast<int>(d.error));
       const Json error = ParseJson(answer.bodyText);
       if (d.error == DownloadError::HttpStatus && error.is_object() && error.contains("error") &&
           error["error"].is_string())
@@ -147,8 +150,9 @@ void OnlineGames::Authorized(const char* method, const std::string& path, std::s
                              bool retried) {
   WithToken([this, method, path, body, handler = std::move(handler), retried](bool ok) mutable {
     if (!ok) {
-      handler(
-          ServerAnswer{.failure = lastError_.empty() ? std::string("no player is signed in") : lastError_});
+      // The sign-in's own failure, already told.
+      handler(ServerAnswer{.failure = lastError_.empty() ? std::string("no player is signed in") : lastError_,
+                           .kind = lastLogged_});
       return;
     }
     Send(method, path, body, true,
@@ -184,7 +188,7 @@ void OnlineGames::MakeAccount() {
   Send("POST", "/v1/players", "", false, [this](const ServerAnswer& answer) {
     const Json body = ParseJson(answer.bodyText);
     if (!answer.ok()) {
-      Failed(answer.failure);
+      Failed(answer);
       FinishSignIn(false);
       return;
     }
@@ -192,13 +196,13 @@ void OnlineGames::MakeAccount() {
                        body.contains("secret") && body["secret"].is_string() &&
                        body["secret"].get_ref<const std::string&>().size() == 64;
     if (!valid) {
-      Failed("POST /v1/players: the games server's answer is not a new player");
+      Failed("POST /v1/players: the games server's answer is not a new player", "malformed");
       FinishSignIn(false);
       return;
     }
     account_ = OnlineStore::Account{body["id"].get<std::int64_t>(), body["secret"].get<std::string>()};
     store_.SaveAccount(*account_);
-    engine::Debug::Log("Games server: a new player " + std::to_string(account_->id) + " was made.");
+    engine::Debug::Log("Games server account: player " + std::to_string(account_->id) + " was made.");
     RequestToken(true);
   });
 }
@@ -221,7 +225,10 @@ void OnlineGames::RequestToken(bool madeNow) {
                        reply["token"].is_string() && !reply["token"].get_ref<const std::string&>().empty() &&
                        reply["token"].get_ref<const std::string&>().size() <= kMaxTokenBytes;
     if (!valid) {
-      Failed(answer.ok() ? "POST /v1/tokens: the games server's answer holds no token" : answer.failure);
+      Failed(answer.ok()
+                 ? ServerAnswer{.failure = "POST /v1/tokens: the games server's answer holds no token",
+                                .kind = "malformed"}
+                 : answer);
       FinishSignIn(false);
       return;
     }
@@ -286,6 +293,7 @@ void OnlineGames::Sent(const OnlineStore::Item& item, const ServerAnswer& answer
                                      : "the unlock of " + item.target) +
                                 " was refused (" + answer.failure + "); it is dropped.");
     }
+    if (answer.ok()) store_.Delivered(item);
     store_.Remove(item);
     pending_ = store_.Count();
     failures_ = 0;
@@ -293,7 +301,7 @@ void OnlineGames::Sent(const OnlineStore::Item& item, const ServerAnswer& answer
     Flush();
     return;
   }
-  Failed(answer.failure);
+  Failed(answer);
   if (answer.reached && (answer.status == 429 || answer.status == 503) && answer.retryAfter >= 0) {
     WaitThenFlush(std::min(answer.retryAfter, kLongestRetryAfterSeconds));
     return;
@@ -306,23 +314,41 @@ void OnlineGames::Sent(const OnlineStore::Item& item, const ServerAnswer& answer
 
 void OnlineGames::WaitThenFlush(double seconds) {
   waitingToFlush_ = true;
-  loop_.PostAt(loop_.Now() + seconds, [this, alive = std::weak_ptr<int>(alive_)] {
-    if (alive.expired()) return;
+  flushAt_ =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  CheckWait();
+}
+
+// The wait is the wall clock's (a server's Retry-After means seconds, however fast the game runs),
+// looked at from the main loop a few times a second of game time; a page that runs no frames waits.
+void OnlineGames::CheckWait() {
+  const double left = std::chrono::duration<double>(flushAt_ - std::chrono::steady_clock::now()).count();
+  if (left <= 0) {
     waitingToFlush_ = false;
     Flush();
+    return;
+  }
+  loop_.PostAt(loop_.Now() + std::min(left, kWaitCheckSeconds), [this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) CheckWait();
   });
 }
 
-void OnlineGames::Failed(const std::string& line) {
+void OnlineGames::Failed(const ServerAnswer& answer) {
+  Failed(answer.failure, answer.kind);
+}
+
+void OnlineGames::Failed(const std::string& line, const std::string& kind) {
   lastError_ = line.empty() ? std::string("the games server failed") : line;
-  if (lastError_ == lastLogged_) return;
-  lastLogged_ = lastError_;
+  const std::string said = kind.empty() ? std::string("other") : kind;
+  if (said == lastLogged_) return;
+  lastLogged_ = said;
   engine::Debug::LogWarning("Games server: " + lastError_ + "; " + std::to_string(pending_) +
                             " waiting to be sent, the game plays on.");
 }
 
 void OnlineGames::Succeeded() {
-  if (!lastLogged_.empty()) engine::Debug::Log("Games server: answering again.");
+  if (!lastLogged_.empty()) engine::Debug::Log("The games server answers again.");
   lastError_.clear();
   lastLogged_.clear();
 }
@@ -341,8 +367,10 @@ void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, i
         false, [this, board, window, done, fail](const ServerAnswer& answer) {
           const Json body = ParseJson(answer.bodyText);
           if (!answer.ok() || !body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
-            Failed(answer.ok() ? "GET /v1/leaderboards/" + board + ": the answer is not a board"
-                               : answer.failure);
+            Failed(answer.ok() ? ServerAnswer{.failure = "GET /v1/leaderboards/" + board +
+                                                         ": the answer is not a board",
+                                              .kind = "malformed"}
+                               : answer);
             fail(answer);
             return;
           }
@@ -384,7 +412,10 @@ void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, i
           return;
         }
         if (!answer.ok() || !body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
-          Failed(answer.ok() ? "GET around-me of " + board + ": the answer is not a board" : answer.failure);
+          Failed(answer.ok()
+                     ? ServerAnswer{.failure = "GET around-me of " + board + ": the answer is not a board",
+                                    .kind = "malformed"}
+                     : answer);
           fail(answer);
           return;
         }
@@ -408,7 +439,10 @@ void OnlineGames::LoadAchievements(std::function<void(bool, const std::vector<Ac
     const Json body = ParseJson(answer.bodyText);
     if (!answer.ok() || !body.is_object() || !body.contains("achievements") ||
         !body["achievements"].is_array()) {
-      Failed(answer.ok() ? "GET /v1/achievements: the answer is not a list of achievements" : answer.failure);
+      Failed(answer.ok()
+                 ? ServerAnswer{.failure = "GET /v1/achievements: the answer is not a list of achievements",
+                                .kind = "malformed"}
+                 : answer);
       done(false, {});
       return;
     }
@@ -440,7 +474,7 @@ void OnlineGames::SetDisplayName(const std::string& name,
       done(true, {});
       return;
     }
-    if (!answer.reached) Failed(answer.failure);
+    if (!answer.reached) Failed(answer);
     done(false,
          answer.reached ? PlayerText(answer) : std::string(kUnreachable) + " The name was not changed.");
   });

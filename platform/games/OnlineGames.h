@@ -13,10 +13,13 @@
 /// failure to reach the server (or its 5xx) waits with exponential back-off (1 s doubling up to 60 s,
 /// each wait drawn between half and all of it); 429 and 503 wait for their Retry-After; 400, 404 and
 /// 422 drop the item with one log line, since sending it again cannot change the answer. The waits
-/// count the game's time (MainLoop::PostAt): a page that runs no frames sends nothing.
+/// are wall-clock seconds, looked at from the main loop: a page that runs no frames sends nothing.
+/// What the server took is remembered, so the same best or unlock is never sent twice.
 ///
-/// Errors are told once: a failure logs one warning when its text differs from the last one logged,
-/// and the next success clears it. Use from the main loop only.
+/// Errors are told once: a failure logs one warning when its kind (unreachable, timed out, too large,
+/// an HTTP status, a malformed answer) differs from the last one logged, and the next success clears
+/// it; LastError always holds the latest line. Use from the main loop only.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +47,7 @@ struct ServerAnswer {
   std::string bodyText;
   double retryAfter = -1;
   std::string failure;  ///< empty on 2xx
+  std::string kind;     ///< what kind of failure ("timed out", "HTTP 503", "malformed"); logged once
   bool ok() const { return reached && status >= 200 && status < 300; }
 };
 
@@ -101,7 +105,9 @@ class OnlineGames {
   void Flush();
   void Sent(const OnlineStore::Item& item, const ServerAnswer& answer);
   void WaitThenFlush(double seconds);
-  void Failed(const std::string& line);
+  void CheckWait();
+  void Failed(const ServerAnswer& answer);
+  void Failed(const std::string& line, const std::string& kind);
   void Succeeded();
 
   std::string server_;
@@ -115,6 +121,7 @@ class OnlineGames {
   std::vector<std::function<void(bool)>> waiting_;  // for the token being fetched
   bool sending_ = false;                            // an outbox item is on its way
   bool waitingToFlush_ = false;                     // a back-off timer is set
+  std::chrono::steady_clock::time_point flushAt_;   // when it ends
   int failures_ = 0;                                // back-off steps since the last success
   std::size_t pending_ = 0;
   std::string lastError_;

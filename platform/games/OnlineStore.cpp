@@ -34,6 +34,12 @@ std::string ColumnText(sqlite3_stmt* stmt, int index) {
   return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, index)) : "";
 }
 
+// What the server took already: "sent:score:BOARD" (the highest score) and "sent:unlock:ID". Only
+// the store writes these values, always as whole numbers.
+std::string SentKey(OnlineStore::Kind kind, const std::string& target) {
+  return std::string(kind == OnlineStore::Kind::Score ? "sent:score:" : "sent:unlock:") + target;
+}
+
 // The account's secret is the player's key: the file and its log are the owner's alone.
 void KeepPrivate(const std::filesystem::path& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -121,7 +127,14 @@ void OnlineStore::SaveAccount(const Account& account) {
 }
 
 void OnlineStore::ForgetAccount() {
-  Run("DELETE FROM account WHERE key IN ('id', 'secret')", {});
+  Run("DELETE FROM account WHERE key IN ('id', 'secret') OR key LIKE 'sent:%'", {});
+}
+
+void OnlineStore::Delivered(const Item& item) {
+  const std::string key = SentKey(item.kind, item.target);
+  const std::optional<std::string> before = Value(key.c_str());
+  if (item.kind == Kind::Score && before && std::stoll(*before) >= item.score) return;
+  SetValue(key.c_str(), std::to_string(item.score));
 }
 
 std::string OnlineStore::DisplayName() {
@@ -133,6 +146,9 @@ void OnlineStore::SaveDisplayName(const std::string& name) {
 }
 
 void OnlineStore::QueueScore(const std::string& board, std::int64_t score) {
+  if (const std::optional<std::string> sent = Value(SentKey(Kind::Score, board).c_str());
+      sent && std::stoll(*sent) >= score)
+    return;
   Run("INSERT INTO outbox (seq, kind, target, score) VALUES ((SELECT coalesce(max(seq), 0) + 1 FROM outbox), "
       "0, "
       "?1, ?2) ON CONFLICT (kind, target) DO UPDATE SET score = max(score, excluded.score)",
@@ -143,6 +159,7 @@ void OnlineStore::QueueScore(const std::string& board, std::int64_t score) {
 }
 
 void OnlineStore::QueueUnlock(const std::string& achievement) {
+  if (Value(SentKey(Kind::Unlock, achievement).c_str())) return;
   Run("INSERT INTO outbox (seq, kind, target, score) VALUES ((SELECT coalesce(max(seq), 0) + 1 FROM outbox), "
       "1, "
       "?1, 0) ON CONFLICT (kind, target) DO NOTHING",

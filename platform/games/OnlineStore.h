@@ -45,15 +45,18 @@ class OnlineStore {
 
   std::optional<Account> LoadAccount();
   void SaveAccount(const Account& account);
-  /// Forgets the account (the server no longer knows it); the display name stays.
+  /// Forgets the account and what it was sent (the server no longer knows it); the name stays.
   void ForgetAccount();
   std::string DisplayName();
   void SaveDisplayName(const std::string& name);
 
-  /// Queues a score for the board, or raises the one queued.
+  /// Queues a score for the board, or raises the one queued; nothing when the server has a score
+  /// as high already (Delivered).
   void QueueScore(const std::string& board, std::int64_t score);
-  /// Queues an unlock unless one for the achievement waits already.
+  /// Queues an unlock unless one for the achievement waits already or the server has it.
   void QueueUnlock(const std::string& achievement);
+  /// Records that the server took the item, so that the same score or unlock is not sent again.
+  void Delivered(const Item& item);
   /// The oldest item, or none.
   std::optional<Item> Front();
   /// Removes the item (when it is still the one of that place: a score raised since stays).
