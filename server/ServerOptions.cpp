@@ -134,6 +134,25 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// A list separated by commas, at most 16 entries, each one that `valid` takes; `out` is set only when
+// the whole list is.
+template <typename Valid>
+bool CommaList(const std::string& v, std::vector<std::string>& out, Valid valid) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = v.find(',', start);
+    std::string one = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!valid(one)) return false;
+    list.push_back(std::move(one));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (list.size() > 16) return false;
+  out = std::move(list);
+  return true;
+}
+
 bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
   const std::string_view name = f.name;
   switch (f.kind) {
@@ -183,40 +202,15 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--key-file") o.keyFile = v;
       if (name == "--access-log") o.accessLog = v;
       return true;
-    case ServerFlagKind::Addresses: {
-      std::vector<std::string> list;
-      std::size_t start = 0;
-      while (true) {
-        const std::size_t comma = v.find(',', start);
-        const std::string one =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    case ServerFlagKind::Addresses:
+      return CommaList(v, o.trustedProxies, [](const std::string& one) {
         if (one.empty() || one.size() > 45) return false;
         for (char c : one)
           if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':')) return false;
-        list.push_back(one);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      if (list.size() > 16) return false;
-      o.trustedProxies = std::move(list);
-      return true;
-    }
-    case ServerFlagKind::Origins: {
-      std::vector<std::string> list;
-      std::size_t start = 0;
-      while (true) {
-        const std::size_t comma = v.find(',', start);
-        const std::string one =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (!CheckOrigin(one).empty()) return false;
-        list.push_back(one);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      if (list.size() > 16) return false;
-      o.allowOrigins = std::move(list);
-      return true;
-    }
+        return true;
+      });
+    case ServerFlagKind::Origins:
+      return CommaList(v, o.allowOrigins, [](const std::string& one) { return CheckOrigin(one).empty(); });
     case ServerFlagKind::Switch:
       break;
   }
