@@ -65,16 +65,8 @@ try {
   await stopServer();
 
   const page = await browser.newPage({ width: 412, height: 915, scale: 2 });
-  const waitFor = async (pred, what, ms = 60000) => {
-    const end = Date.now() + ms;
-    let s;
-    while (Date.now() < end) {
-      s = await page.state();
-      if (s && pred(s)) return s;
-      await sleep(100);
-    }
-    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && { state: s.state, highScore: s.highScore, games: s.games }));
-  };
+  const waitFor = (pred, what) =>
+    page.waitFor(pred, what, 60000, st => ({ state: st.state, highScore: st.highScore, games: st.games }));
   const address = origin + "/?seed=3&autoplay=1&games-server=" + encodeURIComponent("http://127.0.0.1:" + port);
   await page.navigate(address);
   await page.eval("window.ringguard.ready", 30000);
