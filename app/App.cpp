@@ -163,6 +163,7 @@ bool Session::Start(int& exitCode) {
                                     : options.height > 0   ? options.height
                                                            : 1920,
                           .gamesServiceOffline = options.gamesService == "offline",
+                          .gamesServer = options.gamesServer,
                           .ads = {.fill = options.adFill != "never",
                                   .loadSeconds = options.adLoadSeconds,
                                   .watchSeconds = options.adWatchSeconds}};

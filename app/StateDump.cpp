@@ -12,6 +12,8 @@
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Services.h"
+#include "platform/games/GamesService.h"
 #include "screens/UIManager.h"
 #include "services/GPGSManager.h"
 #include "services/RewardAds.h"
@@ -120,6 +122,14 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   s["colorNo"] = ui ? ui->colorNo : 0;
   s["adReady"] = RewardAds::RA ? RewardAds::RA->isAdReady() : false;
   s["signedIn"] = GPGSManager::Instance ? GPGSManager::Instance->LoginStatus() : false;
+  // What the games service is doing; never its account's secret or token.
+  if (const platform::GamesService* games = platform::CurrentServices().games) {
+    const platform::GamesServiceStatus status = games->Status();
+    s["games"] = {{"online", status.online},
+                  {"signedIn", status.signedIn},
+                  {"pending", status.pending},
+                  {"lastError", status.lastError}};
+  }
 
   nlohmann::json prefs = nlohmann::json::object();
   for (const auto& [key, value] : platform::PlayerPrefs::Keys()) prefs[key] = value;
