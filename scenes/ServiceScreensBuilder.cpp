@@ -35,10 +35,12 @@ constexpr int kTitleSize = 64;
 constexpr int kRowTextSize = 42;
 constexpr float kRowWidth = 960;
 
-// Full screen, taking the pointer, hidden.
+// Full screen and opaque (the rows are read over it), taking the pointer.
 GameObject& Panel(const std::string& name, Transform* parent) {
   GameObject& go = Node(name, parent, kit::Stretch());
-  kit::AddImage(go, ArtSprite(art::kWhite), kit::kPanelColor);
+  engine::Color opaque = kit::kPanelColor;
+  opaque.a = 1;
+  kit::AddImage(go, ArtSprite(art::kWhite), opaque);
   return go;
 }
 
