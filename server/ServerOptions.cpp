@@ -10,6 +10,8 @@
 #include <optional>
 #include <sstream>
 
+#include "server/Cors.h"
+
 namespace server {
 
 namespace {
@@ -54,6 +56,11 @@ constexpr std::array kFlags = {
                "address of its X-Forwarded-For header is the client's, for the rate limit and the access log. "
                "From any other address the header is ignored.",
                "none (the connection's address is the client's)", "IP addresses separated by commas, at most 16"},
+    ServerFlag{"--allow-origin", "ORIGIN[,ORIGIN...]", ServerFlagKind::Origins, 0, 0,
+               "Origins whose browser pages may call the API (the game's page served from another address): "
+               "their answers carry Access-Control-Allow-Origin and their preflights are answered.",
+               "none (a page of another origin cannot read the answers)",
+               "scheme://host[:port] separated by commas, at most 16, or * for every origin"},
     ServerFlag{"--header-timeout", "S", ServerFlagKind::Seconds, 0.1, 3600,
                "Seconds from a request's first byte to the end of its header; a slower client gets 408 and is cut off.",
                "10", "a decimal number from 0.1 to 3600"},
@@ -127,6 +134,25 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// A list separated by commas, at most 16 entries, each one that `valid` takes; `out` is set only when
+// the whole list is.
+template <typename Valid>
+bool CommaList(const std::string& v, std::vector<std::string>& out, Valid valid) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = v.find(',', start);
+    std::string one = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!valid(one)) return false;
+    list.push_back(std::move(one));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (list.size() > 16) return false;
+  out = std::move(list);
+  return true;
+}
+
 bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
   const std::string_view name = f.name;
   switch (f.kind) {
@@ -176,24 +202,15 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--key-file") o.keyFile = v;
       if (name == "--access-log") o.accessLog = v;
       return true;
-    case ServerFlagKind::Addresses: {
-      std::vector<std::string> list;
-      std::size_t start = 0;
-      while (true) {
-        const std::size_t comma = v.find(',', start);
-        const std::string one =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    case ServerFlagKind::Addresses:
+      return CommaList(v, o.trustedProxies, [](const std::string& one) {
         if (one.empty() || one.size() > 45) return false;
         for (char c : one)
           if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':')) return false;
-        list.push_back(one);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      if (list.size() > 16) return false;
-      o.trustedProxies = std::move(list);
-      return true;
-    }
+        return true;
+      });
+    case ServerFlagKind::Origins:
+      return CommaList(v, o.allowOrigins, [](const std::string& one) { return CheckOrigin(one).empty(); });
     case ServerFlagKind::Switch:
       break;
   }

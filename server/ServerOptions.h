@@ -23,11 +23,12 @@ struct ServerOptions {
   double ratePerAddress = 200;
   double ratePerPlayer = 50;
   std::vector<std::string> trustedProxies;  ///< addresses whose X-Forwarded-For names the client
+  std::vector<std::string> allowOrigins;    ///< origins whose browser pages may call the API
   double headerSeconds = 10, bodySeconds = 10, idleSeconds = 60;
   bool help = false, version = false;
 };
 
-enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path, Addresses };
+enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path, Addresses, Origins };
 
 struct ServerFlag {
   std::string_view name;

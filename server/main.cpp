@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
                               .maxConnections = options.maxConnections,
                               .ratePerAddress = options.ratePerAddress,
                               .ratePerPlayer = options.ratePerPlayer,
-                              .trustedProxies = options.trustedProxies};
+                              .trustedProxies = options.trustedProxies,
+                              .allowOrigins = options.allowOrigins};
   server::HttpServer http(config, *opened.storage, *key, log);
   if (!http.Listen(error)) return Refuse(error, 1);
   const int status = http.Run([&] {

@@ -4,8 +4,11 @@
 // it reports to the games service is answered through the main loop's queue.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/AutoPlayer.h"
 #include "backends/sdl/SdlBackend.h"
@@ -15,6 +18,8 @@
 #include "game/GameManager.h"
 #include "platform/MainLoop.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/games/GamesService.h"
+#include "server/ServerProcess.h"
 #include "support/AllocCounter.h"
 #include "support/GameHarness.h"
 
@@ -47,8 +52,10 @@ engine::Vector2 Aim(engine::Camera& cam, engine::Vector2 keep) {
 }
 
 /// Starts a game through the menu and plays it as a player does, the finger on the enemy furthest out,
-/// one move a frame, counting the allocations of every frame after the warm-up.
-Outcome Play(GameHarness& h) {
+/// one move a frame, counting the allocations of every frame after the warm-up. `between` runs before
+/// each counted frame, outside its count; `mainThreadOnly` counts the frames' own allocations alone,
+/// not those of download workers running beside them.
+Outcome Play(GameHarness& h, const std::function<void(int)>& between = {}, bool mainThreadOnly = false) {
   h.RunFrames(5);
   h.Click("btnStart");
   h.RunFrames(20);
@@ -62,12 +69,16 @@ Outcome Play(GameHarness& h) {
   for (int i = 0; i < kWarmUpFrames + kCountedFrames; ++i) {
     const engine::Vector2 p = finger = Aim(cam, finger);
     const int pickups = PickupsOnField();
+    if (between && i >= kWarmUpFrames) between(i - kWarmUpFrames);
+    const auto count = mainThreadOnly ? allocsupport::ThreadAllocations : allocsupport::Allocations;
     const std::size_t queued = loop.Pending();
-    const std::uint64_t before = allocsupport::Allocations();
+    const std::uint64_t ran = loop.Ran();
+    const std::uint64_t before = count();
     h.Move(p.x, p.y);
-    const std::uint64_t made = allocsupport::Allocations() - before;
+    const std::uint64_t made = count() - before;
     if (i < kWarmUpFrames) continue;
-    if (PickupsOnField() != pickups || loop.Pending() != queued) {
+    // An answer run in the frame while another arrived leaves the queue's length as it was: both count.
+    if (PickupsOnField() != pickups || loop.Pending() != queued || loop.Ran() != ran) {
       ++out.exempt;
       continue;
     }
@@ -124,6 +135,33 @@ TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
     ExpectNoAllocations(Play(h));
   }
   backend.reset();
+}
+
+TEST(AllocationTest, RunningPlayAllocatesNothingWhileTheGamesServerAnswers) {
+  servertest::TempDir serverData("alloc-server");
+  servertest::ServerProcess server(serverData.path());
+  ASSERT_TRUE(server.ok()) << server.startOutput();
+  HarnessOptions o = Returning();
+  o.gamesServer = "http://127.0.0.1:" + std::to_string(server.port());
+  GameHarness h(o);
+  // Every second of play asks the server for a board; its answers arrive while frames run, and are
+  // applied at the start of a frame (those frames are exempt, as every answer's is).
+  int answers = 0;
+  platform::GamesService& games = h.services().Games();
+  const Outcome outcome = Play(
+      h,
+      [&](int frame) {
+        if (frame % 60 == 0)
+          games.LoadScores(
+              "rg.leaderboard.easy", platform::LeaderboardStart::TopScores, 10,
+              platform::LeaderboardCollection::Public, platform::LeaderboardTimeSpan::AllTime,
+              [&answers](const platform::LeaderboardScoreData& d) { answers += d.Valid() ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the network's pace, not the frames'
+      },
+      true);
+  ExpectNoAllocations(outcome);
+  EXPECT_GE(answers, 3) << "the server answered too few of the loads during the counted frames";
+  EXPECT_TRUE(games.Status().signedIn);
 }
 
 }  // namespace

@@ -203,19 +203,41 @@ def case_server_stopped(exe, server_exe, tmp):
 
 
 def case_killed_game(exe, server_exe, tmp):
-    port = free_port()  # nothing listens there until the game was killed
+    """Games killed with SIGKILL at random moments while the server is away (RG_KILL_ROUNDS of them, 6 by
+    default; scripts/fuzz runs many more), each restart on the same directory; then the server comes
+    and the highest best any of them queued is delivered by the next game."""
+    import random
+    port = free_port()  # nothing listens there until the games were killed
     url = f"http://127.0.0.1:{port}"
     data = os.path.join(tmp, "game")
-    game = Game(exe, data, url, 11, os.path.join(tmp, "game.log"))
-    best = after_a_loss(game)
-    game.until("the best waiting", lambda s: games(s)["pending"] >= 1)
-    game.kill()
+    rounds = int(os.environ.get("RG_KILL_ROUNDS", "6"))
+    rng = random.Random(20270104)
+    best = 0
+    for round in range(rounds):
+        game = Game(exe, data, url, round, os.path.join(tmp, f"round{round}.log"))
+        if round % 3 == 0:
+            # Played to a queued best, then killed at once: the best must be in the queue's file.
+            best = max(best, after_a_loss(game))
+            game.until("the best waiting", lambda s: games(s)["pending"] >= 1)
+        else:
+            # Killed at a random moment: while the stores open, in play, or while a best is queued.
+            deadline = time.monotonic() + rng.random() * 0.5
+            while time.monotonic() < deadline:
+                state = game.step()
+                if state["state"] == "Over":
+                    best = max(best, state["highScore"])
+        game.kill()
+    if rounds > 1 and not os.path.exists(os.path.join(data, "online.sqlite")):
+        fail("the killed games left no queue")
     server = Server(server_exe, os.path.join(tmp, "server"), port)
-    again = Game(exe, data, url, 12, os.path.join(tmp, "again.log"))
-    again.until("the killed game's best delivered", settled, wall=60)
+    again = Game(exe, data, url, 99, os.path.join(tmp, "again.log"))
+    state = again.until("the killed games' best delivered", settled, wall=60)
     board = server.board()
-    if not board["entries"] or board["entries"][0]["score"] < best:
-        fail(f"the killed game's best {best} did not arrive: {board}")
+    if len(board["entries"]) != 1 or board["entries"][0]["score"] < best:
+        fail(f"the killed games' best {best} did not arrive: {board}")
+    stored = state["prefs"].get("HighScore", 0)
+    if board["entries"][0]["score"] > stored:
+        fail(f"the board holds more than the game's stored best {stored}: {board}")
     again.quit()
     server.stop()
 

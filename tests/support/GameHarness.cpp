@@ -30,6 +30,7 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
                         .height = options_.height,
                         .safeArea = options_.safeArea,
                         .gamesServiceOffline = options_.gamesServiceOffline,
+                        .gamesServer = options_.gamesServer,
                         .ads = {.fill = options_.adFill,
                                 .loadSeconds = options_.adLoadSeconds,
                                 .watchSeconds = options_.adWatchSeconds},

@@ -27,6 +27,7 @@ struct HarnessOptions {
   int fps = 60;
   int width = 1080, height = 1920;
   bool gamesServiceOffline = false;
+  std::string gamesServer;  ///< the games server's address; empty: the local games service
   bool adFill = true;
   double adLoadSeconds = 2, adWatchSeconds = 5;
   std::string dataDir;                   ///< empty: a fresh temporary directory, removed afterwards

@@ -92,16 +92,7 @@ try {
     if (!r) throw new Error("no rectangle for " + name);
     return toPage(r[0] + r[2] / 2, r[1] + r[3] / 2);
   };
-  const waitFor = async (pred, what, ms = 15000) => {
-    const end = Date.now() + ms;
-    let s;
-    while (Date.now() < end) {
-      s = await page.state();
-      if (s && pred(s)) return s;
-      await sleep(100);
-    }
-    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && { scene: s.scene, state: s.state }));
-  };
+  const waitFor = (pred, what, ms) => page.waitFor(pred, what, ms);
 
   const times = [];
   let fresh = null;  // the store of a player who never played

@@ -189,6 +189,18 @@ export class Page {
     const text = await this.eval("window.ringguard && window.ringguard.state()");
     return text ? JSON.parse(text) : null;
   }
+  // The state object once pred holds, polled every 100 ms; after ms, an error naming what was awaited
+  // and the parts of the last state that `shown` picks.
+  async waitFor(pred, what, ms = 15000, shown = s => ({ scene: s.scene, state: s.state })) {
+    const end = Date.now() + ms;
+    let s;
+    while (Date.now() < end) {
+      s = await this.state();
+      if (s && pred(s)) return s;
+      await sleep(100);
+    }
+    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && shown(s)));
+  }
   // A real touch: start, optional moves, end, at CSS pixel positions of the page.
   async touch(points, { stepMs = 30 } = {}) {
     const [first, ...rest] = points;
