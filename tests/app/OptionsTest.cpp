@@ -98,6 +98,10 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--ad-fill", "sometimes"}, false},
       {{"--games-service", "offline"}, true, [](const Options& o) { return o.gamesService == "offline"; }},
       {{"--games-service", "Local"}, false},
+      {{"--games-server", "https://games.example:8443"},
+       true,
+       [](const Options& o) { return o.gamesServer == "https://games.example:8443"; }},
+      {{"--games-server", "ftp://games.example"}, false},
       // names and paths
       {{"--scene", scene64}, true, [&](const Options& o) { return o.scene == scene64; }},
       {{"--scene", scene65}, false},
@@ -144,6 +148,7 @@ TEST(Options, AValueAfterAnEqualsSignMeansTheSameAsTheNextArgument) {
       {"--scene", "game"},
       {"--data-dir", "/tmp/d"},
       {"--games-service", "offline"},
+      {"--games-server", "http://127.0.0.1:8080"},
       {"--ad-fill", "never"},
       {"--ad-load-seconds", "0"},
       {"--ad-watch-seconds", "9.5"},
