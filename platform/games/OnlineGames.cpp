@@ -134,8 +134,13 @@ void OnlineGames::Send(const char* method, const std::string& path, std::string 
     answer.retryAfter = d.retryAfter;
     if (!d.ok()) {
       answer.failure = d.message;
-      answer.kind = d.error == DownloadError::HttpStatus ? "HTTP " + std::to_string(d.status)
-                                                         : std::to_string(static_cast<int>(d.error));
+      // A server that cannot be reached, is busy or stopping is one state ("away"), however it shows;
+      // a refusal is told by its status, a cut-off answer by its kind.
+      const bool away = d.error == DownloadError::Unreachable ||
+                        (d.error == DownloadError::HttpStatus && (d.status >= 500 || d.status == 429));
+      answer.kind = away                                   ? std::string("away")
+                    : d.error == DownloadError::HttpStatus ? "HTTP " + std::to_string(d.status)
+                                                           : std::to_string(static_cast<int>(d.error));
       const Json error = ParseJson(answer.bodyText);
       if (d.error == DownloadError::HttpStatus && error.is_object() && error.contains("error") &&
           error["error"].is_string())

@@ -16,9 +16,10 @@
 /// are wall-clock seconds, looked at from the main loop: a page that runs no frames sends nothing.
 /// What the server took is remembered, so the same best or unlock is never sent twice.
 ///
-/// Errors are told once: a failure logs one warning when its kind (unreachable, timed out, too large,
-/// an HTTP status, a malformed answer) differs from the last one logged, and the next success clears
-/// it; LastError always holds the latest line. Use from the main loop only.
+/// Errors are told once: a failure logs one warning when its kind (away: unreachable, busy or
+/// stopping; timed out; too large; a refusal's status; a malformed answer) differs from the last one
+/// logged, and the next success clears it; LastError always holds the latest line. Use from the main
+/// loop only.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +48,7 @@ struct ServerAnswer {
   std::string bodyText;
   double retryAfter = -1;
   std::string failure;  ///< empty on 2xx
-  std::string kind;     ///< what kind of failure ("timed out", "HTTP 503", "malformed"); logged once
+  std::string kind;     ///< what kind of failure ("away", "HTTP 409", "malformed"); logged once
   bool ok() const { return reached && status >= 200 && status < 300; }
 };
 

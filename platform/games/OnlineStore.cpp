@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <system_error>
 
 #include "engine/Debug.h"
@@ -32,6 +33,15 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 std::string ColumnText(sqlite3_stmt* stmt, int index) {
   const unsigned char* text = sqlite3_column_text(stmt, index);
   return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, index)) : "";
+}
+
+// A stored whole number; none when the text is not one (a file changed by hand reads as nothing sent).
+std::optional<std::int64_t> Whole(const std::optional<std::string>& text) {
+  std::int64_t value = 0;
+  if (!text || text->empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
 }
 
 // What the server took already: "sent:score:BOARD" (the highest score) and "sent:unlock:ID". Only
@@ -132,8 +142,8 @@ void OnlineStore::ForgetAccount() {
 
 void OnlineStore::Delivered(const Item& item) {
   const std::string key = SentKey(item.kind, item.target);
-  const std::optional<std::string> before = Value(key.c_str());
-  if (item.kind == Kind::Score && before && std::stoll(*before) >= item.score) return;
+  const std::optional<std::int64_t> before = Whole(Value(key.c_str()));
+  if (item.kind == Kind::Score && before && *before >= item.score) return;
   SetValue(key.c_str(), std::to_string(item.score));
 }
 
@@ -146,12 +156,11 @@ void OnlineStore::SaveDisplayName(const std::string& name) {
 }
 
 void OnlineStore::QueueScore(const std::string& board, std::int64_t score) {
-  if (const std::optional<std::string> sent = Value(SentKey(Kind::Score, board).c_str());
-      sent && std::stoll(*sent) >= score)
+  if (const std::optional<std::int64_t> sent = Whole(Value(SentKey(Kind::Score, board).c_str()));
+      sent && *sent >= score)
     return;
   Run("INSERT INTO outbox (seq, kind, target, score) VALUES ((SELECT coalesce(max(seq), 0) + 1 FROM outbox), "
-      "0, "
-      "?1, ?2) ON CONFLICT (kind, target) DO UPDATE SET score = max(score, excluded.score)",
+      "0, ?1, ?2) ON CONFLICT (kind, target) DO UPDATE SET score = max(score, excluded.score)",
       [&](sqlite3_stmt* s) {
         BindText(s, 1, board);
         sqlite3_bind_int64(s, 2, score);

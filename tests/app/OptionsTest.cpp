@@ -52,6 +52,17 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--seed", "-1"}, false},
       {{"--seed", "0x10"}, false},
       {{"--seed", "7.0"}, false},
+      // --games-server: an http or https address with a host
+      {{"--games-server", "http://127.0.0.1:8080"},
+       true,
+       [](const Options& o) { return o.gamesServer == "http://127.0.0.1:8080"; }},
+      {{"--games-server", "https://games.example.org/base"}, true},
+      {{"--games-server", "ftp://games.example.org"}, false},
+      {{"--games-server", "http://"}, false},
+      {{"--games-server", "http:///path"}, false},
+      {{"--games-server", "http://a b"}, false},
+      {{"--games-server", "http://host/?x=1"}, false},
+      {{"--games-server", "https://" + std::string(2041, 'h')}, false},
       // --fps: 1 to 1000
       {{"--fps", "1"}, true, [](const Options& o) { return o.fps == 1; }},
       {{"--fps", "1000"}, true, [](const Options& o) { return o.fps == 1000; }},
