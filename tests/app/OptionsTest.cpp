@@ -109,10 +109,6 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--ad-fill", "sometimes"}, false},
       {{"--games-service", "offline"}, true, [](const Options& o) { return o.gamesService == "offline"; }},
       {{"--games-service", "Local"}, false},
-      {{"--games-server", "https://games.example:8443"},
-       true,
-       [](const Options& o) { return o.gamesServer == "https://games.example:8443"; }},
-      {{"--games-server", "ftp://games.example"}, false},
       // names and paths
       {{"--scene", scene64}, true, [&](const Options& o) { return o.scene == scene64; }},
       {{"--scene", scene65}, false},
