@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/NamedObjects.h"
+#include "app/ServiceScreensState.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Navigation.h"
@@ -40,7 +41,16 @@ const std::vector<std::string>& ReportedNames() {
       "txtTitle", "txtSettingTitle", "txtSound", "txtMusic", "btnSlidePrev", "btnSlideNext",
       "txtGameOverTitle", "txtScoreCaption", "txtHighScoreCaption", "LikeGamePopUpText", "RateUsPopUpText",
       "btnClose", "btnOK", "btnAffirmativeAction", "btnNegativeAction", "txtAdTitle", "txtAdCountdown",
-      "txtServicesTitle", "txtServicesLines"};
+      "txtServicesTitle", "txtServicesLines",
+      // the game's own games-service screens
+      "btnDisplayName", "panelBoards", "txtBoardTitle", "btnBoardEasy", "btnBoardMedium", "btnBoardHard",
+      "btnSpanDay", "btnSpanWeek", "btnSpanAllTime", "txtBoardStatus", "txtBoardRank", "btnCloseBoards",
+      "boardRow0", "boardRow1", "boardRow2", "boardRow3", "boardRow4", "boardRow5", "boardRow6", "boardRow7",
+      "boardRow8", "boardRow9", "boardRow10", "boardRow11", "boardRow12", "boardRow13", "boardRow14",
+      "boardRow15", "panelAchievements", "txtAchievementsTitle", "txtAchievementsStatus",
+      "btnCloseAchievements", "achievementRow0", "achievementRow1", "achievementRow2", "achievementRow3",
+      "achievementRow4", "achievementRow5", "achievementRow6", "panelDisplayName", "txtDisplayNameTitle",
+      "txtNameCurrent", "fieldName", "fieldNameText", "txtNameMessage", "btnNameSave", "btnCloseDisplayName"};
   return names;
 }
 
@@ -204,6 +214,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   const std::string focus = nav ? nav->focusedName() : std::string();
   s["focus"] = focus.empty() ? nlohmann::json(nullptr) : nlohmann::json(focus);
   s["rects"] = rects;
+  AddServiceScreensState(runtime, s);
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include "app/Options.h"
 #include "app/QueryFlags.h"
 #include "platform/web/Page.h"
+#include "platform/web/TextInput.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ int main() {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };
   hooks.stateProvider = [](std::function<std::string()> state) { web::SetStateProvider(std::move(state)); };
+  web::InstallTextInput();  // the text fields edit in the page's own input, which brings up a phone's
+                            // keyboard
   hooks.interruptions = [](std::function<void()> interrupt) { web::SetInterruption(std::move(interrupt)); };
   hooks.keepScreenAwake = [](bool awake) { web::KeepScreenAwake(awake); };
   hooks.firstFrame = [] { web::SignalReady(); };

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/games/GamesService.h"
+#include "platform/games/GamesStore.h"
+#include "services/GPGSIds.h"
 #include "support/GameHarness.h"
+#include "support/ScenarioSteps.h"
 
 namespace {
 
@@ -66,12 +70,13 @@ std::string Describe(const Rect& r) {
 
 class Sweep {
  public:
-  explicit Sweep(const Shape& shape, const std::string& scene = "Game")
+  explicit Sweep(const Shape& shape, const std::string& scene = "Game", const std::string& dataDir = "")
       : shape_(shape),
         safe_(shape.safeArea.value_or(
             Rect{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)})),
         game_({.width = shape.width,
                .height = shape.height,
+               .dataDir = dataDir,
                .prefs = {{"rateUsCount", 5}},  // the first game over asks for a rating
                .safeArea = shape.safeArea,
                .scene = scene}) {}
@@ -177,10 +182,12 @@ TEST(ScreenShapes, EveryScreenFitsEveryShapeAndTouchesOutsideThePanelsReachTheGa
     sweep.Tap("btnSetting");
     sweep.Check("settings",
                 {"txtSettingTitle", "btnSound", "txtSound", "btnMusic", "txtMusic", "btnAchievements",
-                 "btnLeaderboard", "btnAbout", "btnOtherGame", "btnSettingClose"});
+                 "btnLeaderboard", "btnAbout", "btnOtherGame", "btnDisplayName", "btnSettingClose"});
     sweep.Tap("btnLeaderboard");
-    sweep.Check("services", {"txtServicesTitle", "txtServicesLines", "btnCloseServices"});
-    sweep.Tap("btnCloseServices");
+    sweep.Check("an empty leaderboard",
+                {"txtBoardTitle", "btnBoardEasy", "btnBoardMedium", "btnBoardHard", "btnSpanDay",
+                 "btnSpanWeek", "btnSpanAllTime", "txtBoardStatus", "btnCloseBoards"});
+    sweep.Tap("btnCloseBoards");
     sweep.Tap("btnSettingClose");
     ASSERT_FALSE(game.State()["active"]["panelSetting"].get<bool>());
 
@@ -239,3 +246,47 @@ TEST(ScreenShapes, TheMessageAndQuestionPanelsFitEveryShape) {
 }
 
 }  // namespace
+
+// The games-service screens with what they show filled in: a best on the easy board, an unlocked
+// achievement, the longest display name.
+TEST(ScreenShapes, TheGamesServiceScreensFitEveryShape) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.Name());
+    testsupport::TempDir dir;
+    {
+      platform::GamesStore store(dir.Path() / "games.sqlite");
+      store.SubmitScore(rg::GPGSIds::leaderboard_easy, platform::GamesService::kLocalUserId, 1250, 1);
+      store.ReportProgress(rg::GPGSIds::achievement_snailed_it, platform::GamesService::kLocalUserId, 100, 1);
+    }
+    Sweep sweep(shape, "Game", dir.Path().string());
+    GameHarness& game = sweep.game();
+    game.RunSeconds(0.5);
+    sweep.Tap("btnCloseInstruction");
+    sweep.Tap("btnSetting");
+
+    sweep.Tap("btnDisplayName");
+    for (int i = 0; i < 64; ++i) game.Key(engine::KeyCode::Backspace);
+    game.Type(std::string(24, 'W'));
+    sweep.Tap("btnNameSave");
+    ASSERT_EQ(game.State()["displayName"]["status"], "saved");
+    sweep.Check("display name", {"txtDisplayNameTitle", "txtNameCurrent", "fieldName", "txtNameMessage",
+                                 "btnNameSave", "btnCloseDisplayName"});
+    sweep.Tap("btnCloseDisplayName");
+
+    sweep.Tap("btnLeaderboard");
+    ASSERT_EQ(game.State()["boards"]["status"], "shown");
+    const std::vector<std::string> board = {
+        "txtBoardTitle", "btnBoardEasy",   "btnBoardMedium", "btnBoardHard", "btnSpanDay",
+        "btnSpanWeek",   "btnSpanAllTime", "boardRow0",      "txtBoardRank", "btnCloseBoards"};
+    sweep.Check("leaderboard", board);
+    sweep.Tap("btnCloseBoards");
+
+    sweep.Tap("btnAchievements");
+    ASSERT_EQ(game.State()["achievements"]["status"], "shown");
+    sweep.Check("achievements", {"txtAchievementsTitle", "achievementRow0", "achievementRow1",
+                                 "achievementRow2", "achievementRow3", "achievementRow4", "achievementRow5",
+                                 "achievementRow6", "btnCloseAchievements"});
+    sweep.Tap("btnCloseAchievements");
+    EXPECT_TRUE(game.State()["active"]["panelSetting"].get<bool>());
+  }
+}

@@ -125,6 +125,11 @@ void GameHarness::Key(engine::KeyCode key) {
   RunFrames(1);
 }
 
+void GameHarness::Type(const std::string& text) {
+  for (const engine::InputEvent& e : engine::TextEvents(text)) Enqueue(e);
+  RunFrames(1);
+}
+
 void GameHarness::HoldKey(engine::KeyCode key, double seconds) {
   Enqueue({.type = engine::InputEventType::KeyDown, .key = key});
   RunSeconds(seconds);

@@ -70,6 +70,8 @@ class GameHarness {
   void Click(const std::string& objectName);
   /// Down this frame, up the next.
   void Key(engine::KeyCode key);
+  /// Typed text (UTF-8) as the keyboard's text events bring it, then one frame.
+  void Type(const std::string& text);
   /// Held down for `seconds` of frames, then up.
   void HoldKey(engine::KeyCode key, double seconds);
   /// A game controller's button: down this frame, up the next.
