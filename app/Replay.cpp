@@ -162,6 +162,12 @@ void PutEvent(Writer& w, PointerCoder& pointer, const engine::InputEvent& e) {
       w.Byte(static_cast<std::uint8_t>(e.axis));
       w.F32(e.axisValue);
       break;
+    case T::Text: {
+      const std::size_t n = std::strlen(e.text.data());
+      w.Byte(static_cast<std::uint8_t>(n));
+      for (std::size_t i = 0; i < n; ++i) w.Byte(static_cast<std::uint8_t>(e.text[i]));
+      break;
+    }
     case T::MouseMove:
       break;
   }
@@ -172,7 +178,7 @@ void PutEvent(Writer& w, PointerCoder& pointer, const engine::InputEvent& e) {
 bool GetEvent(Reader& r, PointerCoder& pointer, const Replay& replay, engine::InputEvent& e) {
   using T = engine::InputEventType;
   const std::uint8_t type = r.Byte();
-  if (type > static_cast<std::uint8_t>(T::GamepadAxisMotion)) return false;
+  if (type > static_cast<std::uint8_t>(T::Text)) return false;
   e = {.type = static_cast<T>(type)};
   switch (e.type) {
     case T::MouseDown:
@@ -206,6 +212,15 @@ bool GetEvent(Reader& r, PointerCoder& pointer, const Replay& replay, engine::In
       e.axisValue = r.F32();
       if (e.axis >= engine::GamepadAxis::Count || !(std::fabs(e.axisValue) <= 1)) return false;
       break;
+    case T::Text: {
+      const std::size_t n = r.Byte();
+      if (n == 0 || n > engine::kTextEventBytes) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        e.text[i] = static_cast<char>(r.Byte());
+        if (e.text[i] == '\0') return false;
+      }
+      break;
+    }
     case T::MouseMove:
       break;
   }
