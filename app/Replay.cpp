@@ -4,10 +4,10 @@
 // small while a finger moves a little.
 #include "app/Replay.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "engine/compat/BitCast.h"
 #include "platform/Deflate.h"
 
 namespace rg {
@@ -37,8 +37,8 @@ class Writer {
   void U64(std::uint64_t v) {
     for (int i = 0; i < 8; ++i) Byte(static_cast<std::uint8_t>(v >> (8 * i)));
   }
-  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
-  void F64(double v) { U64(std::bit_cast<std::uint64_t>(v)); }
+  void F32(float v) { U32(engine::compat::BitCast<std::uint32_t>(v)); }
+  void F64(double v) { U64(engine::compat::BitCast<std::uint64_t>(v)); }
   void Var(std::uint64_t v) {
     while (v >= 0x80) {
       Byte(static_cast<std::uint8_t>(v | 0x80));
@@ -74,8 +74,8 @@ class Reader {
     for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(Byte()) << (8 * i);
     return v;
   }
-  float F32() { return std::bit_cast<float>(U32()); }
-  double F64() { return std::bit_cast<double>(U64()); }
+  float F32() { return engine::compat::BitCast<float>(U32()); }
+  double F64() { return engine::compat::BitCast<double>(U64()); }
   std::uint64_t Var() {
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
@@ -120,7 +120,8 @@ bool IsPointer(engine::InputEventType t) {
 struct PointerCoder {
   std::uint32_t x = 0, y = 0;
   void Put(Writer& w, engine::Vector2 p) {
-    const std::uint32_t bx = std::bit_cast<std::uint32_t>(p.x), by = std::bit_cast<std::uint32_t>(p.y);
+    const std::uint32_t bx = engine::compat::BitCast<std::uint32_t>(p.x),
+                        by = engine::compat::BitCast<std::uint32_t>(p.y);
     w.ZigZag(static_cast<std::int32_t>(bx - x));
     w.ZigZag(static_cast<std::int32_t>(by - y));
     x = bx;
@@ -129,7 +130,7 @@ struct PointerCoder {
   engine::Vector2 Get(Reader& r) {
     x += static_cast<std::uint32_t>(r.ZigZag());
     y += static_cast<std::uint32_t>(r.ZigZag());
-    return {std::bit_cast<float>(x), std::bit_cast<float>(y)};
+    return {engine::compat::BitCast<float>(x), engine::compat::BitCast<float>(y)};
   }
 };
 
@@ -290,7 +291,7 @@ void AppendFrame(std::vector<ReplayStep>& steps, float dt, bool interrupted,
   if (!interrupted && events.empty() && !steps.empty()) {
     ReplayStep& last = steps.back();
     if (!last.interrupted && last.events.empty() &&
-        std::bit_cast<std::uint32_t>(last.dt) == std::bit_cast<std::uint32_t>(dt)) {
+        engine::compat::BitCast<std::uint32_t>(last.dt) == engine::compat::BitCast<std::uint32_t>(dt)) {
       ++last.count;
       return;
     }
@@ -341,7 +342,7 @@ std::string EncodeReplay(const Replay& r) {
   PointerCoder pointer;
   std::uint32_t dtBits = 0;
   for (const ReplayStep& s : r.steps) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(s.dt);
+    const std::uint32_t bits = engine::compat::BitCast<std::uint32_t>(s.dt);
     if (bits == dtBits && !s.interrupted && s.events.empty()) {
       ops.Byte(kRun);
       ops.Var(s.count);
@@ -544,7 +545,7 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
     if (interrupted || !events.empty())
       out.steps.push_back({.dt = dt, .count = 1, .interrupted = interrupted, .events = std::move(events)});
     else if (!out.steps.empty() && !out.steps.back().interrupted && out.steps.back().events.empty() &&
-             std::bit_cast<std::uint32_t>(out.steps.back().dt) == dtBits)
+             engine::compat::BitCast<std::uint32_t>(out.steps.back().dt) == dtBits)
       out.steps.back().count += static_cast<std::uint32_t>(count);
     else
       out.steps.push_back({.dt = dt, .count = static_cast<std::uint32_t>(count)});
@@ -563,7 +564,7 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
     } else if ((op & 0x0f) == kFrame && (op & 0x80) == 0) {
       if (op & kNewFrameTime) {
         dtBits += static_cast<std::uint32_t>(ops.ZigZag());
-        dt = std::bit_cast<float>(dtBits);
+        dt = engine::compat::BitCast<float>(dtBits);
       }
       std::vector<engine::InputEvent> events;
       if (op & kHasInput) {

@@ -4,12 +4,12 @@
     ui_font_subset.py SOURCE_ROOT FONT OUT        writes the cut font to OUT
     ui_font_subset.py --glyphs SOURCE_ROOT        prints the characters kept
 
-Kept: every printable ASCII character (digits, scores, punctuation, the keys' names) and every other
-character that a string literal of the game's code holds (engine, scenes, game, screens, services,
-foundation, app, platform, backends). The display names on the board screens are the one text players
-type: a name with a character outside these is drawn with the font's missing-glyph box on the page (the
-desktop has the whole font); tests/app/ui_font_covers_texts.py checks the cut against every text the game
-draws in its runs.
+Kept: every printable ASCII character (digits, scores, punctuation, the keys' names), the letters of
+Latin-1 and Latin Extended-A (U+00A0 to U+017F: the display names players type on the board screens are
+mostly written with these), and every other character that a string literal of the game's code holds
+(engine, scenes, game, screens, services, foundation, app, platform, backends). A name with a character
+outside these is drawn with the font's missing-glyph box on the page (the desktop has the whole font);
+tests/app/ui_font_covers_texts.py checks the cut against every text the game draws in its runs.
 """
 import os
 import re
@@ -22,6 +22,7 @@ LITERAL = re.compile(r'(?:u8|[LuU])?"((?:[^"\\\n]|\\.)*)"')
 
 def glyphs(root):
     kept = {chr(c) for c in range(0x20, 0x7F)}
+    kept.update(ch for ch in map(chr, range(0xA0, 0x180)) if ch.isprintable())
     for layer in LAYERS:
         for folder, _, files in os.walk(os.path.join(root, layer)):
             for name in files:

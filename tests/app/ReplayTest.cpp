@@ -3,7 +3,6 @@
 // refused, each with its own reason.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "app/ReplayRecorder.h"
 #include "app/ReplayVerifier.h"
 #include "engine/Input.h"
+#include "engine/compat/BitCast.h"
 #include "platform/PlayerPrefs.h"
 #include "platform/Services.h"
 #include "support/GameHarness.h"
@@ -134,7 +134,8 @@ TEST(Replay, HonestGamesAreAcceptedAtEveryFrameRate) {
       const rg::ReplayVerdict v = rg::VerifyReplay(rg::EncodeReplay(r));
       EXPECT_TRUE(v.accepted) << v.reason;
       EXPECT_EQ(v.score, r.finalScore);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(v.playSeconds), std::bit_cast<std::uint64_t>(r.playSeconds));
+      EXPECT_EQ(engine::compat::BitCast<std::uint64_t>(v.playSeconds),
+                engine::compat::BitCast<std::uint64_t>(r.playSeconds));
       levels.insert(r.playedLevel);
       continues += r.continues;
       restarts += r.restart;
