@@ -176,11 +176,12 @@ VerifyVerdict ParseVerdictLine(std::string_view line) {
     } else if (f.key == "score" && f.value.kind == JsonValue::Kind::Whole && !f.value.wholeTooBig) {
       v.score = f.value.whole;
       haveScore = true;
-    } else if (f.key == "millis" && f.value.kind == JsonValue::Kind::Whole && !f.value.wholeTooBig) {
-      v.millis = f.value.whole;
+    } else if (f.key == "level" && f.value.kind == JsonValue::Kind::Whole && !f.value.wholeTooBig &&
+               f.value.whole >= 0 && f.value.whole <= 2) {
+      v.level = static_cast<int>(f.value.whole);
     } else if (f.key == "reason" && f.value.kind == JsonValue::Kind::String) {
       v.reason = f.value.text;
-    } else if (f.key == "message" && f.value.kind == JsonValue::Kind::String) {
+    } else if (f.key == "text" && f.value.kind == JsonValue::Kind::String) {
       v.message = f.value.text;
     }
   }

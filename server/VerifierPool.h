@@ -5,8 +5,8 @@
 ///
 /// The verifier speaks on its standard input and output: the pool writes a replay as a 4-byte
 /// little-endian length and the bytes, and the verifier answers one JSON line:
-///   {"accepted":true,"score":1234,"millis":118000}
-///   {"accepted":false,"reason":"score_differs","message":"the replay ends at 1229, not 1234"}
+///   {"accepted":true,"reason":"accepted","text":"","score":1234,"level":0,"playSeconds":118.5}
+///   {"accepted":false,"reason":"score-differs","text":"played again, the game ends at 1229, not 1234"}
 /// A verifier that answers something else or takes longer than the time-out is ended and a new one is
 /// started for the next replay; the replay it was playing is answered Unavailable (503: the client
 /// sends it again later), since the fault may be the server's. A verifier that dies while playing a
@@ -25,10 +25,10 @@ namespace server {
 struct VerifyVerdict {
   enum class Kind { Accepted, Rejected, Unavailable };
   Kind kind = Kind::Unavailable;
-  std::int64_t score = 0;   ///< Accepted: the score the replay ends with
-  std::int64_t millis = 0;  ///< Accepted: the game's play time
-  std::string reason;       ///< Rejected: the verifier's code ("score_differs"); else empty
-  std::string message;      ///< one line for the client and the log
+  std::int64_t score = 0;  ///< Accepted: the score the replay ends with
+  int level = -1;          ///< Accepted: the level played (0 easy, 1 medium, 2 hard); -1 when not said
+  std::string reason;      ///< Rejected: the verifier's code ("score-differs"); else empty
+  std::string message;     ///< one line for the client and the log
 };
 
 struct VerifierPoolOptions {

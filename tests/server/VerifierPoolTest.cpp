@@ -21,9 +21,10 @@ TEST(VerifierPoolTest, ReadsTheVerifiersAnswerLines) {
     const char* reason;
   };
   const Case cases[] = {
-      {R"({"accepted":true,"score":1234,"millis":118000})", Kind::Accepted, 1234, ""},
-      {R"({"accepted":false,"reason":"score_differs","message":"ends at 1229"})", Kind::Rejected, 0,
-       "score_differs"},
+      {R"({"accepted":true,"reason":"accepted","text":"","score":1234,"level":2,"playSeconds":118.5})",
+       Kind::Accepted, 1234, ""},
+      {R"({"accepted":false,"reason":"score-differs","text":"ends at 1229"})", Kind::Rejected, 0,
+       "score-differs"},
       {R"({"accepted":true})", Kind::Unavailable, 0, ""},              // a score is what it vouches for
       {R"({"accepted":false})", Kind::Unavailable, 0, ""},             // a refusal names its reason
       {R"({"accepted":"yes","score":1})", Kind::Unavailable, 0, ""},   // wrong type
@@ -77,14 +78,14 @@ TEST(VerifierPoolTest, AVerifierThatFailsIsReplacedAndOnlyItsReplayIsLost) {
   Verdicts verdicts;
   VerifierPool pool(Options(1));
   for (const char* replay :
-       {"accept 10", "die", "accept 20", "hang", "garbage", "reject seed_differs", "accept 30"}) {
+       {"accept 10", "die", "accept 20", "hang", "garbage", "reject seed-differs", "accept 30"}) {
     ASSERT_TRUE(pool.Submit(replay, verdicts.Sink())) << replay;
   }
   const std::vector<VerifyVerdict> v = verdicts.WaitFor(7);
   ASSERT_EQ(v.size(), 7U);
   EXPECT_EQ(v[0].kind, Kind::Accepted);
   EXPECT_EQ(v[0].score, 10);
-  EXPECT_EQ(v[0].millis, 60000);
+  EXPECT_EQ(v[0].level, 1);
   EXPECT_EQ(v[1].kind, Kind::Rejected);  // the same bytes would bring the next verifier down too
   EXPECT_EQ(v[1].reason, "unplayable");
   EXPECT_EQ(v[2].kind, Kind::Accepted);
@@ -93,7 +94,7 @@ TEST(VerifierPoolTest, AVerifierThatFailsIsReplacedAndOnlyItsReplayIsLost) {
   EXPECT_EQ(v[3].message, "the verifier took too long");
   EXPECT_EQ(v[4].kind, Kind::Unavailable);
   EXPECT_EQ(v[5].kind, Kind::Rejected);
-  EXPECT_EQ(v[5].reason, "seed_differs");
+  EXPECT_EQ(v[5].reason, "seed-differs");
   EXPECT_EQ(v[6].kind, Kind::Accepted);
   EXPECT_EQ(v[6].score, 30);
   EXPECT_EQ(pool.Started(), 4U) << "one verifier, and a new one after each of die, hang and garbage";

@@ -15,9 +15,12 @@ int main() {
     std::string replay(n, '\0');
     if (n > 0 && std::fread(replay.data(), 1, n, stdin) != n) return 0;
     if (replay.rfind("accept ", 0) == 0) {
-      std::printf("{\"accepted\":true,\"score\":%s,\"millis\":60000}\n", replay.c_str() + 7);
+      std::printf(
+          "{\"accepted\":true,\"reason\":\"accepted\",\"text\":\"\",\"score\":%s,\"level\":1,"
+          "\"playSeconds\":60.25}\n",
+          replay.c_str() + 7);
     } else if (replay.rfind("reject ", 0) == 0) {
-      std::printf("{\"accepted\":false,\"reason\":\"%s\",\"message\":\"refused\"}\n", replay.c_str() + 7);
+      std::printf("{\"accepted\":false,\"reason\":\"%s\",\"text\":\"refused\"}\n", replay.c_str() + 7);
     } else if (replay == "die") {
       return 3;
     } else if (replay == "hang") {
