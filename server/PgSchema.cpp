@@ -48,8 +48,9 @@ CREATE TABLE counters (
 );
 )sql";
 
-// kMigrations[v - 1] turns version v into v + 1 (none yet).
-constexpr const char* kMigrations[] = {""};
+// kMigrations[v - 1] turns version v into v + 1. Version 2 changed the SQLite file's score-order
+// index only: here it is a step that changes nothing.
+constexpr const char* kMigrations[] = {"SELECT 1", ""};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // Held for each step's transaction: a second process starting now waits, then finds the work done.

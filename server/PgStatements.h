@@ -98,7 +98,11 @@ inline constexpr PgStatement kPeriod{
 inline constexpr PgStatement kNames{"names",
                                     "SELECT id, name, name_version FROM players WHERE name IS NOT NULL"};
 
-inline const std::vector<PgStatement> kFeedStatements = {kWatermark, kChangedScores, kChangedNames, kPeriod,
-                                                         kNames};
+inline constexpr PgStatement kNameSizes{
+    "name_sizes",
+    "SELECT count(*), coalesce(sum(octet_length(name)), 0) FROM players WHERE name IS NOT NULL"};
+
+inline const std::vector<PgStatement> kFeedStatements = {kWatermark, kChangedScores, kChangedNames,
+                                                         kPeriod,    kNames,         kNameSizes};
 
 }  // namespace server::pg

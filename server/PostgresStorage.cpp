@@ -13,7 +13,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "server/Catalog.h"
 #include "server/Clock.h"
@@ -21,23 +20,12 @@
 #include "server/PgSchema.h"
 #include "server/PgStatements.h"
 #include "server/RankIndex.h"
+#include "server/Standings.h"
 
 namespace server {
 namespace {
 
 using namespace pg;
-
-// One window of one board in memory: its period, the index and each player's key in it.
-struct Held {
-  std::int32_t period = -1;  // none yet
-  RankIndex index;
-  std::unordered_map<PlayerId, RankKey> keys;
-};
-
-struct Named {
-  std::string name;
-  std::int64_t version = 0;
-};
 
 template <class T>
 Outcome<T> Failed(const std::string& what, const PgResult& r) {
@@ -76,6 +64,7 @@ class PostgresStorage final : public Storage {
   void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
   void Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) override;
   void Achievements(PlayerId player, Done<AchievementsAnswer> done) override;
+  std::uint64_t Version(int board, Period period) const override { return standings_.Version(board, period); }
   std::vector<Gauge> Gauges() const override;
   void Drain() override;
 
@@ -99,21 +88,10 @@ class PostgresStorage final : public Storage {
   void WorkerLoop(std::unique_ptr<PgConnection> db, bool writer);
   void RunBatch(PgConnection& db, std::vector<Write>& batch);
 
-  // Memory (caller holds state_ as noted).
-  Held& HeldOf(int board, Window window) { return held_[board][static_cast<int>(window)]; }
-  const Held* HeldFor(int board, Period period) const;  // shared; null when not in memory
-  static void Apply(Held& held, const RankKey& key);    // unique; keeps the better key
-  std::string NameOf(PlayerId player) const;            // shared
-  std::vector<Entry> Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const;  // shared
-  Page TopFrom(const Held& held, std::optional<Cursor> after, int limit) const;                 // shared
-  std::optional<Neighbourhood> AroundFrom(const Held& held, PlayerId player, int count) const;  // shared
-
   /// Makes sure the period (a current week or day, or newer) is in memory, asking the feed thread to
   /// load it; false when it is an older one (read from the database then) or the feed has stopped.
   bool EnsureHeld(int board, Period period);
-  std::int32_t HeldPeriod(int board, Window window) const {
-    return heldPeriod_[board][static_cast<int>(window)].load(std::memory_order_acquire);
-  }
+  std::int32_t HeldPeriod(int board, Window window) const { return standings_.HeldPeriod(board, window); }
 
   // Past periods, from the database.
   Outcome<Page> SqlTop(PgConnection& db, int board, Period period, std::optional<Cursor> after, int limit);
@@ -159,9 +137,7 @@ class PostgresStorage final : public Storage {
   std::atomic<std::uint64_t> polls_{0}, fedRows_{0};
 
   mutable std::shared_mutex state_;
-  std::array<std::array<Held, kWindowCount>, kBoards.size()> held_;
-  std::array<std::array<std::atomic<std::int32_t>, kWindowCount>, kBoards.size()> heldPeriod_{};
-  std::unordered_map<PlayerId, Named> names_;
+  Standings standings_;
 };
 
 // --- start, pool and drain ---
@@ -178,8 +154,6 @@ std::string PostgresStorage::Start() {
     if (!db || !db->Prepare(kPoolStatements, error)) return error;
     pool.push_back(std::move(db));
   }
-  for (auto& row : heldPeriod_)
-    for (auto& p : row) p.store(-1);
   if (std::string why = LoadAll(); !why.empty()) return why;
   for (std::size_t i = 0; i < pool.size(); ++i) {
     const bool writer = i < static_cast<std::size_t>(writers_);
@@ -313,14 +287,12 @@ void PostgresStorage::Drain() {
 }
 
 std::vector<Gauge> PostgresStorage::Gauges() const {
-  std::size_t keys = 0, bytes = 0;
+  std::size_t keys = 0, bytes = 0, held = 0;
   {
     std::shared_lock lock(state_);
-    for (const auto& board : held_)
-      for (const auto& h : board) {
-        keys += h.index.size();
-        bytes += h.index.Bytes();
-      }
+    keys = standings_.Keys();
+    bytes = standings_.IndexBytes();
+    held = standings_.Bytes();
   }
   const double lag = static_cast<double>(Now() - lastPollUs_.load()) / 1e6;
   return {
@@ -342,72 +314,12 @@ std::vector<Gauge> PostgresStorage::Gauges() const {
       {"ringguard_feed_lag_seconds", "Time since the change feed's last look", lag},
       {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
       {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes", static_cast<double>(bytes)},
+      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
+       static_cast<double>(held)},
   };
 }
 
 // --- memory ---
-
-const Held* PostgresStorage::HeldFor(int board, Period period) const {
-  const Held& h = held_[board][static_cast<int>(period.window)];
-  return h.period == period.key ? &h : nullptr;
-}
-
-void PostgresStorage::Apply(Held& held, const RankKey& key) {
-  auto [it, fresh] = held.keys.try_emplace(key.player, key);
-  if (!fresh) {
-    // The database keeps a new score only when it is higher; a row read twice, or late, changes nothing.
-    if (key.score <= it->second.score) return;
-    held.index.Erase(it->second);
-    it->second = key;
-  }
-  held.index.Insert(key);
-}
-
-std::string PostgresStorage::NameOf(PlayerId player) const {
-  auto it = names_.find(player);
-  return it == names_.end() ? std::string() : it->second.name;
-}
-
-std::vector<Entry> PostgresStorage::Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const {
-  std::vector<Entry> out;
-  out.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    out.push_back({keys[i].player, NameOf(keys[i].player), keys[i].score, keys[i].at, firstRank + i});
-  return out;
-}
-
-Page PostgresStorage::TopFrom(const Held& held, std::optional<Cursor> after, int limit) const {
-  // A cursor names the last entry shown: the page starts below it (where it would be, if it moved).
-  std::uint64_t start = 0;
-  if (after) {
-    const RankKey cursor{after->score, after->achievedAt, after->player};
-    start = held.index.CountAbove(cursor);
-    auto it = held.keys.find(after->player);
-    if (it != held.keys.end() && it->second == cursor) ++start;
-  }
-  std::vector<RankKey> keys;
-  held.index.Slice(start, static_cast<std::size_t>(limit) + 1, keys);
-  Page page;
-  page.more = keys.size() > static_cast<std::size_t>(limit);
-  if (page.more) keys.resize(static_cast<std::size_t>(limit));
-  page.entries = Entries(keys, start + 1);
-  page.players = held.index.size();
-  return page;
-}
-
-std::optional<Neighbourhood> PostgresStorage::AroundFrom(const Held& held, PlayerId player, int count) const {
-  auto it = held.keys.find(player);
-  if (it == held.keys.end()) return std::nullopt;
-  const std::uint64_t pos = held.index.CountAbove(it->second);
-  const std::uint64_t start = pos > static_cast<std::uint64_t>(count) ? pos - count : 0;
-  std::vector<RankKey> keys;
-  held.index.Slice(start, static_cast<std::size_t>(pos - start) + 1 + static_cast<std::size_t>(count), keys);
-  Neighbourhood out;
-  out.entries = Entries(keys, start + 1);
-  out.self = static_cast<std::size_t>(pos - start);
-  out.players = held.index.size();
-  return out;
-}
 
 bool PostgresStorage::EnsureHeld(int board, Period period) {
   if (period.window == Window::All) return true;
@@ -444,14 +356,17 @@ std::string PostgresStorage::LoadAll() {
       }
     }
   }
-  std::unordered_map<PlayerId, Named> names;
-  r = feedDb_->Stream(kNames, {}, [&](const PgResult& row) {
-    names[row.Int(0, 0)] = {std::string(row.Text(0, 1)), row.Int(0, 2)};
-  });
+  // Nothing serves yet: the names go straight into the standings, without a second copy.
+  r = feedDb_->Run(kNameSizes, {});
+  if (r.ok() && r.Rows() == 1)
+    standings_.ReserveNames(static_cast<std::size_t>(r.Int(0, 0)), static_cast<std::size_t>(r.Int(0, 1)));
+  if (r.ok())
+    r = feedDb_->Stream(kNames, {}, [&](const PgResult& row) {
+      standings_.Name(row.Int(0, 0), row.Text(0, 1), row.Int(0, 2));
+    });
   if (r.ok()) r = feedDb_->Command("COMMIT");
   if (!r.ok()) return "cannot read the players' names: " + r.Error();
   std::unique_lock lock(state_);
-  names_ = std::move(names);
   watermark_ = watermark;
   lastPollUs_.store(Now());
   return {};
@@ -459,7 +374,6 @@ std::string PostgresStorage::LoadAll() {
 
 std::string PostgresStorage::LoadPeriod(int board, Window window, std::int32_t period) {
   std::vector<RankKey> keys;
-  std::unordered_map<PlayerId, RankKey> byPlayer;
   PgResult r = feedDb_->Stream(kPeriod, PeriodParams(board, {window, period}), [&](const PgResult& row) {
     keys.push_back({row.Int(0, 1), row.Int(0, 2), row.Int(0, 0)});
   });
@@ -467,27 +381,9 @@ std::string PostgresStorage::LoadPeriod(int board, Window window, std::int32_t p
     FeedHealthy(r);
     return "cannot load " + std::string(kBoards[board]) + ": " + r.Error();
   }
-  // The index first, and the players' keys from it afterwards: the rows read and the map are never
-  // held at once, which is the start's peak of memory with a million players.
-  RankIndex index;
-  const std::size_t count = keys.size();
-  index.Load(std::move(keys));
-  byPlayer.reserve(count);
-  std::vector<RankKey> slice;
-  for (std::uint64_t at = 0; at < count; at += slice.size()) {
-    slice.clear();
-    index.Slice(at, 65536, slice);
-    if (slice.empty()) break;
-    for (const RankKey& k : slice) byPlayer.emplace(k.player, k);
-  }
-  {
-    std::unique_lock lock(state_);
-    Held& h = HeldOf(board, window);
-    h.period = period;
-    h.index = std::move(index);
-    h.keys = std::move(byPlayer);
-    heldPeriod_[board][static_cast<int>(window)].store(period, std::memory_order_release);
-  }
+  HeldWindow held = HeldWindow::Build(period, std::move(keys));
+  std::unique_lock lock(state_);
+  standings_.Install(board, window, std::move(held));
   return {};
 }
 
@@ -528,19 +424,18 @@ std::string PostgresStorage::Poll() {
   {
     std::unique_lock lock(state_);
     for (const Row& row : rows) {
-      Held& h = held_[row.board][row.window];
-      if (row.period == h.period) {
-        Apply(h, row.key);
-      } else if (row.period > h.period) {
-        newer.push_back({row.board, static_cast<Window>(row.window), row.period});
+      const auto window = static_cast<Window>(row.window);
+      const std::int32_t held = standings_.HeldPeriod(row.board, window);
+      if (row.period == held) {
+        // The database keeps a new score only when it is higher; a row read twice, or late, changes
+        // nothing.
+        standings_.Apply(row.board, window, row.key);
+      } else if (row.period > held) {
+        newer.push_back({row.board, window, row.period});
       }
     }
-    for (int i = 0; i < names.Rows(); ++i) {
-      const PlayerId id = names.Int(i, 0);
-      const std::int64_t version = names.Int(i, 2);
-      Named& n = names_[id];
-      if (version > n.version) n = {std::string(names.Text(i, 1)), version};
-    }
+    for (int i = 0; i < names.Rows(); ++i)
+      standings_.Name(names.Int(i, 0), names.Text(i, 1), names.Int(i, 2));
     watermark_ = next;
   }
   // Another process has moved on to a new week or day: load it (after this look, so that the next one
@@ -632,8 +527,7 @@ void PostgresStorage::SetName(PlayerId player, const std::string& name, const st
         if (r.Rows() == 0) return done(Outcome<Nothing>::Fail(StoreStatus::NotFound, "no such player"));
         {
           std::unique_lock lock(state_);
-          Named& n = names_[player];
-          if (r.Int(0, 0) > n.version) n = {name, r.Int(0, 0)};
+          standings_.Name(player, name, r.Int(0, 0));
         }
         done({StoreStatus::Ok, {}, {}});
       },
@@ -651,71 +545,68 @@ void PostgresStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> 
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
   // A new week or day is in memory before the write, which then enters it like any other.
   for (int w = 1; w < kWindowCount; ++w) EnsureHeld(submit.board, {static_cast<Window>(w), periods[w]});
-  EnqueueWrite(
-      {{&kSubmit,
-        {submit.board, submit.player, submit.score, submit.achievedAt, static_cast<int>(submit.week),
-         static_cast<int>(submit.day)}},
-       {0, submit.board * (std::int64_t{1} << 56) + submit.player},
-       [submit, written](const PgResult& r, std::string& why) {
-         bool found = false;
-         for (int i = 0; i < r.Rows(); ++i) {
-           const auto w = r.Int(i, 0);
-           if (w < 0) {
-             found = true;
-           } else if (w < kWindowCount) {
-             written->keys[w] = RankKey{r.Int(i, 1), r.Int(i, 2), submit.player};
-             written->improved[w] = r.Text(i, 3) == "t";
-           }
-         }
-         if (found) return StoreStatus::Ok;
-         why = "no such player";
-         return StoreStatus::NotFound;
-       },
-       [this, submit, written, periods, done](PgConnection& db) {
-         SubmitAnswer answer;
-         answer.improved = written->improved;
-         std::vector<int> unheld;
-         {
-           std::unique_lock lock(state_);
-           for (int w = 0; w < kWindowCount; ++w) {
-             if (!written->keys[w]) continue;  // cannot happen: the write or the stored row is there
-             const RankKey& key = *written->keys[w];
-             Held& held = HeldOf(submit.board, static_cast<Window>(w));
-             answer.standings[w] = {key.score, key.at, 0, 0};
-             if (held.period != periods[w]) {
-               unheld.push_back(w);
-               continue;
-             }
-             Apply(held, key);
-             const RankKey& best = held.keys[submit.player];
-             answer.standings[w] = {best.score, best.at, held.index.CountAbove(best) + 1, held.index.size()};
-           }
-         }
-         // A window this process no longer holds (its clock is behind another's): ranked in
-         // the database.
-         for (int w : unheld) {
-           auto s = SqlMe(db, submit.board, {static_cast<Window>(w), periods[w]}, submit.player);
-           if (!s.ok()) return done(Outcome<SubmitAnswer>::Fail(s.status, s.message));
-           answer.standings[w] = s.value;
-         }
-         done({StoreStatus::Ok, answer, {}});
-       },
-       Failing(done)});
+  EnqueueWrite({{&kSubmit,
+                 {submit.board, submit.player, submit.score, submit.achievedAt, static_cast<int>(submit.week),
+                  static_cast<int>(submit.day)}},
+                {0, submit.board * (std::int64_t{1} << 56) + submit.player},
+                [submit, written](const PgResult& r, std::string& why) {
+                  bool found = false;
+                  for (int i = 0; i < r.Rows(); ++i) {
+                    const auto w = r.Int(i, 0);
+                    if (w < 0) {
+                      found = true;
+                    } else if (w < kWindowCount) {
+                      written->keys[w] = RankKey{r.Int(i, 1), r.Int(i, 2), submit.player};
+                      written->improved[w] = r.Text(i, 3) == "t";
+                    }
+                  }
+                  if (found) return StoreStatus::Ok;
+                  why = "no such player";
+                  return StoreStatus::NotFound;
+                },
+                [this, submit, written, periods, done](PgConnection& db) {
+                  SubmitAnswer answer;
+                  answer.improved = written->improved;
+                  std::vector<int> unheld;
+                  {
+                    std::unique_lock lock(state_);
+                    for (int w = 0; w < kWindowCount; ++w) {
+                      if (!written->keys[w]) continue;  // cannot happen: the write or the stored row is there
+                      const RankKey& key = *written->keys[w];
+                      const auto window = static_cast<Window>(w);
+                      answer.standings[w] = {key.score, key.at, 0, 0};
+                      if (!standings_.Holds(submit.board, {window, periods[w]})) {
+                        unheld.push_back(w);
+                        continue;
+                      }
+                      answer.standings[w] = standings_.Apply(submit.board, window, key);
+                    }
+                  }
+                  // A window this process no longer holds (its clock is behind another's): ranked in
+                  // the database.
+                  for (int w : unheld) {
+                    auto s = SqlMe(db, submit.board, {static_cast<Window>(w), periods[w]}, submit.player);
+                    if (!s.ok()) return done(Outcome<SubmitAnswer>::Fail(s.status, s.message));
+                    answer.standings[w] = s.value;
+                  }
+                  done({StoreStatus::Ok, answer, {}});
+                },
+                Failing(done)});
 }
 
 void PostgresStorage::Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) {
-  {
+  auto fromMemory = [this, board, period, after, limit, done]() {
     std::shared_lock lock(state_);
-    if (const Held* held = HeldFor(board, period))
-      return done({StoreStatus::Ok, TopFrom(*held, after, limit), {}});
-  }
+    if (!standings_.Holds(board, period)) return false;
+    Page page = standings_.Top(board, period.window, after, limit);
+    lock.unlock();
+    done({StoreStatus::Ok, std::move(page), {}});
+    return true;
+  };
+  if (fromMemory()) return;
   Enqueue(
-      [this, board, period, after, limit, done](PgConnection& db) {
-        if (EnsureHeld(board, period)) {
-          std::shared_lock lock(state_);
-          if (const Held* held = HeldFor(board, period))
-            return done({StoreStatus::Ok, TopFrom(*held, after, limit), {}});
-        }
+      [this, board, period, after, limit, done, fromMemory](PgConnection& db) {
+        if (EnsureHeld(board, period) && fromMemory()) return;
         done(SqlTop(db, board, period, after, limit));
       },
       Stopping(done));
@@ -724,9 +615,8 @@ void PostgresStorage::Top(int board, Period period, std::optional<Cursor> after,
 void PostgresStorage::Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) {
   auto fromMemory = [this, board, period, player, count, done]() {
     std::shared_lock lock(state_);
-    const Held* held = HeldFor(board, period);
-    if (!held) return false;
-    auto around = AroundFrom(*held, player, count);
+    if (!standings_.Holds(board, period)) return false;
+    auto around = standings_.Around(board, period.window, player, count);
     lock.unlock();
     if (!around) {
       done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
@@ -747,18 +637,14 @@ void PostgresStorage::Around(int board, Period period, PlayerId player, int coun
 void PostgresStorage::Me(int board, Period period, PlayerId player, Done<Standing> done) {
   auto fromMemory = [this, board, period, player, done]() {
     std::shared_lock lock(state_);
-    const Held* held = HeldFor(board, period);
-    if (!held) return false;
-    auto it = held->keys.find(player);
-    if (it == held->keys.end()) {
-      lock.unlock();
-      done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
-      return true;
-    }
-    const Standing s{it->second.score, it->second.at, held->index.CountAbove(it->second) + 1,
-                     held->index.size()};
+    if (!standings_.Holds(board, period)) return false;
+    const auto me = standings_.Me(board, period.window, player);
     lock.unlock();
-    done({StoreStatus::Ok, s, {}});
+    if (!me) {
+      done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
+    } else {
+      done({StoreStatus::Ok, *me, {}});
+    }
     return true;
   };
   if (fromMemory()) return;
@@ -822,7 +708,7 @@ Outcome<Page> PostgresStorage::SqlTop(PgConnection& db, int board, Period period
   if (page.more) keys.resize(static_cast<std::size_t>(limit));
   page.players = static_cast<std::uint64_t>(all.Int(0, 0));
   std::shared_lock lock(state_);
-  page.entries = Entries(keys, first);
+  page.entries = standings_.Entries(keys, first);
   return {StoreStatus::Ok, std::move(page), {}};
 }
 
@@ -847,7 +733,7 @@ Outcome<Neighbourhood> PostgresStorage::SqlAround(PgConnection& db, int board, P
   for (int i = 0; i < below.Rows(); ++i) keys.push_back({below.Int(i, 1), below.Int(i, 2), below.Int(i, 0)});
   out.players = me.value.players;
   std::shared_lock lock(state_);
-  out.entries = Entries(keys, skip + 1);
+  out.entries = standings_.Entries(keys, skip + 1);
   return {StoreStatus::Ok, std::move(out), {}};
 }
 

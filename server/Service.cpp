@@ -171,29 +171,8 @@ void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(An
         done(std::move(a));
       });
     }
-    case Route::Top: {
-      const Period period = RequestedPeriod(r);
-      const int board = r.board;
-      return storage_.Top(board, period, r.cursor, r.limit, [done, board, period](Outcome<Page> o) {
-        if (!o.ok()) return done(StoreError(o.status, o.message));
-        Answer a;
-        a.body.reserve(128 + o.value.entries.size() * 112);
-        a.body = BoardHead(board, period, o.value.players) + ",\"entries\":[";
-        for (std::size_t i = 0; i < o.value.entries.size(); ++i) {
-          if (i > 0) a.body += ',';
-          EntryJson(a.body, o.value.entries[i]);
-        }
-        a.body += "],\"next_cursor\":";
-        if (o.value.more && !o.value.entries.empty()) {
-          const Entry& last = o.value.entries.back();
-          a.body += "\"" + CursorText({last.score, last.achievedAt, last.player}) + "\"";
-        } else {
-          a.body += "null";
-        }
-        a.body += "}";
-        done(std::move(a));
-      });
-    }
+    case Route::Top:
+      return Top(r, std::move(done));
     case Route::Around: {
       const Period period = RequestedPeriod(r);
       const int board = r.board;
@@ -270,6 +249,59 @@ void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(An
     default:
       return done(ErrorAnswer(404, "not_found", "no such route"));
   }
+}
+
+void Service::Top(const ApiRequest& r, std::function<void(Answer)> done) {
+  const Period period = RequestedPeriod(r);
+  const int board = r.board;
+  // Only a first page is kept: pages after a cursor are as many as the cursors.
+  TopCopy* copy =
+      r.cursor ? nullptr : &tops_[static_cast<std::size_t>(board)][static_cast<int>(period.window)];
+  // Read before the page is: a write after it changes the number, so a page that already holds the
+  // write is kept under the older number and never reused.
+  const std::uint64_t version = copy ? storage_.Version(board, period) : 0;
+  if (version != 0) {
+    std::shared_ptr<const std::string> body;
+    {
+      std::lock_guard lock(copy->mutex);
+      if (copy->version == version && copy->period == period.key && copy->limit == r.limit) body = copy->body;
+    }
+    if (body) {
+      Answer a;
+      a.body = *body;
+      return done(std::move(a));
+    }
+  }
+  storage_.Top(board, period, r.cursor, r.limit,
+               [done, board, period, copy, version, limit = r.limit](Outcome<Page> o) {
+                 if (!o.ok()) return done(StoreError(o.status, o.message));
+                 Answer a;
+                 a.body.reserve(128 + o.value.entries.size() * 112);
+                 a.body = BoardHead(board, period, o.value.players) + ",\"entries\":[";
+                 for (std::size_t i = 0; i < o.value.entries.size(); ++i) {
+                   if (i > 0) a.body += ',';
+                   EntryJson(a.body, o.value.entries[i]);
+                 }
+                 a.body += "],\"next_cursor\":";
+                 if (o.value.more && !o.value.entries.empty()) {
+                   const Entry& last = o.value.entries.back();
+                   a.body += "\"" + CursorText({last.score, last.achievedAt, last.player}) + "\"";
+                 } else {
+                   a.body += "null";
+                 }
+                 a.body += "}";
+                 if (version != 0) {
+                   auto kept = std::make_shared<const std::string>(a.body);
+                   std::lock_guard lock(copy->mutex);
+                   if (version >= copy->version) {
+                     copy->version = version;
+                     copy->period = period.key;
+                     copy->limit = limit;
+                     copy->body = std::move(kept);
+                   }
+                 }
+                 done(std::move(a));
+               });
 }
 
 }  // namespace server

@@ -1,10 +1,14 @@
 #pragma once
 /// The answers of /v1: a checked request (Api.h) becomes a storage call, its outcome a JSON answer.
 /// The HTTP layer has already checked the access token of a route that acts for a player.
+#include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/Api.h"
+#include "server/Catalog.h"
 #include "server/Crypto.h"
 #include "server/Storage.h"
 
@@ -32,8 +36,20 @@ class Service {
   void Handle(const ApiRequest& request, PlayerId player, std::function<void(Answer)> done);
 
  private:
+  /// The first page of a top list as it was last written out, kept while the storage's Version of
+  /// its period stays the same: a read of the top between two writes is a copy of these bytes.
+  struct TopCopy {
+    std::mutex mutex;
+    std::int32_t period = 0;
+    int limit = 0;
+    std::uint64_t version = 0;  // 0: empty
+    std::shared_ptr<const std::string> body;
+  };
+  void Top(const ApiRequest& request, std::function<void(Answer)> done);
+
   Storage& storage_;
   const ServerKey& key_;
+  std::array<std::array<TopCopy, kWindowCount>, kBoards.size()> tops_;
 };
 
 }  // namespace server

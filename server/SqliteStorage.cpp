@@ -18,17 +18,16 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "engine/Debug.h"
 #include "platform/SqliteFile.h"
 #include "server/Catalog.h"
 #include "server/Clock.h"
 #include "server/RankIndex.h"
+#include "server/Standings.h"
 
 namespace server {
 
@@ -49,10 +48,26 @@ constexpr const char* kSchemaV1 =
     "player);"
     "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
     "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
-constexpr const char* kSchemas[] = {kSchemaV1};
+// Version 2: the score-order index leaves out the all-time window, which is always held in memory and
+// never read in score order from the file; its upkeep was two random pages of the index a new best
+// (the delete and the insert), about half of a submit's writing. Past periods are weeks and days.
+#define RG_SCORES_ORDER_V2                                                                             \
+  "CREATE INDEX IF NOT EXISTS scores_order ON scores(board, window, period, score DESC, achieved_us, " \
+  "player) WHERE window <> 0;"
+constexpr const char* kSchemaV2 =
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
+    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
+    "NULL, "
+    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
+    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
+    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
+    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
+constexpr const char* kSchemas[] = {kSchemaV1, kSchemaV2};
 static_assert(std::size(kSchemas) == kSchemaVersion);
-// kMigrations[v - 1] turns version v into v + 1 (none yet).
-constexpr const char* kMigrations[] = {""};
+// kMigrations[v - 1] turns version v into v + 1.
+constexpr const char* kMigrations[] = {"DROP INDEX scores_order; " RG_SCORES_ORDER_V2};
+#undef RG_SCORES_ORDER_V2
 
 struct Stmt {
   sq::Statement stmt;
@@ -112,12 +127,6 @@ int PeekVersion(const std::filesystem::path& path) {
   return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
 }
 
-// One window of one board in memory: the period it holds and its index.
-struct Held {
-  std::int32_t period = 0;
-  RankIndex index;
-};
-
 // A write waiting for the writer: what it does inside the batch's transaction, and what it does once
 // the batch committed (update memory, answer) or failed (answer the error).
 struct Write {
@@ -149,6 +158,7 @@ class SqliteStorage final : public Storage {
   void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
   void Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) override;
   void Achievements(PlayerId player, Done<AchievementsAnswer> done) override;
+  std::uint64_t Version(int board, Period period) const override { return standings_.Version(board, period); }
   std::vector<Gauge> Gauges() const override;
   void Drain() override;
 
@@ -182,12 +192,8 @@ class SqliteStorage final : public Storage {
   void CheckpointLoop();
   void RunBatch(std::vector<Write>& batch);
   std::string LoadMemory();
-  void LoadPeriod(int board, Window window, std::int32_t period, Held& held);
-  // The held index of the period, or null when it is not in memory. Caller holds state_.
-  const RankIndex* Index(int board, Period period) const;
-  Held& HeldOf(int board, Window window) { return held_[board][static_cast<int>(window)]; }
-  std::string NameOf(PlayerId player) const;  // caller holds state_ shared
-  std::vector<Entry> Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const;
+  // The period's rows, read for the standings (the caller installs them under state_).
+  HeldWindow LoadPeriod(int board, Window window, std::int32_t period);
   // The player's row in a period (nullopt: none).
   std::optional<RankKey> Row(Reader& r, int board, Period period, PlayerId player);
   std::uint64_t SqlCountAbove(Reader& r, int board, Period period, const RankKey& key);
@@ -206,6 +212,10 @@ class SqliteStorage final : public Storage {
   std::deque<Write> queue_;
   bool stopping_ = false;
   std::thread writer_, checkpointer_;
+  bool committed_ = false;      // a commit since the checkpointer's last round (under queueMutex_)
+  std::mutex checkpointMutex_;  // one checkpoint at a time: the checkpointer's or the writer's
+  int walLog_ = 0;              // frames in the log after the last commit (writer thread only)
+  std::atomic<std::uint64_t> writerCheckpoints_{0};
   sq::Db checkpointDb_;
   std::atomic<std::uint64_t> checkpoints_{0};
   std::atomic<int> walFrames_{0};
@@ -219,8 +229,7 @@ class SqliteStorage final : public Storage {
   std::atomic<int> borrowed_{0};
 
   mutable std::shared_mutex state_;
-  std::array<std::array<Held, kWindowCount>, kBoards.size()> held_;
-  std::unordered_map<PlayerId, std::string> names_;
+  Standings standings_;
   std::uint64_t players_ = 0;
   std::array<std::uint64_t, kAchievements.size()> holders_{};
 };
@@ -232,7 +241,16 @@ std::string SqliteStorage::Start(int version) {
   file_.syncer.reset();
   // Checkpoints run on a thread of their own (PASSIVE: they never hold the writer up); the writer's
   // automatic one would stall every write waiting behind it while it copies the log into the file.
+  // The writer only finishes one when the log has grown long (WriterLoop), and counts the log's
+  // frames after each commit for that.
   sqlite3_wal_autocheckpoint(w, 0);
+  sqlite3_wal_hook(
+      w,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteStorage*>(self)->walLog_ = frames;
+        return SQLITE_OK;
+      },
+      this);
   if (!Exec(w, "PRAGMA synchronous=FULL")) return "cannot set synchronous=FULL: " + sq::ErrorText(w);
   // The file of a fresh database and its log are synced into the directory once.
   if (const int dir = ::open(path_.has_parent_path() ? path_.parent_path().c_str() : ".", O_RDONLY);
@@ -262,11 +280,11 @@ std::string SqliteStorage::Start(int version) {
       Prepare(w,
               "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
               "AND player = ?4");
-  putScore_ =
-      Prepare(w,
-              "INSERT INTO scores(board, window, period, player, score, achieved_us) "
-              "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(board, window, period, player) DO UPDATE SET "
-              "score = excluded.score, achieved_us = excluded.achieved_us");
+  putScore_ = Prepare(
+      w,
+      "INSERT INTO scores(board, window, period, player, score, achieved_us) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(board, window, period, player) DO UPDATE SET "
+      "score = excluded.score, achieved_us = excluded.achieved_us WHERE scores.score < excluded.score");
   insUnlock_ = Prepare(w,
                        "INSERT INTO unlocks(player, achievement, unlocked_us) VALUES(?1, ?2, ?3) "
                        "ON CONFLICT(player, achievement) DO NOTHING");
@@ -317,18 +335,20 @@ std::unique_ptr<SqliteStorage::Reader> SqliteStorage::OpenReader(std::string& er
       Prepare(raw,
               "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
               "player = ?4");
-  r->page = Prepare(raw,
-                    "SELECT s.player, s.score, s.achieved_us FROM scores s WHERE board = ?1 AND window = ?2 "
-                    "AND period = ?3 ORDER BY score DESC, achieved_us, player LIMIT ?4 OFFSET ?5");
-  r->pageAfter =
+  // Past periods (weeks and days; `window <> 0` lets the score-order index serve them).
+  r->page =
       Prepare(raw,
-              "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
-              "period = ?3 AND (score < ?4 OR (score = ?4 AND (achieved_us > ?5 OR (achieved_us = ?5 "
-              "AND player > ?6)))) ORDER BY score DESC, achieved_us, player LIMIT ?7");
+              "SELECT s.player, s.score, s.achieved_us FROM scores s WHERE board = ?1 AND window = ?2 "
+              "AND window <> 0 AND period = ?3 ORDER BY score DESC, achieved_us, player LIMIT ?4 OFFSET ?5");
+  r->pageAfter = Prepare(
+      raw,
+      "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
+      "window <> 0 AND period = ?3 AND (score < ?4 OR (score = ?4 AND (achieved_us > ?5 OR (achieved_us = ?5 "
+      "AND player > ?6)))) ORDER BY score DESC, achieved_us, player LIMIT ?7");
   r->countAbove =
       Prepare(raw,
-              "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
-              "(score > ?4 OR (score = ?4 AND (achieved_us < ?5 OR (achieved_us = ?5 AND player < "
+              "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND window <> 0 AND period = ?3 "
+              "AND (score > ?4 OR (score = ?4 AND (achieved_us < ?5 OR (achieved_us = ?5 AND player < "
               "?6))))");
   r->countAll = Prepare(raw, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3");
   r->unlocks = Prepare(raw, "SELECT achievement, unlocked_us FROM unlocks WHERE player = ?1");
@@ -352,14 +372,20 @@ std::string SqliteStorage::LoadMemory() {
   sqlite3* w = db();
   const Micros now = Now();
   for (int board = 0; board < static_cast<int>(kBoards.size()); ++board) {
-    LoadPeriod(board, Window::All, 0, HeldOf(board, Window::All));
-    LoadPeriod(board, Window::Week, WeekOf(now), HeldOf(board, Window::Week));
-    LoadPeriod(board, Window::Day, DayOf(now), HeldOf(board, Window::Day));
+    for (const Period p : {Period{Window::All, 0}, PeriodOf(Window::Week, now), PeriodOf(Window::Day, now)})
+      standings_.Install(board, p.window, LoadPeriod(board, p.window, p.key));
   }
+  Stmt sizes =
+      Prepare(w, "SELECT COUNT(*), SUM(LENGTH(CAST(name AS BLOB))) FROM players WHERE name IS NOT NULL");
+  if (sizes.get() && sqlite3_step(sizes.get()) == SQLITE_ROW)
+    standings_.ReserveNames(static_cast<std::size_t>(sqlite3_column_int64(sizes.get(), 0)),
+                            static_cast<std::size_t>(sqlite3_column_int64(sizes.get(), 1)));
   Stmt names = Prepare(w, "SELECT id, name FROM players WHERE name IS NOT NULL");
-  while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW)
-    names_[sqlite3_column_int64(names.get(), 0)] =
-        reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));
+  while (names.get() && sqlite3_step(names.get()) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(names.get(), 1));
+    standings_.Name(sqlite3_column_int64(names.get(), 0),
+                    std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(names.get(), 1))));
+  }
   Stmt count = Prepare(w, "SELECT COUNT(*) FROM players");
   if (count.get() && sqlite3_step(count.get()) == SQLITE_ROW) players_ = sqlite3_column_int64(count.get(), 0);
   Stmt holders = Prepare(w, "SELECT achievement, COUNT(*) FROM unlocks GROUP BY achievement");
@@ -374,11 +400,11 @@ std::string SqliteStorage::LoadMemory() {
   return {};
 }
 
-void SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period, Held& held) {
-  Stmt s = Prepare(
-      db(),
-      "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 "
-      "ORDER BY score DESC, achieved_us, player");
+HeldWindow SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period) {
+  // In primary-key order, sorted here: the all-time window has no score-order index.
+  Stmt s = Prepare(db(),
+                   "SELECT player, score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND "
+                   "period = ?3");
   std::vector<RankKey> keys;
   if (s.get()) {
     Bound b(s.get());
@@ -387,13 +413,8 @@ void SqliteStorage::LoadPeriod(int board, Window window, std::int32_t period, He
       keys.push_back({sqlite3_column_int64(s.get(), 1), sqlite3_column_int64(s.get(), 2),
                       sqlite3_column_int64(s.get(), 0)});
   }
-  held.period = period;
-  held.index.Load(std::move(keys));
-}
-
-const RankIndex* SqliteStorage::Index(int board, Period period) const {
-  const Held& h = held_[board][static_cast<int>(period.window)];
-  return h.period == period.key ? &h.index : nullptr;
+  std::sort(keys.begin(), keys.end(), Above);
+  return HeldWindow::Build(period, std::move(keys));
 }
 
 void SqliteStorage::Enqueue(Write w) {
@@ -412,12 +433,17 @@ void SqliteStorage::Enqueue(Write w) {
 void SqliteStorage::CheckpointLoop() {
   std::unique_lock lock(queueMutex_);
   while (!stopping_) {
-    checkpointCv_.wait_for(lock, std::chrono::milliseconds(200));
+    // After every commit (and every 200 ms): the log is copied into the file while the writer fills
+    // its next batch, so that little is left when the writer finishes a checkpoint itself.
+    checkpointCv_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopping_ || committed_; });
     if (stopping_) break;
+    committed_ = false;
     lock.unlock();
     int frames = 0, copied = 0;
+    std::unique_lock copying(checkpointMutex_);
     const int rc =
         sqlite3_wal_checkpoint_v2(checkpointDb_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    copying.unlock();
     if (rc != SQLITE_OK && !checkpointFailed_) {
       checkpointFailed_ = true;  // once: it is tried again every round
       engine::Debug::LogWarning("Games database " + path_.string() +
@@ -431,18 +457,39 @@ void SqliteStorage::CheckpointLoop() {
 
 void SqliteStorage::WriterLoop() {
   std::vector<Write> batch;
+  std::size_t answered = 0;  // by the last batch
   while (true) {
     {
       std::unique_lock lock(queueMutex_);
       queueCv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and every write taken has been answered
+      // The clients a commit answered come back over the next few hundred microseconds; a batch taken
+      // at the first of them would leave the rest for one more sync of the log. So the writer waits a
+      // little for as many as it answered last (never when it answered one: a lone client goes at once).
+      const std::size_t expected = std::min(answered, kMaxBatch);
+      if (queue_.size() < expected)
+        queueCv_.wait_for(lock, kGather, [&] { return stopping_ || queue_.size() >= expected; });
       while (!queue_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
       }
       queued_.store(queue_.size(), std::memory_order_relaxed);
     }
+    // A log whose every frame is in the file starts over at the next write, and only then: under a
+    // steady load the checkpointer, copying beside the writer, never finds it whole, and a log that
+    // keeps growing makes every commit dearer. So once it is long the writer finishes the copy
+    // itself (what the checkpointer has not copied yet: about one commit) before its next batch.
+    if (walLog_ >= kLongLog) {
+      std::lock_guard copying(checkpointMutex_);
+      int frames = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied) ==
+              SQLITE_OK &&
+          frames == copied)
+        walLog_ = 0;
+      writerCheckpoints_.fetch_add(1, std::memory_order_relaxed);
+    }
     RunBatch(batch);
+    answered = batch.size();
     batch.clear();
   }
 }
@@ -474,6 +521,11 @@ void SqliteStorage::RunBatch(std::vector<Write>& batch) {
   batches_.fetch_add(1, std::memory_order_relaxed);
   batchedWrites_.fetch_add(batch.size(), std::memory_order_relaxed);
   lastBatch_.store(batch.size(), std::memory_order_relaxed);
+  {
+    std::lock_guard lock(queueMutex_);
+    committed_ = true;
+    checkpointCv_.notify_one();
+  }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (results[i].first == StoreStatus::Ok) {
       batch[i].committed();
@@ -481,19 +533,6 @@ void SqliteStorage::RunBatch(std::vector<Write>& batch) {
       batch[i].failed(results[i].first, results[i].second);
     }
   }
-}
-
-std::string SqliteStorage::NameOf(PlayerId player) const {
-  auto it = names_.find(player);
-  return it == names_.end() ? std::string() : it->second;
-}
-
-std::vector<Entry> SqliteStorage::Entries(const std::vector<RankKey>& keys, std::uint64_t firstRank) const {
-  std::vector<Entry> out;
-  out.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    out.push_back({keys[i].player, NameOf(keys[i].player), keys[i].score, keys[i].at, firstRank + i});
-  return out;
 }
 
 // Failure text of a statement on the writer's connection.
@@ -561,7 +600,7 @@ void SqliteStorage::SetName(PlayerId player, const std::string& name, const std:
            [this, player, name, done] {
              {
                std::unique_lock lock(state_);
-               names_[player] = name;
+               standings_.Name(player, name);
              }
              done({StoreStatus::Ok, {}, {}});
            },
@@ -579,59 +618,62 @@ StoreStatus SqliteStorage::PlayerExists(PlayerId player, std::string& why) {
 
 void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) {
   struct State {
-    std::array<std::optional<RankKey>, kWindowCount> old;
+    std::array<std::optional<RankKey>, kWindowCount> unheld;  // the stored best of a window not held
     std::array<bool, kWindowCount> improved{};
   };
   auto st = std::make_shared<State>();
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
+  // One statement a window: the upsert keeps the score only where it is higher, and says whether it
+  // did. The best it left in a held window is in memory; only a window not held (a clock behind the
+  // held period) reads its row back. Held periods change on this thread only, so they stay put
+  // between the statement and the answer.
   Enqueue({[this, submit, st, periods](std::string& why) {
              if (const StoreStatus known = PlayerExists(submit.player, why); known != StoreStatus::Ok)
                return known;
              for (int w = 0; w < kWindowCount; ++w) {
                {
-                 Bound g(getScore_.get());
-                 g.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
-                 const int rc = g.Step();
-                 if (rc == SQLITE_ROW) {
-                   st->old[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
-                                        sqlite3_column_int64(getScore_.get(), 1), submit.player};
-                 } else if (rc != SQLITE_DONE) {
-                   why = Why(db(), "cannot read the score");
+                 Bound p(putScore_.get());
+                 p.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
+                 p.Int(5, submit.score).Int(6, submit.achievedAt);
+                 if (p.Step() != SQLITE_DONE) {
+                   why = Why(db(), "cannot store the score");
                    return StoreStatus::Unavailable;
                  }
                }
-               if (st->old[w] && st->old[w]->score >= submit.score) continue;
-               Bound p(putScore_.get());
-               p.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player).Int(5, submit.score);
-               p.Int(6, submit.achievedAt);
-               if (p.Step() != SQLITE_DONE) {
-                 why = Why(db(), "cannot store the score");
+               st->improved[w] = sqlite3_changes(db()) > 0;
+               if (st->improved[w] || standings_.Holds(submit.board, {static_cast<Window>(w), periods[w]}))
+                 continue;
+               Bound g(getScore_.get());
+               g.Int(1, submit.board).Int(2, w).Int(3, periods[w]).Int(4, submit.player);
+               if (g.Step() != SQLITE_ROW) {
+                 why = Why(db(), "cannot read the score");
                  return StoreStatus::Unavailable;
                }
-               st->improved[w] = true;
+               st->unheld[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
+                                       sqlite3_column_int64(getScore_.get(), 1), submit.player};
              }
              return StoreStatus::Ok;
            },
            [this, submit, st, periods, done] {
              SubmitAnswer answer;
+             answer.improved = st->improved;
              std::vector<int> uncounted;
              {
                std::unique_lock lock(state_);
                for (int w = 0; w < kWindowCount; ++w) {
-                 Held& held = HeldOf(submit.board, static_cast<Window>(w));
+                 const auto window = static_cast<Window>(w);
                  const RankKey fresh{submit.score, submit.achievedAt, submit.player};
-                 const RankKey key = st->improved[w] ? fresh : *st->old[w];
-                 answer.improved[w] = st->improved[w];
-                 if (held.period != periods[w]) {
+                 if (!standings_.Holds(submit.board, {window, periods[w]})) {
+                   const RankKey key = st->improved[w] ? fresh : *st->unheld[w];
                    uncounted.push_back(w);
                    answer.standings[w] = {key.score, key.at, 0, 0};
                    continue;
                  }
                  if (st->improved[w]) {
-                   if (st->old[w]) held.index.Erase(*st->old[w]);
-                   held.index.Insert(fresh);
+                   answer.standings[w] = standings_.Apply(submit.board, window, fresh);
+                 } else if (const auto kept = standings_.Me(submit.board, window, submit.player)) {
+                   answer.standings[w] = *kept;
                  }
-                 answer.standings[w] = {key.score, key.at, held.index.CountAbove(key) + 1, held.index.size()};
                }
              }
              if (!uncounted.empty()) {
@@ -652,10 +694,11 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
            // before this batch writes into it; the past one stays in the file.
            [this, submit, periods] {
              for (int w = 1; w < kWindowCount; ++w) {
-               Held& held = HeldOf(submit.board, static_cast<Window>(w));
-               if (periods[w] <= held.period) continue;
+               const auto window = static_cast<Window>(w);
+               if (periods[w] <= standings_.HeldPeriod(submit.board, window)) continue;
+               HeldWindow loaded = LoadPeriod(submit.board, window, periods[w]);
                std::unique_lock lock(state_);
-               LoadPeriod(submit.board, static_cast<Window>(w), periods[w], held);
+               standings_.Install(submit.board, window, std::move(loaded));
              }
            }});
 }
@@ -684,21 +727,9 @@ void SqliteStorage::Top(int board, Period period, std::optional<Cursor> after, i
   Page page;
   {
     std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period)) {
-      // A cursor names the last entry shown: the page starts below it (at it when it moved away since).
-      const RankKey cursor = after ? RankKey{after->score, after->achievedAt, after->player} : RankKey{};
-      std::uint64_t start = after ? index->CountAbove(cursor) : 0;
-      std::vector<RankKey> keys;
-      index->Slice(start, static_cast<std::size_t>(limit) + 1, keys);
-      if (after && !keys.empty() && keys.front() == cursor) {
-        keys.erase(keys.begin());
-        ++start;
-        index->Slice(start + keys.size(), 1, keys);
-      }
-      page.more = keys.size() > static_cast<std::size_t>(limit);
-      if (page.more) keys.resize(static_cast<std::size_t>(limit));
-      page.entries = Entries(keys, start + 1);
-      page.players = index->size();
+    if (standings_.Holds(board, period)) {
+      page = standings_.Top(board, period.window, after, limit);
+      lock.unlock();
       return done({StoreStatus::Ok, std::move(page), {}});
     }
   }
@@ -728,39 +759,26 @@ void SqliteStorage::Top(int board, Period period, std::optional<Cursor> after, i
   if (page.more) keys.resize(static_cast<std::size_t>(limit));
   page.players = SqlCount(*r.operator->(), board, period);
   std::shared_lock lock(state_);
-  page.entries = Entries(keys, first);
+  page.entries = standings_.Entries(keys, first);
   done({StoreStatus::Ok, std::move(page), {}});
 }
 
 void SqliteStorage::Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) {
+  {
+    std::shared_lock lock(state_);
+    if (standings_.Holds(board, period)) {
+      auto around = standings_.Around(board, period.window, player, count);
+      lock.unlock();
+      if (!around) return done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
+      return done({StoreStatus::Ok, std::move(*around), {}});
+    }
+  }
   auto r = Borrow();
   const auto key = Row(*r.operator->(), board, period, player);
   if (!key) return done(Outcome<Neighbourhood>::Fail(StoreStatus::NotFound, "no score there"));
   Neighbourhood out;
   std::vector<RankKey> above, below;
   std::uint64_t rank = 0;
-  {
-    std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period)) {
-      const std::uint64_t pos = index->CountAbove(*key);
-      const std::uint64_t start = pos > static_cast<std::uint64_t>(count) ? pos - count : 0;
-      index->Slice(start, static_cast<std::size_t>(pos - start), above);
-      index->Slice(pos, static_cast<std::size_t>(count) + 1, below);
-      rank = pos + 1;
-      out.players = index->size();
-      // The row is read before the index is: a write in between leaves the player's own key out of the
-      // index or in it; the player's line is its row either way.
-      std::erase_if(below, [&](const RankKey& k) { return k.player == player; });
-      if (below.size() > static_cast<std::size_t>(count)) below.resize(static_cast<std::size_t>(count));
-      const std::uint64_t firstRank = start + 1;
-      out.entries = Entries(above, firstRank);
-      out.self = out.entries.size();
-      out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
-      auto rest = Entries(below, rank + 1);
-      out.entries.insert(out.entries.end(), rest.begin(), rest.end());
-      return done({StoreStatus::Ok, std::move(out), {}});
-    }
-  }
   // A past period: the neighbours from the file.
   rank = SqlCountAbove(*r.operator->(), board, period, *key) + 1;
   out.players = SqlCount(*r.operator->(), board, period);
@@ -773,7 +791,7 @@ void SqliteStorage::Around(int board, Period period, PlayerId player, int count,
       above.push_back({sqlite3_column_int64(r->page.get(), 1), sqlite3_column_int64(r->page.get(), 2),
                        sqlite3_column_int64(r->page.get(), 0)});
     std::shared_lock lock(state_);
-    out.entries = Entries(above, skip + 1);
+    out.entries = standings_.Entries(above, skip + 1);
   }
   {
     Bound b(r->pageAfter.get());
@@ -786,21 +804,25 @@ void SqliteStorage::Around(int board, Period period, PlayerId player, int count,
   }
   std::shared_lock lock(state_);
   out.self = out.entries.size();
-  out.entries.push_back({player, NameOf(player), key->score, key->at, rank});
-  auto rest = Entries(below, rank + 1);
+  out.entries.push_back({player, standings_.NameOf(player), key->score, key->at, rank});
+  auto rest = standings_.Entries(below, rank + 1);
   out.entries.insert(out.entries.end(), rest.begin(), rest.end());
   done({StoreStatus::Ok, std::move(out), {}});
 }
 
 void SqliteStorage::Me(int board, Period period, PlayerId player, Done<Standing> done) {
+  {
+    std::shared_lock lock(state_);
+    if (standings_.Holds(board, period)) {
+      const auto me = standings_.Me(board, period.window, player);
+      lock.unlock();
+      if (!me) return done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
+      return done({StoreStatus::Ok, *me, {}});
+    }
+  }
   auto r = Borrow();
   const auto key = Row(*r.operator->(), board, period, player);
   if (!key) return done(Outcome<Standing>::Fail(StoreStatus::NotFound, "no score there"));
-  {
-    std::shared_lock lock(state_);
-    if (const RankIndex* index = Index(board, period))
-      return done({StoreStatus::Ok, {key->score, key->at, index->CountAbove(*key) + 1, index->size()}, {}});
-  }
   done({StoreStatus::Ok,
         {key->score, key->at, SqlCountAbove(*r.operator->(), board, period, *key) + 1,
          SqlCount(*r.operator->(), board, period)},
@@ -871,14 +893,12 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
     std::lock_guard lock(poolMutex_);
     idle = pool_.size();
   }
-  std::size_t indexBytes = 0, keys = 0;
+  std::size_t indexBytes = 0, keys = 0, bytes = 0;
   {
     std::shared_lock lock(state_);
-    for (const auto& board : held_)
-      for (const auto& h : board) {
-        indexBytes += h.index.Bytes();
-        keys += h.index.size();
-      }
+    indexBytes = standings_.IndexBytes();
+    keys = standings_.Keys();
+    bytes = standings_.Bytes();
   }
   return {
       {"ringguard_storage_write_queue", "Writes waiting for the writer thread",
@@ -892,12 +912,17 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
       {"ringguard_storage_readers", "Read-only connections in the pool", static_cast<double>(readers_)},
       {"ringguard_storage_checkpoints_total", "Checkpoints of the write-ahead log",
        static_cast<double>(checkpoints_.load())},
+      {"ringguard_storage_writer_checkpoints_total",
+       "Checkpoints the writer finished itself, the log being long",
+       static_cast<double>(writerCheckpoints_.load())},
       {"ringguard_storage_wal_frames", "Frames in the write-ahead log at the last checkpoint",
        static_cast<double>(walFrames_.load())},
       {"ringguard_storage_readers_idle", "Read-only connections not in use", static_cast<double>(idle)},
       {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
       {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
        static_cast<double>(indexBytes)},
+      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
+       static_cast<double>(bytes)},
   };
 }
 

@@ -11,9 +11,11 @@
 ///
 /// Reads: the top, around-me and standings of the all-time window and of the current week and day come
 /// from RankIndex, one per board and window, rebuilt at start; past periods are read from the file
-/// (an index on score order, so a page is a range scan; a rank there is a count). A player's own row
-/// and secret hash come from a pool of read-only connections. Display names of named players, the
-/// number of players and the holders of each achievement are kept in memory.
+/// (an index on score order, so a page is a range scan; a rank there is a count). The players' bests
+/// in the held periods and their display names are in memory too (Standings.h), the secret hashes
+/// and past periods' rows come from a pool of read-only connections. The number of players and the
+/// holders of each achievement are kept in memory.
+#include <chrono>
 #include <filesystem>
 
 #include "server/OpenStorage.h"
@@ -22,6 +24,10 @@
 namespace server {
 
 inline constexpr std::size_t kMaxBatch = 4096;
+/// How long the writer waits, at most, for a batch to fill up to the size of the one before it.
+inline constexpr std::chrono::microseconds kGather{1000};
+/// Frames of the write-ahead log (of 4 KiB pages) past which the writer finishes a checkpoint itself.
+inline constexpr int kLongLog = 4096;
 
 /// Opens (making when missing) and migrates the file; error when it cannot be used for writing, is of a
 /// newer schema, or was damaged and set aside (a fresh file is then made, as the opener does, and the

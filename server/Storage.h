@@ -53,7 +53,7 @@ using KeyedHash = std::array<std::uint8_t, 32>;
 
 /// The schema this server writes. Every engine migrates an older database to it at start, one version
 /// at a time, each step in one transaction; a newer one is refused (NewerSchemaMessage).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 /// How soon a write answered by one process is ranked by every other process on the same database.
 inline constexpr std::chrono::milliseconds kVisibleWithin{1000};
 
@@ -202,6 +202,10 @@ class Storage {
   /// The player's unlocks and every achievement's number of holders. NotFound: no such player.
   virtual void Achievements(PlayerId player, Done<AchievementsAnswer> done) = 0;
 
+  /// A number that changes whenever the top list of the period may change (a score, a name, a new
+  /// period); 0 when the engine cannot tell. Cheap, any thread: read before a Top, it lets the caller
+  /// keep the answer and reuse it for as long as the number stays the same.
+  virtual std::uint64_t Version(int board, Period period) const = 0;
   /// The schema version of the open database (kSchemaVersion once open).
   virtual int SchemaVersion() const = 0;
   /// Pool, queue and batch figures for /metrics; cheap, callable from any thread.

@@ -134,6 +134,35 @@ TEST_F(ApiContractTest, ASubmitKeepsTheBestAndAnswersEveryWindowsRank) {
   }
 }
 
+// A first page of the top is served as it was last written out while nothing changes it: every score
+// and name written after a read shows in the next read, in every window.
+TEST_F(ApiContractTest, ATopReadAgainShowsEveryWriteSinceTheLastRead) {
+  const Player a = NewPlayer(port()), b = NewPlayer(port());
+  ASSERT_EQ(Submit(a, kEasy, 900'000'001).status, 200);
+  ASSERT_EQ(Submit(b, kEasy, 900'000'000).status, 200);
+  auto first = [&](const std::string& top) {
+    const Response r = Request(port(), "GET", top, "", a.token);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return std::make_pair(Field(r.body, "id"), r.body);
+  };
+  for (const char* window : {"all", "week", "day"}) {
+    SCOPED_TRACE(window);
+    const std::string top = kEasy + "?window=" + window + "&limit=3";
+    const auto before = first(top);
+    EXPECT_EQ(before.first, a.id);
+    EXPECT_EQ(first(top).second, before.second);  // nothing written in between
+    // A page of another length is not the kept one.
+    EXPECT_NE(first(kEasy + "?window=" + window + "&limit=1").second, before.second);
+  }
+  ASSERT_EQ(Submit(b, kEasy, 900'000'002).status, 200);
+  for (const char* window : {"all", "week", "day"})
+    EXPECT_EQ(first(kEasy + "?window=" + window + "&limit=3").first, b.id) << window;
+  ASSERT_EQ(Request(port(), "PUT", "/v1/players/me", "{\"name\":\"Kept Copy\"}", b.token).status, 200);
+  EXPECT_NE(first(kEasy + "?limit=3").second.find("\"name\":\"Kept Copy\""), std::string::npos);
+  ASSERT_EQ(Submit(a, kEasy, 900'000'003).status, 200);
+  EXPECT_EQ(first(kEasy + "?limit=3").first, a.id);
+}
+
 TEST_F(ApiContractTest, EqualScoresRankTheEarlierFirstAndPagesNeitherRepeatNorSkip) {
   const std::string board = "/v1/leaderboards/rg.leaderboard.medium";
   std::vector<Player> players;
@@ -240,7 +269,7 @@ TEST_F(ApiContractTest, RoutesRefuseWhatTheyDoNotTake) {
   }
   EXPECT_EQ(Request(port(), "DELETE", kEasy).headers["allow"], "GET");
   const Response health = Request(port(), "GET", "/v1/health");
-  EXPECT_EQ(health.body, "{\"status\":\"ok\",\"engine\":\"" + TestEngine() + "\",\"schema\":1}");
+  EXPECT_EQ(health.body, "{\"status\":\"ok\",\"engine\":\"" + TestEngine() + "\",\"schema\":2}");
   const Response metrics = Request(port(), "GET", "/metrics");
   EXPECT_NE(metrics.body.find("ringguard_requests_total{route=\"/v1/leaderboards/{board}\",status=\"400\"}"),
             std::string::npos);

@@ -114,9 +114,65 @@ TEST(ServerLifeTest, ADatabaseOfANewerSchemaIsRefusedNamingBothVersions) {
   const auto size = std::filesystem::file_size(file);
   std::string out;
   EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0"}, out), 1);
-  EXPECT_NE(out.find("schema version 7, newer than version 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("schema version 7, newer than version 2"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(file)) << "the newer file was set aside";
   EXPECT_EQ(std::filesystem::file_size(file), size);
+}
+
+// A file of the first schema (its score-order index over every window) is migrated at start: its scores
+// stay, ranked as before, and a past week is still read in score order from the file.
+TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
+  if (TestEngine() != "sqlite") GTEST_SKIP() << "the SQLite file's own migration";
+  TempDir dir("migrate");
+  const auto file = dir.path() / "games.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const char* v1 =
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, name TEXT, "
+      "name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
+      "CREATE TABLE scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT NULL, player "
+      "INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, PRIMARY KEY(board, window, "
+      "period, player)) WITHOUT ROWID;"
+      "CREATE INDEX scores_order ON scores(board, window, period, score DESC, achieved_us, player);"
+      "CREATE TABLE unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, unlocked_us INTEGER NOT "
+      "NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;"
+      "INSERT INTO players(id, secret_hash, name, name_key, created_us) VALUES"
+      " (1, zeroblob(32), 'Old One', 'old one', 0), (2, zeroblob(32), NULL, NULL, 0);"
+      // 2026-W53 (a past week): 1 then 2; all-time: 2 above 1.
+      "INSERT INTO scores VALUES (0, 0, 0, 1, 500, 10), (0, 0, 0, 2, 700, 20),"
+      " (0, 1, 202653, 1, 500, 10), (0, 1, 202653, 2, 300, 30);"
+      "PRAGMA user_version=1;";
+  ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  {
+    ServerProcess server(dir.path());
+    ASSERT_TRUE(server.ok()) << server.startOutput() << server.Errors();
+    const Player p = NewPlayer(server.port());
+    const std::string board = "/v1/leaderboards/rg.leaderboard.easy";
+    const Response all = Request(server.port(), "GET", board + "?limit=5", "", p.token);
+    EXPECT_NE(all.body.find("{\"rank\":1,\"id\":2,"), std::string::npos) << all.body;
+    EXPECT_NE(all.body.find("{\"rank\":2,\"id\":1,\"name\":\"Old One\""), std::string::npos) << all.body;
+    const Response week =
+        Request(server.port(), "GET", board + "?window=week&date=2026-12-30&limit=1", "", p.token);
+    EXPECT_NE(week.body.find("{\"rank\":1,\"id\":1,"), std::string::npos) << week.body;
+    EXPECT_NE(week.body.find("\"next_cursor\":\""), std::string::npos) << week.body;
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+  }
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db,
+                         "SELECT (SELECT user_version FROM pragma_user_version), sql FROM sqlite_schema "
+                         "WHERE name = 'scores_order'",
+                         -1, &st, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).find("WHERE window <> 0"),
+            std::string::npos);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 TEST(ServerLifeTest, SigtermAnswersTheRequestsInFlightAndLosesNothing) {
