@@ -16,6 +16,7 @@
 #include "server/AccessLog.h"
 #include "server/Crypto.h"
 #include "server/Storage.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -33,6 +34,8 @@ struct ServerConfig {
   /// Proxies whose X-Forwarded-For (its last address) names the client; from others it is ignored.
   std::vector<std::string> trustedProxies;
   double drainSeconds = 10;
+  /// Plays each submitted replay before its score is entered; null: scores are entered unverified.
+  VerifierPool* verifier = nullptr;
 };
 
 class HttpServer {

@@ -54,6 +54,17 @@ constexpr std::array kFlags = {
                "address of its X-Forwarded-For header is the client's, for the rate limit and the access log. "
                "From any other address the header is ignored.",
                "none (the connection's address is the client's)", "IP addresses separated by commas, at most 16"},
+    ServerFlag{"--verifier", "PATH", ServerFlagKind::Path, 0, 0,
+               "The program that plays each submitted replay again: a score is entered only when its replay "
+               "ends in it. 'off' enters scores unverified, without replays required (for benchmarks and old "
+               "clients).",
+               "ringguard-verify beside ringguard-server, when it is there; else off", "a file name or 'off'"},
+    ServerFlag{"--verifiers", "N", ServerFlagKind::Whole, 1, 256,
+               "Verifier processes, each playing one replay at a time (about one core each while busy).", "2",
+               "a whole number from 1 to 256"},
+    ServerFlag{"--verify-queue", "N", ServerFlagKind::Whole, 1, 100000,
+               "Replays that may wait for a verifier; a submit beyond them is answered 503 with Retry-After.",
+               "64", "a whole number from 1 to 100000"},
     ServerFlag{"--header-timeout", "S", ServerFlagKind::Seconds, 0.1, 3600,
                "Seconds from a request's first byte to the end of its header; a slower client gets 408 and is cut off.",
                "10", "a decimal number from 0.1 to 3600"},
@@ -138,6 +149,8 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--max-connections") o.maxConnections = i;
       if (name == "--rate-per-address") o.ratePerAddress = i;
       if (name == "--rate-per-player") o.ratePerPlayer = i;
+      if (name == "--verifiers") o.verifiers = i;
+      if (name == "--verify-queue") o.verifyQueue = i;
       return true;
     }
     case ServerFlagKind::Seconds: {
@@ -175,6 +188,7 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--data-dir") o.dataDir = v;
       if (name == "--key-file") o.keyFile = v;
       if (name == "--access-log") o.accessLog = v;
+      if (name == "--verifier") o.verifier = v;
       return true;
     case ServerFlagKind::Addresses: {
       std::vector<std::string> list;
@@ -213,7 +227,11 @@ constexpr std::string_view kSummary = "the games server that RingGuard players s
 std::string Description() {
   return "ringguard-server keeps the players, the three level leaderboards (all time, this ISO week and "
          "this UTC day) and the seven achievements of RingGuard for many players at once, and serves them "
-         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). It starts on an embedded SQLite file in its "
+         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). Every submitted score carries the replay of "
+         "its "
+         "game, which a pool of verifier processes plays again: only a score that the replay ends in is "
+         "entered, and the replay of each all-time entry is kept for anyone to watch. It starts on an "
+         "embedded SQLite file in its "
          "data directory; several servers can share one PostgreSQL database and one key file.";
 }
 

@@ -114,7 +114,7 @@ TEST(ServerLifeTest, ADatabaseOfANewerSchemaIsRefusedNamingBothVersions) {
   const auto size = std::filesystem::file_size(file);
   std::string out;
   EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0"}, out), 1);
-  EXPECT_NE(out.find("schema version 7, newer than version 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("schema version 7, newer than version 3"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(file)) << "the newer file was set aside";
   EXPECT_EQ(std::filesystem::file_size(file), size);
 }
@@ -157,6 +157,13 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
         Request(server.port(), "GET", board + "?window=week&date=2026-12-30&limit=1", "", p.token);
     EXPECT_NE(week.body.find("{\"rank\":1,\"id\":1,"), std::string::npos) << week.body;
     EXPECT_NE(week.body.find("\"next_cursor\":\""), std::string::npos) << week.body;
+    // The replays' table came with the migration: a new best keeps its game.
+    ASSERT_EQ(Request(server.port(), "POST", board + "/scores", "{\"score\":900,\"replay\":\"AAEC\"}", p.token)
+                  .status,
+              200);
+    const Response replay = Request(server.port(), "GET", board + "/entries/" + p.id + "/replay");
+    EXPECT_EQ(replay.status, 200) << replay.body;
+    EXPECT_EQ(replay.body, std::string("\0\1\2", 3));
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -168,7 +175,7 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
                          -1, &st, nullptr),
       SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 3);
   EXPECT_NE(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).find("WHERE window <> 0"),
             std::string::npos);
   sqlite3_finalize(st);
