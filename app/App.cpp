@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -11,6 +13,11 @@
 #include "app/BackendModule.h"
 #include "app/Boot.h"
 #include "app/DesktopWindow.h"
+#include "app/Replay.h"
+#include "app/ReplayPlayer.h"
+#include "app/ReplayRecorder.h"
+#include "app/ReplayStore.h"
+#include "app/ReplayVerifier.h"
 #include "app/ScreenSaverGuard.h"
 #include "app/StateDump.h"
 #include "engine/Debug.h"
@@ -106,7 +113,44 @@ struct Session {
   sdl::DisplayBackend* window = nullptr;  // the backend, when it is a window
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
+  // Every game is recorded; a --replay run plays one instead, and records it again to compare.
+  rg::ReplayRecorder* recorder = nullptr;
+  rg::ReplayPlayer* player = nullptr;
+  std::optional<rg::Replay> replay;
+  rg::ReplayOutcome replayed;
+  std::unique_ptr<rg::ReplayScratchDirectory> replayScratch;  // a --replay run's data directory
+
+  bool LoadReplay(int& exitCode);
+  int FinishReplay(int exitCode);
 };
+
+bool Session::LoadReplay(int& exitCode) {
+  std::string bytes, error;
+  rg::Replay r;
+  if (rg::ReadReplayFile(options.replay, bytes, error)) {
+    if (rg::DecodeReplay(bytes, r, error) == rg::ReplayError::None) {
+      replay = std::move(r);
+      return true;
+    }
+  }
+  std::fprintf(stderr, "ringguard: cannot play the replay %s: %s\n",
+               engine::PrintableText(options.replay).c_str(), engine::PrintableText(error).c_str());
+  exitCode = 2;
+  return false;
+}
+
+// A replay played to its end is compared with what it recorded: one line says how it ended.
+int Session::FinishReplay(int exitCode) {
+  if (!player || !player->Ended()) return exitCode;
+  const rg::ReplayVerdict verdict = rg::Judge(*replay, replayed);
+  if (verdict.accepted) {
+    engine::Debug::Log("Replay ended as recorded: score " + std::to_string(verdict.score) + " after " +
+                       std::to_string(replay->frames) + " frames");
+    return exitCode;
+  }
+  engine::Debug::LogError("Replay ended otherwise than recorded: " + verdict.reason);
+  return exitCode == 0 ? 3 : exitCode;
+}
 
 bool Session::Start(int& exitCode) {
   tee.Add(&console);
@@ -134,8 +178,20 @@ bool Session::Start(int& exitCode) {
     }
   }
 
+  if (!options.replay.empty() && !LoadReplay(exitCode)) return false;
   std::filesystem::path dataDir =
       options.dataDir.empty() ? platform::DataDirectory::Default() : std::filesystem::path(options.dataDir);
+  if (replay) {
+    // The replayed game plays on settings of its own, in a folder of its own, never the player's.
+    replayScratch = std::make_unique<rg::ReplayScratchDirectory>();
+    if (replayScratch->path().empty()) {
+      engine::Debug::LogError("Cannot make a folder to play the replay in: " +
+                              std::string(std::strerror(errno)));
+      exitCode = 1;
+      return false;
+    }
+    dataDir = replayScratch->path();
+  }
   // One game per data directory, for the whole run: a second one would write over this one's scores.
   dataLock = std::make_unique<platform::DataDirectory::Lock>(dataDir);
   switch (dataLock->GetState()) {
@@ -176,18 +232,42 @@ bool Session::Start(int& exitCode) {
     const auto& r = *options.safeArea;
     config.safeArea = engine::Rect{r[0], r[1], r[2], r[3]};
   }
+  if (replay) {
+    config = rg::ReplayBootConfig(*replay, dataDir);
+    config.linkLauncher = hooks.linkLauncher;
+  }
 
   services = std::make_unique<rg::RunServices>(config);
   runtime = std::make_unique<engine::Runtime>();
   engine::Runtime& rt = *runtime;
-  rg::InstallGame(rt, config, *services, [&](engine::Runtime& r) {
-    if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
-    if (options.autoplay) r.AddModule<rg::AutoPlayer>();
-    r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
-      if (window) window->KeepDisplayAwake(awake);
-      if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
-    });
-  });
+  const engine::Rect safe = config.safeArea.value_or(
+      engine::Rect{0, 0, static_cast<float>(config.width), static_cast<float>(config.height)});
+  rg::ReplayRecorderDef recording{.width = config.width,
+                                  .height = config.height,
+                                  .safeArea = {safe.x, safe.y, safe.width, safe.height},
+                                  .touchScreen = config.touchScreen,
+                                  .adFill = config.ads.fill,
+                                  .adLoadSeconds = config.ads.loadSeconds,
+                                  .adWatchSeconds = config.ads.watchSeconds};
+  if (replay) {
+    recording.finished = [this](const rg::Replay& played) { replayed.Take(played); };
+  } else if (config.storesReadOnlyReason.empty()) {
+    recording.finished = [dir = config.dataDir](const rg::Replay& played) { rg::KeepIfBest(dir, played); };
+  }
+  rg::InstallGame(
+      rt, config, *services,
+      [&](engine::Runtime& r) {
+        if (!options.script.empty()) runner = &engine::automation::InstallScriptRunner(r);
+        if (options.autoplay && !replay) r.AddModule<rg::AutoPlayer>();
+        r.AddModule<rg::ScreenSaverGuard>([this](bool awake) {
+          if (window) window->KeepDisplayAwake(awake);
+          if (hooks.keepScreenAwake) hooks.keepScreenAwake(awake);
+        });
+      },
+      [&](engine::Runtime& r) {
+        if (replay) player = &r.AddModule<rg::ReplayPlayer>(*replay, [&r] { r.RequestQuit(0); });
+        recorder = &r.AddModule<rg::ReplayRecorder>(std::move(recording));
+      });
   if (runner) {
     runner->SetStateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
     if (script)
@@ -220,7 +300,12 @@ bool Session::Start(int& exitCode) {
   if (hooks.stateProvider)
     hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
   if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
-  rt.LoadSceneImmediately(first);
+  if (!player) {
+    rt.LoadSceneImmediately(first);
+  } else if (!rg::BeginReplay(rt, *player)) {
+    exitCode = 1;
+    return false;
+  }
   return true;
 }
 
@@ -240,8 +325,9 @@ int Session::Finish() {
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);
+  if (recorder) recorder->Finish();
   if (options.dumpState) std::cout << engine::automation::StateLine(rg::StateObject(*runtime)) << std::endl;
-  return runtime->ExitCode();
+  return FinishReplay(runtime->ExitCode());
 }
 
 }  // namespace

@@ -89,8 +89,10 @@ void RunServices::UseScreenCapture(platform::ScreenCapture* capture) {
 RunServices::~RunServices() = default;
 
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
-                 const std::function<void(engine::Runtime&)>& beforeInput) {
+                 const std::function<void(engine::Runtime&)>& beforeInput,
+                 const std::function<void(engine::Runtime&)>& first) {
   if (config.seed) runtime.random().Seed(*config.seed);
+  if (first) first(runtime);
   runtime.AddModule<ServicePump>(services.Loop(), services.System());
   if (beforeInput) beforeInput(runtime);
   engine::InputModule& input = engine::InstallInput(runtime);

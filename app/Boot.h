@@ -80,9 +80,11 @@ class RunServices {
 /// Installs the engine's modules (input, UI events, physics, audio, the service pump),
 /// the screen size and safe area, the seed and the scene list into a fresh runtime. `beforeInput` may add
 /// modules that feed the input queue (script runner, autoplay): placed before the input module, their
-/// events apply in the same frame.
+/// events apply in the same frame. `first` may add modules that come before all others (a replay's
+/// player and recorder: the start of a frame, before the services' callbacks are delivered).
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
-                 const std::function<void(engine::Runtime&)>& beforeInput = {});
+                 const std::function<void(engine::Runtime&)>& beforeInput = {},
+                 const std::function<void(engine::Runtime&)>& first = {});
 
 /// The scene at that name (in any case) or position of the scene list; -1 when there is none.
 int FindScene(const engine::Runtime& runtime, const std::string& nameOrPosition);

@@ -80,6 +80,10 @@ constexpr std::array kFlags = {
     FlagInfo{"--script", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
              "Timed input, one event a line (see SCRIPTS); '-' reads standard input as it is written.",
              "none", "a regular file or -, at most 1 MiB, lines of at most 4 KiB"},
+    FlagInfo{"--replay", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
+             "Play the replay in FILE (a kept best game) and end in the state the recorded game ended in; "
+             "its own frame times, screen and settings, no input from the player.",
+             "none", "a replay file of at most 64 MiB"},
     FlagInfo{"--autoplay", "", "", FlagKind::Switch, 0, 0, "", kAutomation,
              "A built-in player plays through the real input path: it starts, aims, and restarts or "
              "continues after a game over.",
@@ -239,6 +243,7 @@ bool SetValue(const FlagInfo& flag, const std::string& v, Options& out) {
       if (name == "--data-dir") out.dataDir = v;
       if (name == "--log-file") out.logFile = v;
       if (name == "--script") out.script = v;
+      if (name == "--replay") out.replay = v;
       return true;
     case FlagKind::Name:
       if (v.size() > kMaxSceneBytes) return false;

@@ -44,6 +44,7 @@ struct Options {
   double adLoadSeconds = 2;
   double adWatchSeconds = 5;
   std::string script;
+  std::string replay;  // a replay file to play; empty: none
   bool autoplay = false;
   bool dumpState = false;
   bool help = false;

@@ -89,6 +89,8 @@ std::vector<Section> Sections() {
                  "names another."},
                 {"DATA/prefs.sqlite", "Settings, the best score of each level and the prompt counters."},
                 {"DATA/games.sqlite", "The local games service: its player, leaderboards and achievements."},
+                {"DATA/replay-best-easy.rgr, DATA/replay-best-medium.rgr, DATA/replay-best-hard.rgr",
+                 "The replay of the best game of each level (docs/replay-format.md), for --replay."},
                 {"DATA/music.pcm",
                  "The music as the sound card plays it, made on the first start with sound and read from "
                  "then on; it may be deleted, and is made again when missing or damaged."},
@@ -110,7 +112,9 @@ std::vector<Section> Sections() {
                  "used."},
                 {"2",
                  "Refused: a bad flag or value, a bad script (not a regular file or '-', too long, or a "
-                 "malformed line), an unknown scene, or another game uses the data directory."}}});
+                 "malformed line), an unknown scene, or another game uses the data directory; a replay "
+                 "that cannot be played (damaged, truncated, another version, out of range, too long)."},
+                {"3", "A replay played to its end ended otherwise than the recorded game."}}});
   s.push_back(
       {"Examples",
        "",
@@ -120,6 +124,8 @@ std::vector<Section> Sections() {
          "Let the built-in player play two minutes as fast as it can, and print the state at the end."},
         {"ringguard --offscreen --size 1080x2340 --safe-area 0,80,1080,2180 --script shots.txt",
          "Play a script on a tall phone screen with a notch, taking its screenshots."},
+        {"ringguard --headless --replay ~/.local/share/ringguard/replay-best-easy.rgr --dump-state",
+         "Play the kept best game of the easy level again and print the state it ends in."},
         {"printf '1 tap 540 960\\n2 dump\\n3 quit\\n' | ringguard --headless --script -",
          "Drive the game from standard input."}}});
   return s;

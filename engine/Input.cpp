@@ -156,6 +156,7 @@ constexpr VirtualButton kVirtualButtons[] = {
 }  // namespace
 
 void InputModule::Enqueue(const InputEvent& e) {
+  if (outsideHeld_) return;
   pending_.push_back(e);
 }
 
@@ -171,7 +172,10 @@ void InputModule::OnInput() {
   work_.clear();
   work_.swap(pending_);  // events enqueued while applying (none today) wait behind the deferred ones
   std::size_t applied = 0;
-  while (applied < work_.size() && Apply(work_[applied])) NoteDevice(work_[applied++]);
+  while (applied < work_.size() && Apply(work_[applied])) {
+    if (observer_) observer_(work_[applied]);
+    NoteDevice(work_[applied++]);
+  }
   if (applied < work_.size()) {
     pending_.insert(pending_.begin(), work_.begin() + static_cast<std::ptrdiff_t>(applied), work_.end());
   }

@@ -35,6 +35,7 @@
 /// Main loop only; nothing here is thread-safe.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -216,8 +217,21 @@ class InputModule : public Module {
  public:
   static constexpr int kMouseButtons = 3;
 
-  /// Queues an event; it is applied at the next frame's input phase. Main loop only.
+  /// Queues an event; it is applied at the next frame's input phase (dropped while outside input is
+  /// held). Main loop only.
   void Enqueue(const InputEvent& e);
+  /// While held, Enqueue drops every event and only Feed reaches the game: a replay plays its own
+  /// input, and nothing the player does reaches it.
+  void HoldOutsideInput(bool held) {
+    outsideHeld_ = held;
+    if (held) pending_.clear();
+  }
+  bool outsideInputHeld() const { return outsideHeld_; }
+  /// Queues an event even while outside input is held.
+  void Feed(const InputEvent& e) { pending_.push_back(e); }
+  /// Sees every event as it is applied, in order, in the frame that applies it (a replay's
+  /// recorder); empty: none.
+  void ObserveApplied(std::function<void(const InputEvent&)> observer) { observer_ = std::move(observer); }
   /// Headless and desktop: false (the default; the mouse stands in for touch 0).
   void SetTouchSupported(bool supported);
   bool touchSupported() const { return touchSupported_; }
@@ -293,6 +307,8 @@ class InputModule : public Module {
   void WarnTouchIgnored();
 
   std::vector<InputEvent> pending_, work_;
+  bool outsideHeld_ = false;
+  std::function<void(const InputEvent&)> observer_;
   std::vector<TouchSlot> touches_;
   std::array<Button, kMouseButtons> mouse_{};
   std::array<Button, static_cast<std::size_t>(KeyCode::Count)> keys_{};

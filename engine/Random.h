@@ -2,6 +2,7 @@
 /// The one seedable random source of a run. Every draw of the game comes from here, so a seed
 /// replays a game exactly. The distributions are written out (not std::uniform_*), so a seed gives the
 /// same draws with every standard library.
+#include <array>
 #include <cstdint>
 
 #include "engine/Math.h"
@@ -22,6 +23,13 @@ class RandomSource {
   Vector3 InsideUnitSphere();
   Vector2 InsideUnitCircle();
   std::uint64_t NextU64();
+
+  /// The generator's whole state: restoring it replays every later draw exactly (a replay's start).
+  using State = std::array<std::uint64_t, 4>;
+  State GetState() const { return {state_[0], state_[1], state_[2], state_[3]}; }
+  void SetState(const State& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) state_[i] = s[i];
+  }
 
  private:
   std::uint64_t state_[4]{};

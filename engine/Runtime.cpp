@@ -479,7 +479,32 @@ void Runtime::Frame(float dt) {
   CompactRoutines();
 }
 
+void Runtime::RestoreClock(const ClockState& clock) {
+  time_.time = clock.time;
+  time_.frameCount = clock.frameCount;
+  fixedAccumulator_ = clock.fixedAccumulator;
+}
+
+double Runtime::RoutineDue(const Component& owner, std::string_view name) const {
+  for (const RoutineSlot& r : routines_)
+    if (!r.dead && r.owner == &owner && r.wait == WaitKind::Seconds && r.name == name) return r.due;
+  return -1;
+}
+
+bool Runtime::SetRoutineDue(const Component& owner, std::string_view name, double due) {
+  for (RoutineSlot& r : routines_)
+    if (!r.dead && r.owner == &owner && r.wait == WaitKind::Seconds && r.name == name) {
+      r.due = due;
+      r.minFrame = 0;
+      return true;
+    }
+  return false;
+}
+
 void Runtime::Interrupt() {
+  bool held = false;
+  for (auto& m : modules_) held = !m->OnInterrupt() || held;
+  if (held) return;
   // Rare (a lost focus, a hidden page): one walk over every slot, each as it stands when reached.
   for (std::size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i];

@@ -61,6 +61,17 @@ class Module {
   virtual void OnEndOfFrame() {}
   /// A scene was loaded (after its objects were created and awoken).
   virtual void OnSceneLoaded() {}
+  /// The app was interrupted (Runtime::Interrupt), before the components hear of it. False holds the
+  /// interruption back from the components (a replay plays only the interruptions it recorded).
+  virtual bool OnInterrupt() { return true; }
+};
+
+/// What a frame's time steps carry from one frame to the next: restoring it before a frame makes the
+/// following frames keep time exactly as the frames it was read after (a replay's start).
+struct ClockState {
+  double time = 0;
+  std::int64_t frameCount = 0;
+  double fixedAccumulator = 0;
 };
 
 struct TimeState {
@@ -127,6 +138,8 @@ class Runtime {
   const std::vector<SceneDef>& SceneList() const { return scenes_; }
   /// Loads the scene at that position at the end of the frame. Out of range: logged, ignored.
   void LoadScene(int index);
+  /// Whether a load waits for the end of this frame.
+  bool SceneLoadPending() const { return pendingScene_ >= 0; }
   /// Loads the scene of that name at the end of the frame. Unknown names: logged, ignored.
   void LoadScene(std::string_view name);
   /// Loads now (start-up, tests); not from inside a frame.
@@ -139,6 +152,14 @@ class Runtime {
   TimeState& time() { return time_; }
   const TimeState& time() const { return time_; }
   RandomSource& random() { return random_; }
+  /// The clock between frames (game time, frames begun, the physics step's remainder).
+  ClockState Clock() const { return {time_.time, time_.frameCount, fixedAccumulator_}; }
+  void RestoreClock(const ClockState& clock);
+  /// The game time at which `owner`'s routine `name` resumes, when it waits for seconds; -1 otherwise.
+  double RoutineDue(const Component& owner, std::string_view name) const;
+  /// Moves the resumption of `owner`'s routine `name`, waiting for seconds, to game time `due`
+  /// (restoring a clock puts a routine back where it stood). False when no such routine waits.
+  bool SetRoutineDue(const Component& owner, std::string_view name, double due);
   void RequestQuit(int exitCode = 0);
   bool QuitRequested() const { return quitRequested_; }
   int ExitCode() const { return exitCode_; }
@@ -170,7 +191,8 @@ class Runtime {
   /// Runs one frame of `dt` seconds of real time (scaled by the time scale for game time).
   void Frame(float dt);
   /// The app was interrupted (unfocused, hidden, sent away, turned): OnInterrupted of every started,
-  /// enabled component, in creation order. Called between frames.
+  /// enabled component, in creation order, unless a module holds it back (Module::OnInterrupt).
+  /// Called between frames.
   void Interrupt();
 
   // Scheduler, used by Component.

@@ -74,6 +74,9 @@ class RewardAds : public engine::Component {
   /// Every 5 s of game time: the continue button is enabled exactly when an advert is ready.
   engine::Routine onReadyCheck();
 
+  /// The advert being loaded or shown; nullptr before the first (a replay reads and restores it).
+  platform::RewardedAd* advert() const { return rewardedAd.get(); }
+
  private:
   std::shared_ptr<platform::RewardedAd> rewardedAd;
 };

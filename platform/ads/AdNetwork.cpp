@@ -15,7 +15,8 @@ namespace detail {
 struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
   AdNetworkCore(MainLoop& l, const AdNetworkSettings& s) : loop(l), settings(s) {}
 
-  void Load(RewardedAd& ad);
+  /// answerAt < 0: after the load time.
+  void Load(RewardedAd& ad, double answerAt = -1);
   void Show(RewardedAd& ad);
   void CompleteCountdown(std::uint64_t id);
   void Close();
@@ -81,6 +82,14 @@ void RewardedAd::LoadAd(const AdRequest& /*request*/) {
   }
 }
 
+void RewardedAd::LoadAnsweringAt(double gameTime) {
+  if (const auto network = network_.lock()) {
+    network->Load(*this, gameTime);
+  } else {
+    engine::Debug::LogError("RewardedAd: the advert network was shut down; the advert cannot load.");
+  }
+}
+
 void RewardedAd::Show() {
   if (const auto network = network_.lock()) {
     network->Show(*this);
@@ -89,7 +98,7 @@ void RewardedAd::Show() {
   }
 }
 
-void detail::AdNetworkCore::Load(RewardedAd& ad) {
+void detail::AdNetworkCore::Load(RewardedAd& ad, double answerAt) {
   auto fail = [&ad](const char* message) {
     ad.PostEvent(&RewardedAd::OnAdFailedToLoad, AdErrorEventArgs{message});
   };
@@ -109,7 +118,8 @@ void detail::AdNetworkCore::Load(RewardedAd& ad) {
   ad.state_ = RewardedAd::State::Loading;
   const std::uint64_t generation = ++ad.loadGeneration_;
   const bool fill = settings.fill;
-  loop.PostAt(loop.Now() + settings.loadSeconds, [weak = ad.weak_from_this(), generation, fill] {
+  ad.answerAt_ = answerAt >= 0 ? answerAt : loop.Now() + settings.loadSeconds;
+  loop.PostAt(ad.answerAt_, [weak = ad.weak_from_this(), generation, fill] {
     const auto self = weak.lock();
     if (!self || self->loadGeneration_ != generation || self->state_ != RewardedAd::State::Loading) {
       return;

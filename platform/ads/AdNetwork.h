@@ -119,6 +119,11 @@ class RewardedAd : public std::enable_shared_from_this<RewardedAd> {
   void LoadAd(const AdRequest& request = {});
   /// True while the advert can be shown.
   bool IsLoaded() const { return state_ == State::Loaded; }
+  /// While Loading: the game time its load answers at; -1 otherwise.
+  double LoadAnswersAt() const { return state_ == State::Loading ? answerAt_ : -1; }
+  /// Loads again, answering at game time `gameTime` (at the next Pump when that has passed) instead
+  /// of after the network's load time: a replay puts the advert back where it stood.
+  void LoadAnsweringAt(double gameTime);
   /// Shows a loaded advert; otherwise (or while another advert is shown) OnAdFailedToShow.
   void Show();
 
@@ -141,6 +146,7 @@ class RewardedAd : public std::enable_shared_from_this<RewardedAd> {
   std::string adUnitId_;
   State state_ = State::Idle;
   std::uint64_t loadGeneration_ = 0;  // a load answers only if no later load started
+  double answerAt_ = -1;
 };
 
 class AdNetwork {

@@ -106,6 +106,8 @@ TEST(Options, EveryFlagTakesItsBoundsAndRefusesWhatLiesOutside) {
       {{"--log-file", path4096}, false},
       {{"--script", "-"}, true, [](const Options& o) { return o.script == "-"; }},
       {{"--script", path4096}, false},
+      {{"--replay", "best.rgr"}, true, [](const Options& o) { return o.replay == "best.rgr"; }},
+      {{"--replay", path4096}, false},
   };
   std::set<std::string> refused;  // flags with a refused case in the table
   for (const Case& c : cases) {
@@ -149,6 +151,7 @@ TEST(Options, AValueAfterAnEqualsSignMeansTheSameAsTheNextArgument) {
       {"--ad-watch-seconds", "9.5"},
       {"--script", "-"},
       {"--log-file", "/tmp/l"},
+      {"--replay", "/tmp/r.rgr"},
   };
   std::size_t valued = 0;
   for (const auto& f : app::Flags()) {

@@ -44,10 +44,13 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
   runtime_ = std::make_unique<engine::Runtime>();
   engine::automation::Script script = engine::automation::Parse(options_.script);
   if (!script.ok()) throw std::runtime_error(script.error->ToString());
-  rg::InstallGame(*runtime_, config, *services_, [&](engine::Runtime& rt) {
-    if (!script.commands.empty())
-      engine::automation::InstallScriptRunner(rt).Load(std::move(script.commands));
-  });
+  rg::InstallGame(
+      *runtime_, config, *services_,
+      [&](engine::Runtime& rt) {
+        if (!script.commands.empty())
+          engine::automation::InstallScriptRunner(rt).Load(std::move(script.commands));
+      },
+      options_.first);
   if (options_.recordDrawing) engine::InstallRenderRecorder(*runtime_);
   if (options_.afterInstall) options_.afterInstall(*runtime_);
   int index = rg::FindScene(*runtime_, options_.scene);

@@ -40,6 +40,8 @@ struct HarnessOptions {
   /// Runs after the engine's modules are installed and before the first scene loads, as the app makes
   /// its backend there (a test installs a drawing backend this way and keeps it alive itself).
   std::function<void(engine::Runtime&)> afterInstall;
+  /// Adds modules before every other one (rg::InstallGame's `first`: a replay's player and recorder).
+  std::function<void(engine::Runtime&)> first;
   /// Script lines (engine/automation/Script.h) played by the engine's script runner from the first
   /// frame on, installed before the input module as the app installs it for --script. A script that
   /// does not parse fails the harness's construction.
