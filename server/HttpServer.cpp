@@ -76,13 +76,15 @@ struct HttpServer::Impl {
   AccessLog& log;
   Service service;
   Metrics metrics;
+  // Before the io context: the sessions that its pending handlers still hold (answers of verifiers
+  // that came after the stop) unlist themselves as the context is destroyed.
+  std::mutex sessionsMutex;
+  std::list<std::weak_ptr<Session>> sessions;
   net::io_context ioc;
   // On a strand of its own: accepts complete there, and the drain closes it there, never at once.
   tcp::acceptor acceptor;
   RateLimit byAddress, byPlayer;
   std::atomic<bool> draining{false};
-  std::mutex sessionsMutex;
-  std::list<std::weak_ptr<Session>> sessions;
   std::unique_ptr<net::steady_timer> drainTimer;
   std::vector<net::ip::address> trusted;  // config.trustedProxies, parsed by Listen
 };

@@ -158,9 +158,10 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
     EXPECT_NE(week.body.find("{\"rank\":1,\"id\":1,"), std::string::npos) << week.body;
     EXPECT_NE(week.body.find("\"next_cursor\":\""), std::string::npos) << week.body;
     // The replays' table came with the migration: a new best keeps its game.
-    ASSERT_EQ(Request(server.port(), "POST", board + "/scores", "{\"score\":900,\"replay\":\"AAEC\"}", p.token)
-                  .status,
-              200);
+    ASSERT_EQ(
+        Request(server.port(), "POST", board + "/scores", "{\"score\":900,\"replay\":\"AAEC\"}", p.token)
+            .status,
+        200);
     const Response replay = Request(server.port(), "GET", board + "/entries/" + p.id + "/replay");
     EXPECT_EQ(replay.status, 200) << replay.body;
     EXPECT_EQ(replay.body, std::string("\0\1\2", 3));
