@@ -43,6 +43,8 @@ TEST(ServerLifeTest, FlagsAreCheckedAndTheHelpNamesEveryOne) {
       {{"--database", "mysql://x"}, 2, "invalid value for --database"},
       {{"--header-timeout"}, 2, "missing value for --header-timeout"},
       {{"--help=1"}, 2, "--help takes no value"},
+      {{"--verifiers", "0"}, 2, "invalid value for --verifiers: '0'"},
+      {{"--verify-queue", "-1"}, 2, "invalid value for --verify-queue"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -55,13 +57,23 @@ TEST(ServerLifeTest, FlagsAreCheckedAndTheHelpNamesEveryOne) {
       ReadAll(std::filesystem::path(RG_SERVER_BINARY).parent_path() / "ringguard-server.8");
   ASSERT_FALSE(man.empty()) << "the build writes ringguard-server.8";
   for (const char* flag : {"--listen", "--database", "--workers", "--data-dir", "--key-file", "--access-log",
-                           "--max-connections", "--rate-per-address", "--header-timeout", "--idle-timeout"}) {
+                           "--max-connections", "--rate-per-address", "--header-timeout", "--idle-timeout",
+                           "--verifier", "--verifiers", "--verify-queue"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
     std::string roff;
     for (const char* c = flag; *c; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
     EXPECT_NE(man.find(roff), std::string::npos) << flag;
   }
   EXPECT_NE(help.find("RINGGUARD_TEST_CLOCK_FILE"), std::string::npos);
+  // A verifier that cannot be run stops the start, naming it, before anything listens.
+  TempDir dir("verifier");
+  std::string out;
+  EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0", "--verifier",
+                       (dir.path() / "no-verifier").string()},
+                      out),
+            1);
+  EXPECT_NE(out.find("--verifier: cannot run " + (dir.path() / "no-verifier").string()), std::string::npos)
+      << out;
 }
 
 TEST(ServerLifeTest, TheKeyIsMadeOnceOwnerOnlyAndNeverShown) {
