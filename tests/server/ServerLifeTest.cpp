@@ -177,6 +177,9 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
     const Response replay = Request(server.port(), "GET", board + "/entries/" + p.id + "/replay");
     EXPECT_EQ(replay.status, 200) << replay.body;
     EXPECT_EQ(replay.body, std::string("\0\1\2", 3));
+    // An unverified best without a replay leaves none: a kept replay is always the best's own game.
+    ASSERT_EQ(Request(server.port(), "POST", board + "/scores", "{\"score\":950}", p.token).status, 200);
+    EXPECT_EQ(Request(server.port(), "GET", board + "/entries/" + p.id + "/replay").status, 404);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
