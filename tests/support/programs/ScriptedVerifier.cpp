@@ -1,6 +1,6 @@
 // A verifier for the pool's tests that speaks the verifiers' protocol and does what each replay's text
 // says: "accept N", "reject CODE", "die", "hang", "garbage", "pid" (accepts with its process id as
-// the score). It ends at the end of its input, as a real verifier does.
+// the score, after 20 ms). It ends at the end of its input, as a real verifier does.
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,6 +26,8 @@ int main() {
     } else if (replay == "hang") {
       for (;;) pause();
     } else if (replay == "pid") {
+      // As long as a short game takes: a verifier freed a little before the others cannot play them all.
+      usleep(20000);
       std::printf("{\"accepted\":true,\"score\":%d}\n", static_cast<int>(getpid()));
     } else {
       std::printf("not json\n");
