@@ -13,6 +13,7 @@
 #include "app/BackendModule.h"
 #include "app/Boot.h"
 #include "app/DesktopWindow.h"
+#include "app/FrameTimes.h"
 #include "app/Replay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayRecorder.h"
@@ -34,6 +35,7 @@
 #include "platform/Services.h"
 #include "platform/pictures/ScreenCapture.h"
 #include "platform/system/SystemServices.h"
+#include "scenes/art/Art.h"
 
 namespace app {
 
@@ -44,6 +46,22 @@ namespace {
 std::uint64_t FreshSeed() {
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+// Asks the platform for its safe area on a screen of w x h pixels and gives it to the game; an answer
+// that is empty, off the screen or the same as before changes nothing.
+void ReadSafeArea(const AppHooks& hooks, rg::RunServices& services, engine::Runtime& runtime, int w, int h) {
+  if (!hooks.safeAreaAfterResize) return;
+  const std::vector<float> r = hooks.safeAreaAfterResize(w, h);
+  if (r.size() != 4) return;
+  const engine::Rect area{r[0], r[1], r[2], r[3]};
+  engine::ScreenModule& screen = engine::InstallScreen(runtime);
+  const engine::Rect now = screen.safeArea();
+  if (screen.width() == w && screen.height() == h && now.x == area.x && now.y == area.y &&
+      now.width == area.width && now.height == area.height)
+    return;
+  if (!services.System().SetSafeArea({r[0], r[1], r[2], r[3]})) return;
+  screen.SetSafeArea(area);
 }
 
 // Picks the backend for the mode; nullptr with a message when it cannot start. A window or offscreen
@@ -76,10 +94,7 @@ std::unique_ptr<engine::Backend> MakeBackend(const Options& options, const AppHo
   if (windowed) window = backend.get();
   backend->OnResize([&services, &runtime, &hooks](int w, int h) {
     services.System().SetScreenSize({w, h});
-    if (!hooks.safeAreaAfterResize) return;
-    const std::vector<float> r = hooks.safeAreaAfterResize(w, h);
-    if (r.size() != 4 || !services.System().SetSafeArea({r[0], r[1], r[2], r[3]})) return;
-    engine::InstallScreen(runtime).SetSafeArea({r[0], r[1], r[2], r[3]});
+    ReadSafeArea(hooks, services, runtime, w, h);
   });
   return backend;
 }
@@ -113,6 +128,7 @@ struct Session {
   sdl::DisplayBackend* window = nullptr;  // the backend, when it is a window
   std::unique_ptr<platform::BackendScreenCapture> capture;
   bool firstFrameSignalled = false;
+  std::unique_ptr<FrameTimes> frameTimes;  // with --frame-times
   // Every game is recorded; a --replay run plays one instead, and records it again to compare.
   rg::ReplayRecorder* recorder = nullptr;
   rg::ReplayPlayer* player = nullptr;
@@ -219,6 +235,7 @@ bool Session::Start(int& exitCode) {
                                     : options.height > 0   ? options.height
                                                            : 1920,
                           .gamesServiceOffline = options.gamesService == "offline",
+                          .gamesServer = options.gamesServer,
                           .ads = {.fill = options.adFill != "never",
                                   .loadSeconds = options.adLoadSeconds,
                                   .watchSeconds = options.adWatchSeconds}};
@@ -294,12 +311,20 @@ bool Session::Start(int& exitCode) {
   }
   // Screenshots taken by the game's toolbox read what the window shows; headless they are blank.
   if (backend->Draws()) {
+    rg::MakeArtAhead();
     capture = std::make_unique<platform::BackendScreenCapture>(*backend);
     services->UseScreenCapture(capture.get());
   }
   if (hooks.stateProvider)
     hooks.stateProvider([&rt] { return engine::automation::StateLine(rg::StateObject(rt)); });
   if (hooks.interruptions && window) hooks.interruptions([this] { window->Interrupt(); });
+  if (!options.frameTimes.empty()) frameTimes = std::make_unique<FrameTimes>();
+  if (hooks.safeAreaChanges)
+    hooks.safeAreaChanges([this] {
+      const engine::ScreenModule& screen = engine::InstallScreen(*runtime);
+      ReadSafeArea(hooks, *services, *runtime, screen.width(), screen.height());
+    });
+  rt.LoadSceneImmediately(first);
   if (!player) {
     rt.LoadSceneImmediately(first);
   } else if (!rg::BeginReplay(rt, *player)) {
@@ -311,7 +336,9 @@ bool Session::Start(int& exitCode) {
 
 bool Session::Frame() {
   const std::int64_t before = runtime->time().frameCount;
+  if (frameTimes) frameTimes->Begin();
   const bool more = engine::RunFrame(*runtime, *backend, {.seconds = options.seconds});
+  if (frameTimes && runtime->time().frameCount != before) frameTimes->End(*runtime);
   if (!firstFrameSignalled && runtime->time().frameCount != before) {
     firstFrameSignalled = true;
     if (hooks.firstFrame) hooks.firstFrame();
@@ -322,9 +349,16 @@ bool Session::Frame() {
 
 int Session::Finish() {
   if (hooks.interruptions) hooks.interruptions({});
+  if (hooks.safeAreaChanges) hooks.safeAreaChanges({});
   if (window && hooks.rememberWindowPlacement)
     if (std::optional<sdl::WindowPlacement> placement = window->placement()) SaveWindowPlacement(*placement);
   services->UseScreenCapture(nullptr);
+  if (frameTimes) {
+    std::string error;
+    if (!frameTimes->Write(options.frameTimes, error))
+      engine::Debug::LogError("Cannot write the frame times to " + engine::PrintableText(options.frameTimes) +
+                              ": " + error);
+  }
   if (recorder) recorder->Finish();
   if (options.dumpState) std::cout << engine::automation::StateLine(rg::StateObject(*runtime)) << std::endl;
   return FinishReplay(runtime->ExitCode());
@@ -339,11 +373,13 @@ int RunApp(const Options& options, const AppHooks& hooks) {
   // The frames own the session: where the platform calls them after this returns (the browser), it
   // lives until the last one; on the desktop DriveFrames returns after the last frame.
   auto result = std::make_shared<int>(0);
-  platform::DriveFrames([session] { return session->Frame(); },
-                        [session, result] {
-                          *result = session->Finish();
-                          if (session->hooks.finished) session->hooks.finished(*result);
-                        });
+  platform::DriveFrames(
+      [session] { return session->Frame(); },
+      [session, result] {
+        *result = session->Finish();
+        if (session->hooks.finished) session->hooks.finished(*result);
+      },
+      options.mode == Mode::Headless ? platform::FramePace::Unshown : platform::FramePace::Shown);
   return platform::FramesOutliveTheCaller() ? 0 : *result;
 }
 

@@ -34,6 +34,10 @@ struct AppHooks {
   /// at the lower-left corner; a rotated phone's notch moves to a side), asked at every resize; empty,
   /// or an empty answer: the safe area stays as it was.
   std::function<std::vector<float>(int width, int height)> safeAreaAfterResize;
+  /// Receives, before the first frame, the function that reads the safe area again (through
+  /// safeAreaAfterResize, at the screen's size) when the platform saw its insets change without a
+  /// resize (a phone turned half round, a system bar shown); given an empty function once the run is over.
+  std::function<void(std::function<void()> reread)> safeAreaChanges;
   /// The desktop's window: a PNG for its icon (empty: none), and whether it opens where the last run
   /// left it (the placement is kept in the player's preference store).
   std::string windowIcon;

@@ -40,6 +40,11 @@ class ServicePump : public engine::Module {
   platform::SystemServices& system_;
 };
 
+// The games server answers small JSON at once: a silent one is given up on well before a player would
+// wonder, and no answer of its API comes near a quarter of a megabyte (a page of 100 entries is 12 KiB).
+constexpr platform::DownloadLimits kGamesServerLimits{
+    .connectTimeoutMs = 5000, .totalTimeoutMs = 10000, .maxRedirects = 0, .maxBytes = std::size_t{256} << 10};
+
 }  // namespace
 
 std::vector<engine::SceneDef> SceneList(int fieldLoad) {
@@ -52,6 +57,7 @@ RunServices::RunServices(const BootConfig& config)
     : prefs_(std::make_unique<platform::PreferenceStore>(
           config.dataDir, platform::PreferenceStore::Options{.readOnlyReason = config.storesReadOnlyReason})),
       loop_(std::make_unique<platform::MainLoop>()),
+      gamesDownloader_(platform::MakePlatformDownloader(*loop_, kGamesServerLimits)),
       games_(std::make_unique<platform::GamesService>(config.dataDir, *loop_,
                                                       config.gamesServiceOffline
                                                           ? platform::GamesServiceMode::Offline
@@ -65,6 +71,10 @@ RunServices::RunServices(const BootConfig& config)
                                       .startsPrograms = config.startsPrograms})),
       downloader_(platform::MakePlatformDownloader(*loop_)),
       pictures_(std::make_unique<platform::LibPictureCodec>()) {
+  // A service that cannot be reached stays so: --games-service offline outweighs a server.
+  if (!config.gamesServer.empty() && !config.gamesServiceOffline) {
+    games_->UseServer(config.gamesServer, *gamesDownloader_, config.storesReadOnlyReason);
+  }
   if (config.safeArea) {
     const engine::Rect& r = *config.safeArea;
     system_->SetSafeArea({r.x, r.y, r.width, r.height});
@@ -91,7 +101,7 @@ RunServices::~RunServices() = default;
 void InstallGame(engine::Runtime& runtime, const BootConfig& config, RunServices& services,
                  const std::function<void(engine::Runtime&)>& beforeInput,
                  const std::function<void(engine::Runtime&)>& first) {
-  if (config.seed) runtime.random().Seed(*config.seed);
+  if (config.seed) runtime.SeedRandom(*config.seed);
   if (first) first(runtime);
   runtime.AddModule<ServicePump>(services.Loop(), services.System());
   if (beforeInput) beforeInput(runtime);

@@ -34,6 +34,7 @@ struct BootConfig {
   int height = 1920;
   std::optional<engine::Rect> safeArea;  ///< default: the whole screen
   bool gamesServiceOffline = false;
+  std::string gamesServer;  ///< the games server's address; empty: the local games service
   platform::AdNetworkSettings ads;
   bool touchScreen = false;  ///< false: the mouse stands in for touch 0
   /// How many times the play field's load the game scene is built for (BuildGameScene); 1 is the game.
@@ -69,6 +70,7 @@ class RunServices {
  private:
   std::unique_ptr<platform::PreferenceStore> prefs_;
   std::unique_ptr<platform::MainLoop> loop_;
+  std::unique_ptr<platform::Downloader> gamesDownloader_;  // the games server's, outliving games_
   std::unique_ptr<platform::GamesService> games_;
   std::unique_ptr<platform::AdNetwork> ads_;
   std::unique_ptr<platform::SystemServices> system_;

@@ -70,6 +70,11 @@ constexpr std::array kFlags = {
              "$XDG_DATA_HOME/ringguard", "a directory name of at most 4095 bytes"},
     FlagInfo{"--games-service", "", "local|offline", FlagKind::Choice, 0, 0, "local|offline", kServices,
              "The local games service, or one whose sign-in fails.", "local", "local or offline"},
+    FlagInfo{"--games-server", "", "URL", FlagKind::Url, 0, 0, "", kServices,
+             "Play online against the games server at URL (http or https): sign-in, scores, boards and "
+             "achievements go there, and what cannot be sent waits in the data directory.",
+             "none: the local games service (no server is built in, so a game plays offline unless given one)",
+             "an http:// or https:// address of at most 2048 bytes, printable ASCII without blanks"},
     FlagInfo{"--ad-fill", "", "always|never", FlagKind::Choice, 0, 0, "always|never", kServices,
              "Whether the simulated advert network has an advert to show.", "always", "always or never"},
     FlagInfo{"--ad-load-seconds", "", "S", FlagKind::Seconds, 0, kMaxAdSeconds, "", kServices,
@@ -93,6 +98,10 @@ constexpr std::array kFlags = {
     FlagInfo{"--log-file", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
              "Write every log line to FILE too (made or truncated).", "none",
              "a file name of at most 4095 bytes"},
+    FlagInfo{"--frame-times", "", "FILE", FlagKind::Path, 0, 0, "", kAutomation,
+             "Write, at exit, the main thread's CPU time of every frame to FILE, one line a frame: the "
+             "frame, its milliseconds and the screen it showed.",
+             "none", "a file name of at most 4095 bytes"},
 };
 // clang-format on
 
@@ -201,6 +210,22 @@ void SetSwitch(std::string_view name, Options& out) {
   if (name == "--dump-state") out.dumpState = true;
 }
 
+// An http or https address with a host, printable ASCII without blanks.
+bool IsServerUrl(std::string_view v) {
+  if (v.empty() || v.size() > kMaxUrlBytes) return false;
+  for (unsigned char c : v)
+    if (c <= ' ' || c >= 0x7F) return false;
+  std::string_view rest;
+  if (v.rfind("http://", 0) == 0) {
+    rest = v.substr(7);
+  } else if (v.rfind("https://", 0) == 0) {
+    rest = v.substr(8);
+  } else {
+    return false;
+  }
+  return !rest.empty() && rest.front() != '/' && rest.find_first_of("?#") == std::string_view::npos;
+}
+
 // Checks the value against the flag's kind and bounds and stores it; false when it is refused.
 bool SetValue(const FlagInfo& flag, const std::string& v, Options& out) {
   const std::string_view name = flag.name;
@@ -242,8 +267,13 @@ bool SetValue(const FlagInfo& flag, const std::string& v, Options& out) {
       if (v.size() > kMaxPathBytes) return false;
       if (name == "--data-dir") out.dataDir = v;
       if (name == "--log-file") out.logFile = v;
+      if (name == "--frame-times") out.frameTimes = v;
       if (name == "--script") out.script = v;
       if (name == "--replay") out.replay = v;
+      return true;
+    case FlagKind::Url:
+      if (!IsServerUrl(v)) return false;
+      out.gamesServer = v;
       return true;
     case FlagKind::Name:
       if (v.size() > kMaxSceneBytes) return false;

@@ -36,10 +36,12 @@ struct Options {
   std::string dataDir;  // empty: the XDG data directory
   int fps = 60;
   std::string logFile;
+  std::string frameTimes;                      // empty: no frame times kept
   int width = 0, height = 0;                   // 0: the mode's default
   std::optional<std::vector<float>> safeArea;  // x, y, w, h
   std::string scene;
   std::string gamesService = "local";
+  std::string gamesServer;  // empty: the local games service
   std::string adFill = "always";
   double adLoadSeconds = 2;
   double adWatchSeconds = 5;
@@ -65,6 +67,7 @@ inline constexpr int kMinFps = 1, kMaxFps = 1000;     // --fps
 inline constexpr double kMaxAdSeconds = 3600;         // --ad-load-seconds, --ad-watch-seconds
 inline constexpr std::size_t kMaxPathBytes = 4095;    // --data-dir, --log-file, --script
 inline constexpr std::size_t kMaxSceneBytes = 64;     // --scene
+inline constexpr std::size_t kMaxUrlBytes = 2048;     // --games-server
 
 enum class FlagKind {
   Switch,   ///< no value
@@ -75,6 +78,7 @@ enum class FlagKind {
   Choice,   ///< one of `choices`, separated by '|'
   Path,     ///< a file or directory name, non-empty, at most kMaxPathBytes
   Name,     ///< a scene name or position, non-empty, at most kMaxSceneBytes
+  Url,      ///< an http:// or https:// address with a host, at most kMaxUrlBytes
 };
 
 /// One flag of the command line, as the parser reads it and the help describes it.

@@ -10,9 +10,10 @@ namespace app {
 namespace {
 
 // Flags that mean nothing in a page (no file system of the player's, no terminal, no other mode).
-constexpr std::array<std::string_view, 12> kDesktopOnly = {
-    "--headless",   "--offscreen", "--data-dir", "--log-file", "--script",  "--dump-state",
-    "--fullscreen", "--windowed",  "--help",     "-h",         "--version", "--size"};
+// --headless plays there too: a page that draws nothing and runs frames as fast as they go.
+constexpr std::array<std::string_view, 11> kDesktopOnly = {
+    "--offscreen", "--data-dir", "--log-file", "--script",  "--dump-state", "--fullscreen",
+    "--windowed",  "--help",     "-h",         "--version", "--size"};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -162,6 +162,12 @@ void PutEvent(Writer& w, PointerCoder& pointer, const engine::InputEvent& e) {
       w.Byte(static_cast<std::uint8_t>(e.axis));
       w.F32(e.axisValue);
       break;
+    case T::Text: {
+      const std::size_t n = std::strlen(e.text.data());
+      w.Byte(static_cast<std::uint8_t>(n));
+      for (std::size_t i = 0; i < n; ++i) w.Byte(static_cast<std::uint8_t>(e.text[i]));
+      break;
+    }
     case T::MouseMove:
       break;
   }
@@ -172,7 +178,7 @@ void PutEvent(Writer& w, PointerCoder& pointer, const engine::InputEvent& e) {
 bool GetEvent(Reader& r, PointerCoder& pointer, const Replay& replay, engine::InputEvent& e) {
   using T = engine::InputEventType;
   const std::uint8_t type = r.Byte();
-  if (type > static_cast<std::uint8_t>(T::GamepadAxisMotion)) return false;
+  if (type > static_cast<std::uint8_t>(T::Text)) return false;
   e = {.type = static_cast<T>(type)};
   switch (e.type) {
     case T::MouseDown:
@@ -206,6 +212,15 @@ bool GetEvent(Reader& r, PointerCoder& pointer, const Replay& replay, engine::In
       e.axisValue = r.F32();
       if (e.axis >= engine::GamepadAxis::Count || !(std::fabs(e.axisValue) <= 1)) return false;
       break;
+    case T::Text: {
+      const std::size_t n = r.Byte();
+      if (n == 0 || n > engine::kTextEventBytes) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        e.text[i] = static_cast<char>(r.Byte());
+        if (e.text[i] == '\0') return false;
+      }
+      break;
+    }
     case T::MouseMove:
       break;
   }
@@ -294,6 +309,7 @@ std::string EncodeReplay(const Replay& r) {
   w.ZigZag(r.clock.frameCount);
   w.F64(r.clock.fixedAccumulator);
   for (std::uint64_t s : r.random) w.U64(s);
+  for (std::uint64_t s : r.decorativeRandom) w.U64(s);
   w.Var(static_cast<std::uint64_t>(r.level));
   w.Byte(static_cast<std::uint8_t>((r.restart ? kRestart : 0) | (r.touchScreen ? kTouchScreen : 0) |
                                    (r.adFill ? kAdFill : 0)));
@@ -411,6 +427,7 @@ ReplayError DecodeReplay(std::string_view bytes, Replay& out, std::string& reaso
   out.clock.frameCount = in.ZigZag();
   out.clock.fixedAccumulator = in.F64();
   for (std::uint64_t& s : out.random) s = in.U64();
+  for (std::uint64_t& s : out.decorativeRandom) s = in.U64();
   const std::uint64_t level = in.Var();
   const std::uint8_t flags = in.Byte();
   out.restart = flags & kRestart;

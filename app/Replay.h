@@ -54,6 +54,8 @@ struct Replay {
   // Before the game scene's load.
   engine::ClockState clock;
   engine::RandomSource::State random{};
+  /// The decorations' stream: it moves no rule, but shakes and particles are shown where they were.
+  engine::RandomSource::State decorativeRandom{};
   int level = 0;  ///< the chosen level at the load
   bool restart = false;
   int restoredScore = 0;

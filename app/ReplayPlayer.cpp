@@ -97,6 +97,7 @@ bool BeginReplay(engine::Runtime& rt, ReplayPlayer& player) {
     StoreSettings(r);
   }
   rt.random().SetState(r.random);
+  rt.decorativeRandom().SetState(r.decorativeRandom);
   rt.RestoreClock(r.clock);
   if (RewardAds* ads = RewardAds::RA.Get()) {
     if (r.readyCheckDue >= 0) rt.SetRoutineDue(*ads, "onReadyCheck", r.readyCheckDue);

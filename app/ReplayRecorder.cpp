@@ -25,7 +25,9 @@ ReplayRecorder::~ReplayRecorder() {
 }
 
 ReplayRecorder::Start ReplayRecorder::Now(engine::Runtime& rt) const {
-  Start s{.clock = rt.Clock(), .random = rt.random().GetState()};
+  Start s{.clock = rt.Clock(),
+          .random = rt.random().GetState(),
+          .decorativeRandom = rt.decorativeRandom().GetState()};
   if (UIManager* ui = UIManager::Instance.Get()) {
     s.level = ui->levelType;
     s.restart = ui->isRestart;
@@ -131,6 +133,7 @@ void ReplayRecorder::OnSceneLoaded() {
   replay_ = {};
   replay_.clock = beforeLoad_.clock;
   replay_.random = beforeLoad_.random;
+  replay_.decorativeRandom = beforeLoad_.decorativeRandom;
   replay_.level = beforeLoad_.level;
   replay_.restart = beforeLoad_.restart;
   replay_.restoredScore = beforeLoad_.restoredScore;

@@ -49,6 +49,7 @@ class ReplayRecorder : public engine::Module {
   struct Start {
     engine::ClockState clock;
     engine::RandomSource::State random{};
+    engine::RandomSource::State decorativeRandom{};
     int level = 0, restoredScore = 0, continueCount = 0, colorNo = 0;
     bool restart = false;
     Replay::Advert advert = Replay::Advert::None;

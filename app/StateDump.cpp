@@ -1,9 +1,13 @@
 #include "app/StateDump.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/NamedObjects.h"
+#include "app/ServiceScreensState.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Navigation.h"
@@ -11,6 +15,8 @@
 #include "engine/ui/Text.h"
 #include "game/GameManager.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/Services.h"
+#include "platform/games/GamesService.h"
 #include "screens/UIManager.h"
 #include "services/GPGSManager.h"
 #include "services/RewardAds.h"
@@ -35,7 +41,16 @@ const std::vector<std::string>& ReportedNames() {
       "txtTitle", "txtSettingTitle", "txtSound", "txtMusic", "btnSlidePrev", "btnSlideNext",
       "txtGameOverTitle", "txtScoreCaption", "txtHighScoreCaption", "LikeGamePopUpText", "RateUsPopUpText",
       "btnClose", "btnOK", "btnAffirmativeAction", "btnNegativeAction", "txtAdTitle", "txtAdCountdown",
-      "txtServicesTitle", "txtServicesLines"};
+      "txtServicesTitle", "txtServicesLines",
+      // the game's own games-service screens
+      "btnDisplayName", "panelBoards", "txtBoardTitle", "btnBoardEasy", "btnBoardMedium", "btnBoardHard",
+      "btnSpanDay", "btnSpanWeek", "btnSpanAllTime", "txtBoardStatus", "txtBoardRank", "btnCloseBoards",
+      "boardRow0", "boardRow1", "boardRow2", "boardRow3", "boardRow4", "boardRow5", "boardRow6", "boardRow7",
+      "boardRow8", "boardRow9", "boardRow10", "boardRow11", "boardRow12", "boardRow13", "boardRow14",
+      "boardRow15", "panelAchievements", "txtAchievementsTitle", "txtAchievementsStatus",
+      "btnCloseAchievements", "achievementRow0", "achievementRow1", "achievementRow2", "achievementRow3",
+      "achievementRow4", "achievementRow5", "achievementRow6", "panelDisplayName", "txtDisplayNameTitle",
+      "txtNameCurrent", "fieldName", "fieldNameText", "txtNameMessage", "btnNameSave", "btnCloseDisplayName"};
   return names;
 }
 
@@ -55,6 +70,47 @@ int CountActive(const std::vector<engine::Ref<engine::GameObject>>& pool) {
   int n = 0;
   for (const auto& o : pool) n += Active(o) ? 1 : 0;
   return n;
+}
+
+// FNV-1a over the exact bits of the field: where every active bullet, enemy and pickup is, how it is
+// turned and scaled, and how the gun carrier is turned. Two runs with one hash played the same game to
+// the last bit; as 16 hex digits, since a JSON number would lose bits in a page.
+class FieldHash {
+ public:
+  void Add(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    for (int i = 0; i < 4; ++i) {
+      hash_ ^= (b >> (8 * i)) & 0xFF;
+      hash_ *= 0x100000001B3ull;
+    }
+  }
+  void Add(const engine::Transform& t) {
+    for (float v : {t.position().x, t.position().y, t.position().z, t.rotation().x, t.rotation().y,
+                    t.rotation().z, t.rotation().w, t.localScale().x, t.localScale().y})
+      Add(v);
+  }
+  std::string Hex() const {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+    return text;
+  }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::string FieldHashOf(GameManager* gm) {
+  FieldHash h;
+  if (!gm) return h.Hex();
+  h.Add(gm->transform());
+  for (const auto* pool : {&gm->bullets, &gm->enemy})
+    for (const auto& o : *pool)
+      if (Active(o)) h.Add(o->transform());
+  if (gm->powerupParent)
+    for (engine::Transform* c : gm->powerupParent->transform().children())
+      if (!c->gameObject().destroyPending()) h.Add(*c);
+  return h.Hex();
 }
 
 }  // namespace
@@ -103,6 +159,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   }
   s["activeExtraGuns"] = guns;
   s["pickups"] = pickups;
+  s["fieldHash"] = FieldHashOf(gm);
 
   UIManager* ui = UIManager::Instance.Get();
   s["levelType"] = ui ? ui->levelType : 0;
@@ -110,6 +167,14 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   s["colorNo"] = ui ? ui->colorNo : 0;
   s["adReady"] = RewardAds::RA ? RewardAds::RA->isAdReady() : false;
   s["signedIn"] = GPGSManager::Instance ? GPGSManager::Instance->LoginStatus() : false;
+  // What the games service is doing; never its account's secret or token.
+  if (const platform::GamesService* games = platform::CurrentServices().games) {
+    const platform::GamesServiceStatus status = games->Status();
+    s["games"] = {{"online", status.online},
+                  {"signedIn", status.signedIn},
+                  {"pending", status.pending},
+                  {"lastError", status.lastError}};
+  }
 
   nlohmann::json prefs = nlohmann::json::object();
   for (const auto& [key, value] : platform::PlayerPrefs::Keys()) prefs[key] = value;
@@ -149,6 +214,7 @@ nlohmann::json StateObject(engine::Runtime& runtime) {
   const std::string focus = nav ? nav->focusedName() : std::string();
   s["focus"] = focus.empty() ? nlohmann::json(nullptr) : nlohmann::json(focus);
   s["rects"] = rects;
+  AddServiceScreensState(runtime, s);
   return s;
 }
 

@@ -23,7 +23,6 @@ endfunction()
 
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 rg_web_library(SQLite::SQLite3 LIBS libsqlite3.a)
-rg_web_library(box2d::box2d LIBS libbox2d.a)
 rg_web_library(nlohmann_json::nlohmann_json)
 rg_web_library(FastFloat::fast_float)
 rg_web_library(PkgConfig::STB LIBS libstb.a INCLUDES stb)

@@ -155,6 +155,21 @@ constexpr VirtualButton kVirtualButtons[] = {
 
 }  // namespace
 
+std::vector<InputEvent> TextEvents(std::string_view utf8) {
+  std::vector<InputEvent> out;
+  while (!utf8.empty()) {
+    std::size_t n = std::min(utf8.size(), kTextEventBytes);
+    // Back off to the start of a character: continuation bytes are 10xxxxxx.
+    while (n < utf8.size() && n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = std::min(utf8.size(), kTextEventBytes);  // not UTF-8 at all: cut where it fits
+    InputEvent e{.type = InputEventType::Text};
+    utf8.copy(e.text.data(), n);
+    out.push_back(e);
+    utf8.remove_prefix(n);
+  }
+  return out;
+}
+
 void InputModule::Enqueue(const InputEvent& e) {
   if (outsideHeld_) return;
   pending_.push_back(e);
@@ -187,6 +202,7 @@ void InputModule::BeginFrame() {
   for (Button& k : keys_) k.down = k.up = false;
   for (Button& b : pad_) b.down = b.up = false;
   wheel_ = 0;
+  typed_.clear();
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const TouchSlot& s) {
                                   return s.touch.phase == TouchPhase::Ended ||
@@ -213,6 +229,7 @@ void InputModule::NoteDevice(const InputEvent& e) {
       lastDevice_ = InputDevice::Pointer;
       break;
     case InputEventType::KeyDown:
+    case InputEventType::Text:
       lastDevice_ = InputDevice::Keyboard;
       break;
     case InputEventType::GamepadButtonDown:
@@ -247,6 +264,10 @@ bool InputModule::Apply(const InputEvent& e) {
     case InputEventType::GamepadButtonUp:
     case InputEventType::GamepadAxisMotion:
       return ApplyGamepad(e);
+    case InputEventType::Text:
+      typed_.append(e.text.data(),
+                    static_cast<std::size_t>(std::find(e.text.begin(), e.text.end(), '\0') - e.text.begin()));
+      return true;
   }
   return true;
 }
@@ -579,6 +600,14 @@ void UseButtonDown(std::string_view name) {
 InputDevice lastDevice() {
   InputModule* m = CurrentInput();
   return m ? m->lastDevice() : InputDevice::Pointer;
+}
+std::string_view inputString() {
+  const InputModule* m = CurrentInput();
+  return m ? m->inputString() : std::string_view();
+}
+bool textEditing() {
+  const InputModule* m = CurrentInput();
+  return m && m->textEditing();
 }
 }  // namespace Input
 

@@ -32,6 +32,9 @@
 ///    Enter, Space, pad A) and "Cancel" (Escape, the phone's back key, pad B). A press that was acted
 ///    on can be used up (UseButtonDown) so that code reading the same keys later in the frame does not
 ///    act on it a second time: the UI's focus does so when it clicks a button.
+///  - Typed text (Text events: what the keyboard layout and the input method made of the keys, UTF-8)
+///    is gathered for the frame that applies it: inputString(). The keys that typed it arrive as keys
+///    too; while a text field edits (textEditing), the game's letter shortcuts leave them alone.
 /// Main loop only; nothing here is thread-safe.
 #include <array>
 #include <cstdint>
@@ -198,8 +201,13 @@ enum class InputEventType {
   TouchCancel,
   GamepadButtonDown,
   GamepadButtonUp,
-  GamepadAxisMotion
+  GamepadAxisMotion,
+  Text
 };
+
+/// The most bytes of UTF-8 one Text event carries (without a terminating zero); longer text comes as
+/// several events.
+inline constexpr std::size_t kTextEventBytes = 31;
 
 struct InputEvent {
   InputEventType type;
@@ -211,7 +219,11 @@ struct InputEvent {
   GamepadButton padButton = GamepadButton::Count;  ///< gamepad button events
   GamepadAxis axis = GamepadAxis::Count;           ///< GamepadAxisMotion: which axis
   float axisValue = 0;                             ///< GamepadAxisMotion: its new value (clamped on use)
+  std::array<char, kTextEventBytes + 1> text{};    ///< Text: UTF-8, zero-terminated
 };
+
+/// Text events for `utf8`, split between whole characters so that each fits an event.
+std::vector<InputEvent> TextEvents(std::string_view utf8);
 
 class InputModule : public Module {
  public:
@@ -258,6 +270,11 @@ class InputModule : public Module {
   bool GetKeyDown(KeyCode key) const { return Key(key).down; }
   bool GetKey(KeyCode key) const { return Key(key).held; }
   bool GetKeyUp(KeyCode key) const { return Key(key).up; }
+  /// The text typed this frame (UTF-8; empty when none).
+  std::string_view inputString() const { return typed_; }
+  /// Whether a text field is taking typed text now (set by the field while it edits).
+  bool textEditing() const { return textEditing_; }
+  void textEditing(bool value) { textEditing_ = value; }
   /// Keys, mouse buttons and controller buttons.
   bool anyKey() const;
   bool anyKeyDown() const;
@@ -316,6 +333,8 @@ class InputModule : public Module {
   std::array<float, static_cast<std::size_t>(GamepadAxis::Count)> axes_{};
   Vector2 mousePosition_;
   float wheel_ = 0;
+  std::string typed_;
+  bool textEditing_ = false;
   bool touchSupported_ = false;
   InputDevice lastDevice_ = InputDevice::Pointer;
   int primaryFinger_ = -1;  // touch supported: the finger that drives the mouse
@@ -351,6 +370,8 @@ bool GetButton(std::string_view name);
 bool GetButtonUp(std::string_view name);
 void UseButtonDown(std::string_view name);
 InputDevice lastDevice();
+std::string_view inputString();
+bool textEditing();
 }  // namespace Input
 
 }  // namespace engine

@@ -27,14 +27,14 @@ Vector3 Quaternion::eulerAngles() const {
   // A turn about z alone (x and y zero, the 2D case) has sx = ±0 and m22 = 1, where asin and atan2 return
   // their first argument exactly: the same readings without the two calls.
   const bool zOnly = q.x == 0 && q.y == 0;
-  float ex = zOnly ? sx : std::asin(sx);
+  float ex = zOnly ? sx : rulemath::Asin(sx);
   float ey, ez;
   if (std::fabs(sx) < 0.99999f) {
-    ey = zOnly ? m02 : std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
+    ey = zOnly ? m02 : rulemath::Atan2(m02, m22);
+    ez = rulemath::Atan2(m10, m11);
   } else {  // gimbal lock: fold y into z
     ey = 0.0f;
-    ez = std::atan2(-m01, m00);
+    ez = rulemath::Atan2(-m01, m00);
   }
   return {Wrap360(ex * Mathf::Rad2Deg), Wrap360(ey * Mathf::Rad2Deg), Wrap360(ez * Mathf::Rad2Deg)};
 }

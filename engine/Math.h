@@ -2,10 +2,15 @@
 /// Vectors, rotations and colours of the engine. Units are world units (or screen pixels for UI);
 /// angles taken by functions named ...Degrees or Euler are degrees, everything else radians.
 ///
+/// Sin, Cos, Atan2 and the rotations are the rules' own functions (engine/RuleMath.h): the same bits on
+/// every C library.
+///
 /// Rotations follow the engine's convention: Euler angles (x, y, z) rotate about z first, then x,
 /// then y, so a pure z angle turns the up direction counter-clockwise seen from the camera.
 #include <algorithm>
 #include <cmath>
+
+#include "engine/RuleMath.h"
 
 namespace engine {
 
@@ -32,13 +37,13 @@ inline float Sqrt(float v) {
   return std::sqrt(v);
 }
 inline float Atan2(float y, float x) {
-  return std::atan2(y, x);
+  return rulemath::Atan2(y, x);
 }
 inline float Sin(float r) {
-  return std::sin(r);
+  return rulemath::Sin(r);
 }
 inline float Cos(float r) {
-  return std::cos(r);
+  return rulemath::Cos(r);
 }
 inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
@@ -132,8 +137,9 @@ struct Quaternion {
   static Quaternion AngleAxis(float angleDegrees, Vector3 axis) {
     Vector3 n = axis.normalized();
     float h = angleDegrees * Mathf::Deg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+    float s, c;
+    rulemath::SinCos(h, s, c);
+    return {n.x * s, n.y * s, n.z * s, c};
   }
   /// Rotation by z degrees about z, then x about x, then y about y.
   static Quaternion Euler(float xDeg, float yDeg, float zDeg) {
@@ -153,7 +159,7 @@ struct Quaternion {
   }
   static float Angle(Quaternion a, Quaternion b) {
     float d = std::min(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.0f);
-    return d > 1.0f - 1e-6f ? 0.0f : 2.0f * std::acos(d) * Mathf::Rad2Deg;
+    return d > 1.0f - 1e-6f ? 0.0f : 2.0f * rulemath::Acos(d) * Mathf::Rad2Deg;
   }
   /// Shortest rotation turning from onto to.
   static Quaternion FromToRotation(Vector3 from, Vector3 to);

@@ -92,4 +92,16 @@ Vector2 insideUnitCircle() {
 }
 }  // namespace Random
 
+namespace DecorativeRandom {
+int Range(int minInclusive, int maxExclusive) {
+  return Runtime::Current().decorativeRandom().Range(minInclusive, maxExclusive);
+}
+float Range(float minInclusive, float maxInclusive) {
+  return Runtime::Current().decorativeRandom().Range(minInclusive, maxInclusive);
+}
+Vector3 insideUnitSphere() {
+  return Runtime::Current().decorativeRandom().InsideUnitSphere();
+}
+}  // namespace DecorativeRandom
+
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-/// The one seedable random source of a run. Every draw of the game comes from here, so a seed
-/// replays a game exactly. The distributions are written out (not std::uniform_*), so a seed gives the
-/// same draws with every standard library.
+/// The seedable random sources of a run. A runtime holds two: the rules' stream, which every draw that
+/// decides a game comes from, so a seed replays a game exactly, and the decorations' stream (camera
+/// shake, particles, ambience), so that what is shown never moves the rules' draws. The distributions
+/// are written out (not std::uniform_*), so a seed gives the same draws with every standard library.
 #include <array>
 #include <cstdint>
 
@@ -13,6 +14,8 @@ class RandomSource {
  public:
   explicit RandomSource(std::uint64_t seed = 1) { Seed(seed); }
   void Seed(std::uint64_t seed);
+  /// The decorations' seed that goes with the rules' seed.
+  static std::uint64_t DecorativeSeed(std::uint64_t seed) { return seed ^ 0xD5A61266F0C9392Cull; }
   /// Uniform integer in [minInclusive, maxExclusive); returns min when the range is empty.
   int Range(int minInclusive, int maxExclusive);
   /// Uniform float in [minInclusive, maxInclusive].
@@ -35,7 +38,7 @@ class RandomSource {
   std::uint64_t state_[4]{};
 };
 
-/// Draws from the current runtime's source.
+/// Draws from the current runtime's rules' stream.
 namespace Random {
 void InitState(std::uint64_t seed);
 int Range(int minInclusive, int maxExclusive);
@@ -44,5 +47,12 @@ float value();
 Vector3 insideUnitSphere();
 Vector2 insideUnitCircle();
 }  // namespace Random
+
+/// Draws from the current runtime's decorations' stream: for what only shows (shake, particles, ambience).
+namespace DecorativeRandom {
+int Range(int minInclusive, int maxExclusive);
+float Range(float minInclusive, float maxInclusive);
+Vector3 insideUnitSphere();
+}  // namespace DecorativeRandom
 
 }  // namespace engine

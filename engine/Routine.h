@@ -13,6 +13,11 @@
 /// Afterwards the engine resumes it in the frame's routine phase (WaitForSeconds, NextFrame) or at the
 /// end of the frame (WaitForEndOfFrame). A routine ends when it returns, when it is stopped by name,
 /// or when its object is deactivated or destroyed. It never resumes in the frame in which it waited.
+///
+/// A routine's frame comes from the heap the first time only: an ended routine leaves its frame for
+/// the next routine of the same frame size, so a message or a power-up's countdown started in play
+/// allocates nothing.
+#include <cstddef>
 #include <utility>
 #include "engine/compat/Coroutine.h"
 
@@ -30,6 +35,10 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception();
+    /// A frame an ended routine of that size left, or a new one.
+    static void* operator new(std::size_t size);
+    /// Keeps the frame for the next routine of its size.
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

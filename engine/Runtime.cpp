@@ -384,6 +384,11 @@ void Runtime::BuildScene(int index) {
   for (auto& m : modules_) m->OnSceneLoaded();
 }
 
+void Runtime::SeedRandom(std::uint64_t seed) {
+  random_.Seed(seed);
+  decorative_.Seed(RandomSource::DecorativeSeed(seed));
+}
+
 void Runtime::RequestQuit(int exitCode) {
   quitRequested_ = true;
   exitCode_ = exitCode;

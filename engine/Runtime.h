@@ -151,6 +151,7 @@ class Runtime {
   // Time, random, quitting.
   TimeState& time() { return time_; }
   const TimeState& time() const { return time_; }
+  /// The rules' stream: every draw that decides a game (headings, pickups, waits), seeded by --seed.
   RandomSource& random() { return random_; }
   /// The clock between frames (game time, frames begun, the physics step's remainder).
   ClockState Clock() const { return {time_.time, time_.frameCount, fixedAccumulator_}; }
@@ -160,6 +161,11 @@ class Runtime {
   /// Moves the resumption of `owner`'s routine `name`, waiting for seconds, to game time `due`
   /// (restoring a clock puts a routine back where it stood). False when no such routine waits.
   bool SetRoutineDue(const Component& owner, std::string_view name, double due);
+  /// The decorations' stream (camera shake, particles, ambience, UI animation): a draw here never moves
+  /// the rules' stream, so a game plays the same however much is shown.
+  RandomSource& decorativeRandom() { return decorative_; }
+  /// Seeds both streams: the rules' with seed, the decorations' with a value derived from it.
+  void SeedRandom(std::uint64_t seed);
   void RequestQuit(int exitCode = 0);
   bool QuitRequested() const { return quitRequested_; }
   int ExitCode() const { return exitCode_; }
@@ -298,6 +304,7 @@ class Runtime {
   TimeState time_;
   double fixedAccumulator_ = 0;
   RandomSource random_;
+  RandomSource decorative_{RandomSource::DecorativeSeed(1)};
   bool quitRequested_ = false;
   int exitCode_ = 0;
   bool inEndOfFrame_ = false;

@@ -12,7 +12,7 @@ void CameraShake::Awake() {
 
 void CameraShake::Update() {
   if (shakeDuration > 0) {
-    camTransform->localPosition(originalPos + engine::Random::insideUnitSphere() * shakeAmount);
+    camTransform->localPosition(originalPos + engine::DecorativeRandom::insideUnitSphere() * shakeAmount);
     shakeDuration -= engine::Time::deltaTime() * decreaseFactor;
   } else {
     shakeDuration = 0;

@@ -1,7 +1,5 @@
 #include "game/PowerUp.h"
 
-#include <cmath>
-
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 #include "game/GameManager.h"
@@ -30,7 +28,7 @@ void PowerUp::OnEnable() {
 
 engine::Vector3 PowerUp::RandomCircle(engine::Vector3 center, float r) {
   const float a = engine::Random::value() * 360 * kDegToRad;
-  return {center.x + std::sin(a) * r, center.y + std::cos(a) * r, center.z};
+  return {center.x + engine::Mathf::Sin(a) * r, center.y + engine::Mathf::Cos(a) * r, center.z};
 }
 
 engine::Routine PowerUp::StartPowerUp() {

@@ -9,7 +9,12 @@
 
 namespace platform {
 
-void DriveFrames(std::function<bool()> frame, std::function<void()> finished);
+/// How often the web's animation frames call `frame`: once each for a game that is shown, or as many
+/// times as fit in a few milliseconds for one that is not (headless: no picture to wait for).
+enum class FramePace { Shown, Unshown };
+
+void DriveFrames(std::function<bool()> frame, std::function<void()> finished,
+                 FramePace pace = FramePace::Shown);
 
 /// Whether DriveFrames returns before the last frame (the web): the caller must then keep whatever the
 /// frames use alive beyond its own scope.

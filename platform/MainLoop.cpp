@@ -44,6 +44,7 @@ void MainLoop::Pump(double gameTime) {
       due.push_back(std::move(it->second));
     }
     queue_.erase(queue_.begin(), it);
+    ran_ += due.size();
   }
   for (Callback& fn : due) {
     try {
@@ -59,6 +60,11 @@ void MainLoop::Pump(double gameTime) {
 double MainLoop::Now() const {
   std::lock_guard lock(mutex_);
   return now_;
+}
+
+std::uint64_t MainLoop::Ran() const {
+  std::lock_guard lock(mutex_);
+  return ran_;
 }
 
 std::size_t MainLoop::Pending() const {

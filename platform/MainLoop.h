@@ -37,6 +37,8 @@ class MainLoop {
   double Now() const;
   /// The number of queued entries, due or not.
   std::size_t Pending() const;
+  /// The number of entries run so far (a frame that answered nothing leaves it as it was).
+  std::uint64_t Ran() const;
 
  private:
   // Key: due time, then a sequence number that keeps same-time entries first in, first out.
@@ -45,6 +47,7 @@ class MainLoop {
   mutable std::mutex mutex_;
   std::map<Key, Callback> queue_;
   std::uint64_t nextSeq_ = 0;
+  std::uint64_t ran_ = 0;
   double now_ = 0.0;
 };
 

@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -176,8 +177,9 @@ int Connect(const std::string& target, int flags, int busyTimeoutMs, Db& db) {
   return rc;
 }
 
-/// Integrity and shape: whether the open file is a sound file that holds only our tables.
-Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
+/// Integrity and shape: whether the open file is a sound file that holds only our tables. found gets
+/// the file's shape.
+Verdict Check(sqlite3* db, const Shape& ours, std::string& reason, Shape& found) {
   std::vector<std::string> rows;
   if (const int rc = Exec(db, "PRAGMA integrity_check", &rows); rc != SQLITE_OK) {
     reason = ErrorText(db);
@@ -187,7 +189,6 @@ Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
     reason = "integrity check failed: " + (rows.empty() ? std::string("no result") : rows.front());
     return Verdict::Damaged;
   }
-  Shape found;
   if (const int rc = ReadShape(db, found); rc != SQLITE_OK) {
     reason = ErrorText(db);
     return Classify(rc);
@@ -212,11 +213,19 @@ Verdict Check(sqlite3* db, const Shape& ours, std::string& reason) {
   return Verdict::Ok;
 }
 
+/// A database's user_version, or -1 when it cannot be read.
+int UserVersion(sqlite3* db) {
+  std::vector<std::string> rows;
+  return Exec(db, "PRAGMA user_version", &rows) == SQLITE_OK && rows.size() == 1 ? std::atoi(rows[0].c_str())
+                                                                                 : -1;
+}
+
 /// What a store's schema makes, in a scratch in-memory database: its shape, and on demand the bytes of
 /// a file that holds it and nothing else.
 struct Schema {
   Shape shape;
-  Db scratch;  ///< null when it could not be made (out of memory)
+  Db scratch;            ///< null when it could not be made (out of memory)
+  int userVersion = -1;  ///< the version the schema sets (0 when it sets none)
 };
 
 Schema MakeSchema(const char* text) {
@@ -227,7 +236,23 @@ Schema MakeSchema(const char* text) {
     return schema;
   }
   ReadShape(schema.scratch.get(), schema.shape);
+  schema.userVersion = UserVersion(schema.scratch.get());
   return schema;
+}
+
+/// Whether a file of shape found (checked against the schema) already holds every table and other
+/// object the schema makes, and its user_version: running the schema on it would write a transaction
+/// that changes nothing (the version is written again even when it is the same), and a start would
+/// wait for the disk to sync it.
+bool HoldsSchema(sqlite3* db, const Schema& schema, const Shape& found) {
+  if (!schema.scratch || UserVersion(db) != schema.userVersion) return false;
+  for (const auto& [table, columns] : schema.shape.tables) {
+    if (found.tables.count(table) == 0) return false;
+  }
+  for (const auto& [object, named] : schema.shape.others) {
+    if (found.others.count(object) == 0) return false;
+  }
+  return true;
 }
 
 /// A file opened with the C library's streams, closed with its owner.
@@ -421,12 +446,15 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     return Verdict::Damaged;
   }
   const bool newFile = !Present(def.path);
+  // A file made here from the schema's own bytes holds our tables and nothing else: it is not checked
+  // again, and its tables are not made again.
+  const bool madeWhole = newFile && schema.scratch;
   if (!newFile) {
     reason = HiddenDamage(def.path);
     if (!reason.empty()) {
       return Verdict::Damaged;
     }
-  } else if (schema.scratch && !CreateFile(def.path, schema.scratch.get(), reason)) {
+  } else if (madeWhole && !CreateFile(def.path, schema.scratch.get(), reason)) {
     reason += DirectoryProblem(def.path);
     return Verdict::Failed;
   }
@@ -445,7 +473,9 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
     db.reset();
     return Classify(code);
   };
-  if (const Verdict verdict = Check(raw, ours, reason); verdict != Verdict::Ok) {
+  Shape found;
+  if (const Verdict verdict = madeWhole ? Verdict::Ok : Check(raw, ours, reason, found);
+      verdict != Verdict::Ok) {
     // The -wal and -shm of a WAL file are made at the first read: a directory that cannot be
     // written shows here as a file that cannot be opened.
     if (verdict == Verdict::Failed) {
@@ -477,16 +507,19 @@ Verdict OpenReadWrite(const FileDef& def, const Schema& schema, Db& db, std::uni
   if ((!newFile || !wal) && (rc = Exec(raw, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
     return fail(rc);
   }
-  // Missing tables are made in one transaction.
-  if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
-    return fail(rc);
-  }
-  if ((rc = sqlite3_exec(raw, def.schema, nullptr, nullptr, nullptr)) != SQLITE_OK ||
-      (rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
-    reason = ErrorText(raw);
-    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    db.reset();
-    return Classify(rc);
+  // Missing tables are made in one transaction; a file that has them all is not written.
+  // A file just made whole from the schema holds it already.
+  if (!madeWhole && !HoldsSchema(raw, schema, found)) {
+    if ((rc = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return fail(rc);
+    }
+    if ((rc = sqlite3_exec(raw, def.schema, nullptr, nullptr, nullptr)) != SQLITE_OK ||
+        (rc = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      reason = ErrorText(raw);
+      sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+      db.reset();
+      return Classify(rc);
+    }
   }
   if (wal) {
     syncer = StartSyncer(raw, def.path, def.what, newFile);
@@ -542,8 +575,9 @@ Verdict OpenReadOnly(const FileDef& def, const Shape& ours, Db& db, std::string&
     return Verdict::Damaged;
   }
   Db file;
+  Shape found;
   int rc = Connect(def.path.string(), SQLITE_OPEN_READONLY, def.busyTimeoutMs, file);
-  Verdict verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason) : Classify(rc);
+  Verdict verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason, found) : Classify(rc);
   if (rc != SQLITE_OK) {
     reason = file ? ErrorText(file.get()) : sqlite3_errstr(rc);
   }
@@ -554,7 +588,8 @@ Verdict OpenReadOnly(const FileDef& def, const Shape& ours, Db& db, std::string&
     if (!walHoldsWrites) {
       rc = Connect(FileUri(def.path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                    def.busyTimeoutMs, file);
-      verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason) : Classify(rc);
+      found = {};
+      verdict = rc == SQLITE_OK ? Check(file.get(), ours, reason, found) : Classify(rc);
       if (rc != SQLITE_OK) {
         reason = file ? ErrorText(file.get()) : sqlite3_errstr(rc);
       }

@@ -7,10 +7,11 @@
 /// gathers the commits of the next few milliseconds and syncs the log once for all of them, as a
 /// commit with synchronous=FULL would have synced it. A power loss keeps every write that a finished
 /// sync covered, so at most those of the last few milliseconds are lost to one. The frame that writes
-/// waits for the disk only where SQLite starts its log: the first write after the file opens syncs
-/// the new log's header (and its name in the directory), and once the log holds a thousand pages (once
-/// in a thousand writes) the committing thread checkpoints it, as SQLite's own automatic checkpoint
-/// does, which the syncer keeps as it was. A file this open made has its log started without syncs.
+/// waits for the disk only where SQLite starts its log over older frames: a log whose file is new or
+/// empty (every start after a clean close) is started without syncs, its header and its name in the
+/// directory synced by the worker with its first commit; once the log holds a thousand pages (once in a
+/// thousand writes) the committing thread checkpoints it, as SQLite's own automatic checkpoint does,
+/// which the syncer keeps as it was, and the next commit syncs the header of the log it starts over.
 ///
 /// Room on the disk: a checkpointed log is started over by the next commit in the room it already
 /// has, so a commit needs new room only while the log grows. On a disk with little room the log is
@@ -21,8 +22,9 @@
 /// thread can start, the connection goes back to synchronous=FULL and SQLite's own checkpoints.
 /// A platform without write-ahead logging (the browser's file system) has no syncer.
 ///
-/// Destroy the syncer before its connection closes: the destructor waits for the last sync,
-/// and the connection that closes last then merges and removes the log as usual.
+/// Destroy the syncer before its connection closes, with no statement of it running: the destructor
+/// waits for the last sync and for the worker to merge the log into the file (syncing both there), and
+/// the connection that closes last then removes the log with nothing left to copy or sync.
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -14,7 +14,8 @@
 // to the safe area: it fills the screen, so a touch beside the column or in a notch's strip reaches the
 // game. A column rather than a landscape arrangement of its own: the field is round and sits at the
 // screen's centre in every shape, so the panels around it keep the one layout players learn on a phone,
-// and nothing needs laying out twice.
+// and nothing needs laying out twice. Only the play screen's corner buttons grow on a wide screen to
+// the size they have upright (screens/TouchTargetSize.h): the column would shrink them under a thumb.
 #include <string>
 #include <utility>
 
@@ -34,6 +35,7 @@
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Art.h"
 #include "screens/ControlsPrompt.h"
+#include "screens/TouchTargetSize.h"
 
 namespace rg {
 
@@ -100,6 +102,9 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
   // P and the back key do what these two do; the focus stays off them, so the arrows turn the guns.
   pause.navigable(false);
   menu.navigable(false);
+  // On a turned phone they keep the size a thumb hits upright.
+  pause.gameObject().AddComponent<TouchTargetSize>();
+  menu.gameObject().AddComponent<TouchTargetSize>();
   gm.txtTimer = Label("txtTimer", play, Anchored(kMiddle, {0, 0}, {400, 300}), "3", 220);
   gm.txtTimer->gameObject().SetActive(false);
   gm.txtControls = Label("txtControls", play, Anchored(kBottom, {0, 260}, {1000, 120}), "Touch to start", 64);
@@ -109,7 +114,9 @@ void BuildCanvases(const engine::Ref<GameManager>& gmRef) {
                      {"Drag to resume", "Press Space to resume", "Press A to resume"}};
 
   GameObject& panelGameOver = Node("panelGameOver", &panelGame.transform(), Stretch());
-  kit::AddImage(panelGameOver, {}, {0.02f, 0.03f, 0.08f, 0.85f});
+  // The plain picture, as every full-screen panel has: the renderer keeps it as a layer, where a bare
+  // rectangle is blended by SDL at every frame.
+  kit::AddImage(panelGameOver, ArtSprite(art::kWhite), {0.02f, 0.03f, 0.08f, 0.85f});
   gm.panelGameOver = panelGameOver;
   engine::Transform* over = &panelGameOver.transform();
   Label("txtGameOverTitle", over, Anchored(kMiddle, {0, 620}, {1000, 160}), "GAME OVER", 110);

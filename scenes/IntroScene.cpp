@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "scenes/FramesAhead.h"
 #include "scenes/SceneKit.h"
 #include "scenes/ScreensBuilder.h"
 #include "scenes/art/Intro.h"
@@ -25,8 +26,8 @@ namespace {
 
 using engine::GameObject;
 
-// Pixels of one clip frame at most: a frame is drawn when the player moves on to it (30 a second), and
-// one of 270x480 takes about 18 ms; the soft glow loses nothing when scaled up.
+// Pixels of one clip frame at most: a frame is drawn for every picture the player moves on to (30 a
+// second), and one of 270x480 takes about 18 ms; the soft glow loses nothing when scaled up.
 constexpr float kFramePixels = 270 * 480;
 constexpr float kTitleShowsAt = 1.7f;  // seconds into the clip: the ring's flash
 constexpr float kTitleRepeat = 60;     // longer than the clip: the title is shown once
@@ -47,7 +48,9 @@ engine::VideoClip IntroClip(int width, int height) {
                          .frameRate = kIntroFps,
                          .width = width,
                          .height = height};
-  clip.generator = [width, height](int index, engine::VideoFrame& out) {
+  // Drawn on a worker a few frames ahead of the player, so the frame that shows the next picture finds
+  // it made.
+  clip.generator = MadeAhead(kIntroFrameCount, [width, height](int index, engine::VideoFrame& out) {
     const engine::Image picture = MakeIntroFrame(index, width, height);
     // Pictures run top row first, video frames bottom row first.
     const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
@@ -57,7 +60,7 @@ engine::VideoClip IntroClip(int width, int height) {
     for (int y = 0; y < picture.height; ++y)
       std::memcpy(&out.rgba[row * static_cast<std::size_t>(picture.height - 1 - y)],
                   &picture.rgba[row * static_cast<std::size_t>(y)], row);
-  };
+  });
   return clip;
 }
 

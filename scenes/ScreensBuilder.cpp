@@ -17,6 +17,7 @@
 #include "scenes/MessagePanelBuilder.h"
 #include "scenes/SafeAreaFitting.h"
 #include "scenes/SceneKit.h"
+#include "scenes/ServiceScreensBuilder.h"
 #include "scenes/SoundBank.h"
 #include "scenes/art/Art.h"
 #include "screens/ImageSlide.h"
@@ -217,6 +218,8 @@ Ref<SettingPanel> BuildSettings(Transform* parent) {
              [sp] { sp->OnAboutUsButtonTap(); });
   MakeButton("btnOtherGame", &panel.transform(), Centered({0, -510}, {640, 150}), wide, "More Games",
              [sp] { sp->OnOtherGameButtonTap(kOtherGamePackageId); });
+  MakeButton("btnDisplayName", &panel.transform(), Centered({0, -700}, {640, 150}), wide, "Player Name",
+             [sp] { sp->OnDisplayNameButtonTap(); });
   // The back key closes the panel as its close button does, and does not reach the menu's quit.
   panel.AddComponent<engine::ui::ModalPanel>().closeButton =
       MakeButton("btnSettingClose", &panel.transform(),
@@ -293,6 +296,10 @@ ScreensParts BuildScreens(const ScreensContext& ctx, const Ref<engine::ui::Text>
   ScreensParts parts;
   GameObject& menu = BuildMenu(ctx.canvas, ctx.gameManager, txtLevelGamePlay, parts);
   Ref<SettingPanel> setting = BuildSettings(ctx.canvas);
+  const ServiceScreens screens = BuildServiceScreens(ctx.canvas);
+  setting->boardsScreen = screens.boards;
+  setting->achievementsScreen = screens.achievements;
+  setting->displayNamePanel = screens.displayName;
   MakeButton("btnSetting", &menu.transform(),
              {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .position = {-110, -110}, .size = {150, 150}},
              ArtSprite(art::kIconSettings), "", [setting] { setting->OnSettingButtonTap(); });

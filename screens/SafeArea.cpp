@@ -12,11 +12,16 @@ void SafeArea::Start() {
   Refresh();
 }
 
+void SafeArea::Update() {
+  if (engine::Screen::version() != screenVersion) Refresh();
+}
+
 void SafeArea::OnRectTransformDimensionsChange() {
   Refresh();  // before the first frame no canvas is known yet, so nothing happens
 }
 
 void SafeArea::Refresh() {
+  screenVersion = engine::Screen::version();
   const engine::Rect area = engine::Screen::safeArea();
   if (area == lastSafeArea || !canvas) return;
   lastSafeArea = area;

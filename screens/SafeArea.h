@@ -6,8 +6,11 @@
 /// covers exactly the safe area.
 ///
 /// It fits on its first frame and again whenever its rectangle's dimensions change (a rotation, a
-/// resize), and then only if the safe area differs from the one it applied last. No canvas above it:
+/// resize) or the screen's safe area was set again without one (a phone turned from one side to the
+/// other), and then only if the safe area differs from the one it applied last. No canvas above it:
 /// it does nothing. Do not put it on a root canvas's own object, whose rectangle the canvas drives.
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -22,6 +25,7 @@ namespace rg {
 class SafeArea : public engine::Component, public engine::ui::IRectTransformDimensionsChange {
  public:
   void Start() override;
+  void Update() override;
   void OnRectTransformDimensionsChange() override;
 
  private:
@@ -32,6 +36,7 @@ class SafeArea : public engine::Component, public engine::ui::IRectTransformDime
   engine::Ref<engine::ui::RectTransform> safeAreaRect;
   engine::Ref<engine::ui::Canvas> canvas;
   engine::Rect lastSafeArea{0, 0, 0, 0};
+  std::uint64_t screenVersion = 0;  ///< the screen's version when it last looked
 };
 
 }  // namespace rg

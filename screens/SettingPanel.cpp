@@ -5,6 +5,9 @@
 #include "engine/ui/Image.h"
 #include "platform/Services.h"
 #include "platform/system/SystemServices.h"
+#include "screens/AchievementsScreen.h"
+#include "screens/BoardsScreen.h"
+#include "screens/DisplayNamePanel.h"
 #include "services/BuildSettings.h"
 #include "services/DataManager.h"
 #include "services/GPGSManager.h"
@@ -85,12 +88,25 @@ void SettingPanel::CheckMusicAudioOnOff() {
   }
 }
 
+// The screens are the game's own; without them (a scene that has none) the service's screens open.
 void SettingPanel::ShowAchievements() {
-  GPGSManager::Instance->ShowAchievements();
+  if (achievementsScreen) {
+    achievementsScreen->Open();
+  } else {
+    GPGSManager::Instance->ShowAchievements();
+  }
 }
 
 void SettingPanel::ShowLeaderboard(const std::string& /*leaderboardId*/) {
-  GPGSManager::Instance->ShowLeaderboardAll();
+  if (boardsScreen) {
+    boardsScreen->Open();
+  } else {
+    GPGSManager::Instance->ShowLeaderboardAll();
+  }
+}
+
+void SettingPanel::OnDisplayNameButtonTap() {
+  if (displayNamePanel) displayNamePanel->Open();
 }
 
 void SettingPanel::OnAboutUsButtonTap() {

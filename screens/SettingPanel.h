@@ -1,9 +1,9 @@
 #pragma once
 /// The settings panel (the component sits on the panel's own object, hidden while closed): opens and
 /// closes with a fill animation of its background ("OpenSetting", "CloseSetting": 10 x frame time per
-/// frame, so about 0.1 s), flips the sound and music switches, opens the games service's screens, the
-/// maker's web page and other apps' store pages. Starting one fill routine stops the other, so a
-/// quick close-after-open never leaves the panel stuck half open.
+/// frame, so about 0.1 s), flips the sound and music switches, opens the game's own leaderboard,
+/// achievements and display-name screens, the maker's web page and other apps' store pages. Starting one fill
+/// routine stops the other, so a quick close-after-open never leaves the panel stuck half open.
 #include <string>
 
 #include "engine/Component.h"
@@ -17,6 +17,10 @@ class Image;
 
 namespace rg {
 
+class AchievementsScreen;
+class BoardsScreen;
+class DisplayNamePanel;
+
 class SettingPanel : public engine::Component {
  public:
   engine::Ref<engine::ui::Image> imgFillSetting;  ///< background filled on opening, emptied on closing
@@ -24,6 +28,9 @@ class SettingPanel : public engine::Component {
   engine::Ref<engine::ui::Image> imgMusic;        ///< music switch button picture
   engine::Sprite imgSoundOn, imgSoundOff;
   engine::Sprite imgMusicOn, imgMusicOff;
+  engine::Ref<BoardsScreen> boardsScreen;
+  engine::Ref<AchievementsScreen> achievementsScreen;
+  engine::Ref<DisplayNamePanel> displayNamePanel;
 
   SettingPanel();
   /// Shows the stored switches on their pictures.
@@ -34,8 +41,9 @@ class SettingPanel : public engine::Component {
   void OnChangeSoundButtonTap();
   void OnChangeMusicButtonTap();
   void ShowAchievements();
-  /// Opens the list of all leaderboards; the identifier does not narrow the view.
+  /// Opens the leaderboard screen on the menu's level; the identifier does not narrow the view.
   void ShowLeaderboard(const std::string& leaderboardId);
+  void OnDisplayNameButtonTap();
   void OnAboutUsButtonTap();
   /// Opens the store page of another app, given by its package id.
   void OnOtherGameButtonTap(const std::string& url);

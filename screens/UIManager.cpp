@@ -32,7 +32,8 @@ void UIManager::Start() {
 }
 
 void UIManager::Update() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::M) ||
+  // While a text field takes typed text, M is a letter of it.
+  if ((engine::Input::GetKeyDown(engine::KeyCode::M) && !engine::Input::textEditing()) ||
       engine::Input::GetGamepadButtonDown(engine::GamepadButton::Y))
     ToggleSoundAndMusic();
 }

@@ -19,6 +19,18 @@ FIELD_SCALES = (4, 16)  # the full-load field scaled: bullets a volley, enemies 
 # The peer's scaled field runs this long: at 16× a frame of it takes a fifth of a second. Its figure is the
 # mean over every frame from the start, the filling of the field included, as for its unscaled field.
 PEER_SCALED_SECONDS = 3
+# Frame figures: whole seeded games through --frame-times (each frame's main-thread CPU time and its
+# screen). Seed 11 takes the triple shot, loses, continues after the advert and plays on; seed 16 takes
+# the frost. Both start at the intro of a returning player's data directory.
+WHOLE_GAMES = ((11, 60), (16, 60))
+FRAME_GOAL_MS, FRAME_P99_GOAL_MS, PAGE_FRAME_GOAL_MS, SCREEN_GOAL_MS = 16.7, 8.0, 50.0, 4.0
+HISTOGRAM_EDGES = (2, 4, 8, 16.7, 33.3, 50)
+SCREENS = ("intro", "menu", "settings", "play", "over")
+# The settings screen has no autoplayer: the intro plays out, the menu shows, settings open and close.
+SETTINGS_SCRIPT = "5 button btnSetting\n7.5 button btnSettingClose\n"
+SETTINGS_SECONDS = 9
+PAGE_RATES = (4, 6)
+PAGE_SECONDS = 45
 SCALED_PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "scaled_load.gd")
 
 
@@ -170,6 +182,19 @@ class Bench:
                 run([self.game, "--seconds", "1", "--data-dir", self._returning], env=self.display.env())
         return self._returning
 
+    def run_drawn(self, argv, mode, renderer=None, usage_out=None):
+        """Runs the game's argv offscreen, or in a window on the bench's X server (with that SDL renderer);
+        False, and nothing run, for a window without an X server."""
+        env = dict(os.environ)
+        if mode == "offscreen":
+            argv.insert(1, "--offscreen")
+        else:
+            if not self.display.name:
+                return False
+            env = self.display.env(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
+        run(argv, env=env, usage_out=usage_out)
+        return True
+
     def play(self, mode, renderer=None, first_launch=False, seconds=PLAY_SECONDS, seed=11):
         """A whole game at 1080×1920 (the menu, a game played by --autoplay to its end, the game-over
         screen): (peak resident KiB, CPU ms per frame) offscreen or in a window. Each run starts from a
@@ -178,20 +203,111 @@ class Bench:
         shutil.copytree(self.warm if first_launch else self.returning_player(), d, dirs_exist_ok=True)
         argv = [self.game, "--autoplay", "--seed", str(seed), "--seconds", str(seconds), "--size", "1080x1920",
                 "--data-dir", d]
-        env = dict(os.environ)
         try:
-            if mode == "offscreen":
-                argv.insert(1, "--offscreen")
-            else:
-                if not self.display.name:
-                    return float("nan"), float("nan")
-                env = self.display.env(**({"SDL_RENDER_DRIVER": renderer} if renderer else {}))
             usage = []
-            run(argv, env=env, usage_out=usage)
+            if not self.run_drawn(argv, mode, renderer, usage_out=usage):
+                return float("nan"), float("nan")
         finally:
             shutil.rmtree(d, ignore_errors=True)
         cpu = usage[0].ru_utime + usage[0].ru_stime
         return usage[0].ru_maxrss, cpu * 1000 / (seconds * 60)
+
+    def frame_probe(self, mode, seed=11, seconds=60, script=None):
+        """[(CPU ms, screen)] of every frame of one run at 1080×1920 from a returning player's intro,
+        offscreen or in a paced window (60 frames a second on the bench's X server)."""
+        d = self.data_dir()
+        shutil.copytree(self.returning_player(), d, dirs_exist_ok=True)
+        times = os.path.join(d, "frame-times.txt")
+        argv = [self.game, "--seed", str(seed), "--seconds", str(seconds), "--size", "1080x1920", "--data-dir", d,
+                "--frame-times", times]
+        argv += ["--script", os.path.join(d, "script.txt")] if script else ["--autoplay"]
+        if script:
+            with open(os.path.join(d, "script.txt"), "w") as f:
+                f.write(script)
+        try:
+            if not self.run_drawn(argv, mode):
+                return []
+            with open(times) as f:
+                return [(float(ms), screen) for _, ms, screen in (line.split() for line in f)]
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
+
+    @staticmethod
+    def histogram(ms):
+        """"≤2 ms: 1203, 2–4: 310, …, >50: 0": how many frames fall in each band."""
+        bands, low = [], None
+        for edge in HISTOGRAM_EDGES:
+            n = sum(1 for m in ms if (low is None or m > low) and m <= edge)
+            bands.append(f"≤{edge:g} ms: {n}" if low is None else f"{low:g}–{edge:g}: {n}")
+            low = edge
+        bands.append(f">{low:g}: {sum(1 for m in ms if m > low)}")
+        return ", ".join(bands)
+
+    @staticmethod
+    def percentile(ms, q):
+        ordered = sorted(ms)
+        return ordered[min(len(ordered) - 1, int(q * len(ordered)))] if ordered else float("nan")
+
+    def frames(self):
+        """Per-screen frame figures and the whole-game histogram, offscreen and in a window."""
+        print("frames at 1080×1920 (--frame-times: the main thread's CPU time of each whole frame: input, the "
+              "game's logic, drawing with the software renderer and, in a window, handing the frame to the X "
+              "server; no wait for the next frame counts)")
+        whole = {}
+        for mode in ("offscreen", "window"):
+            per_screen = {}
+            all_ms = []
+            for seed, seconds in WHOLE_GAMES:
+                frames = self.frame_probe(mode, seed, seconds)
+                if not frames:
+                    break
+                all_ms += [ms for ms, _ in frames]
+                for ms, screen in frames:
+                    per_screen.setdefault(screen, []).append(ms)
+                print(f"    {mode}, seed {seed}, {seconds} s: {len(frames)} frames, median "
+                      f"{median([m for m, _ in frames]):.2f} ms, worst {max(m for m, _ in frames):.1f} ms", flush=True)
+            if not all_ms:
+                print(f"    {mode}: no X server (Xvfb); not measured")
+                continue
+            for ms, screen in self.frame_probe(mode, script=SETTINGS_SCRIPT, seconds=SETTINGS_SECONDS):
+                if screen == "settings":
+                    per_screen.setdefault(screen, []).append(ms)
+            whole[mode] = all_ms
+            figures = []
+            for screen in SCREENS:
+                ms = per_screen.get(screen, [])
+                if ms:
+                    figures.append(f"{screen} {median(ms):.2f} / {max(ms):.1f} ms ({len(ms)} frames)")
+            self.row(f"frames of each screen, {mode} (median / worst)", "; ".join(figures),
+                     f"≤ {SCREEN_GOAL_MS:g} ms a frame each")
+        for mode, ms in whole.items():
+            seeds = " and ".join(f"seed {seed} ({seconds} s)" for seed, seconds in WHOLE_GAMES)
+            print(f"    whole games, {mode}: {self.histogram(ms)}")
+            self.row(f"whole games, {mode} ({seeds} of --autoplay: intro, menu, play with power-ups, game over, "
+                     f"continue; {len(ms)} frames)",
+                     f"median {median(ms):.2f} ms, p99 {self.percentile(ms, 0.99):.2f} ms, worst {max(ms):.1f} ms; "
+                     f"{sum(1 for m in ms if m > FRAME_GOAL_MS)} frames over {FRAME_GOAL_MS:g} ms",
+                     f"none over {FRAME_GOAL_MS:g} ms, p99 ≤ {FRAME_P99_GOAL_MS:g} ms")
+
+    def page_frames(self, site):
+        """The page's frame histogram over a whole game at each CPU slow-down (web/tests/frame-probe.mjs)."""
+        websocket = ["--experimental-websocket"] if subprocess.run(
+            ["node", "--experimental-websocket", "-e", "0"], capture_output=True).returncode == 0 else []
+        for rate in PAGE_RATES:
+            out = subprocess.run(["node", *websocket, "web/tests/frame-probe.mjs", site, str(rate), str(PAGE_SECONDS)],
+                                 capture_output=True, text=True, check=True).stdout
+            frames = json.loads(out.strip().splitlines()[-1])["frames"]
+            ms = [m for m, _ in frames]
+            worst = {}
+            for m, screen in frames:
+                worst[screen] = max(worst.get(screen, 0), m)
+            print(f"    the page, CPU {rate}× slower: {self.histogram(ms)}; worst by screen: "
+                  + ", ".join(f"{k} {v:.0f} ms" for k, v in worst.items()), flush=True)
+            self.row(f"the page's frames over a whole game (seed 11, {PAGE_SECONDS} s of autoplay from the first "
+                     f"frame), CPU {rate}× slower, {len(ms)} frames",
+                     f"median {median(ms):.1f} ms, p99 {self.percentile(ms, 0.99):.1f} ms, worst {max(ms):.0f} ms "
+                     f"({', '.join(f'{k} {v:.0f}' for k, v in worst.items())})",
+                     f"none over {PAGE_FRAME_GOAL_MS:g} ms" if rate == 6 else "")
 
     def week_of_play(self):
         """The heap at the start and the end of a long headless --autoplay run (a week of game time by
@@ -248,6 +364,57 @@ class Bench:
                      ("not measured" if problem else ""),
                      f"{median(ratios[s]):.0f}× faster" if ratios[s] else "")
 
+    def busy_disk(self):
+        """Start to quit of a returning player (the menu shown, then `quit`) with the data directory on a
+        disk that a background writer keeps busy with synced writes (dd oflag=dsync, on the same file
+        system), against the same start on a tmpfs: A B A B, the median of the ratios. None when no tmpfs
+        is mounted (/dev/shm)."""
+        tmpfs = next((m for m in ("/dev/shm", "/run/shm") if os.path.isdir(m) and os.access(m, os.W_OK) and
+                      subprocess.run(["stat", "-f", "-c", "%T", m], capture_output=True,
+                                     text=True).stdout.strip() == "tmpfs"), None)
+        if tmpfs is None:
+            return None
+        disk_root = tempfile.mkdtemp(prefix="ringguard-bench-disk-", dir=os.path.abspath(self.build))
+        mem_root = tempfile.mkdtemp(prefix="ringguard-bench-disk-", dir=tmpfs)
+        dirs = {}
+        for name, root in (("disk", disk_root), ("tmpfs", mem_root)):
+            dirs[name] = os.path.join(root, "data")
+            shutil.copytree(self.returning_player(), dirs[name])
+        with tempfile.NamedTemporaryFile("w", prefix="ringguard-bench-quit-", suffix=".txt", delete=False) as f:
+            f.write("0.5 quit\n")
+            script = f.name
+        busy = os.path.join(disk_root, "busy")
+        writer = subprocess.Popen(
+            ["sh", "-c", f"while :; do dd if=/dev/zero of='{busy}' bs=16k count=64 oflag=dsync status=none; done"],
+            start_new_session=True)
+        times = {"disk": [], "tmpfs": []}
+        try:
+            time.sleep(0.5)  # the writer's syncs under way
+            for _ in range(self.rounds * 2):
+                for name in ("disk", "tmpfs"):
+                    wall, _, _ = run([self.game, "--headless", "--script", script, "--seconds", "5",
+                                      "--data-dir", dirs[name]])
+                    times[name].append(wall)
+        finally:
+            os.killpg(writer.pid, 15)
+            writer.wait()
+            os.unlink(script)
+            shutil.rmtree(disk_root, ignore_errors=True)
+            shutil.rmtree(mem_root, ignore_errors=True)
+        ratios = [d / m for d, m in zip(times["disk"], times["tmpfs"])]
+        return median(times["disk"]), median(times["tmpfs"]), median(ratios), min(ratios), max(ratios)
+
+    def busy_disk_row(self):
+        print(f"start to quit on a busy disk, {self.rounds * 2} rounds (A = data on the disk under synced "
+              "writes, B = on tmpfs)")
+        figures = self.busy_disk()
+        if figures is None:
+            print("    no tmpfs to compare with: skipped")
+            return
+        disk, mem, ratio, low, high = figures
+        self.row("returning start to quit, disk busy with synced writes / on tmpfs",
+                 f"{disk * 1000:.1f} ms / {mem * 1000:.1f} ms: {ratio:.2f}× ({low:.2f}–{high:.2f})", "≤ 1.5×")
+
     # --- the table ---
     def row(self, figure, now, goal, peer="", ratio=""):
         self.rows.append((figure, now, goal, peer, ratio))
@@ -276,6 +443,7 @@ class Bench:
         self.row("headless start to quit", f"{median(ours) * 1000:.1f} ms", "≤ 20 ms",
                  f"{median(peers) * 1000:.0f} ms" if peers else "", f"{median(ratios):.1f}× faster" if ratios else "")
         self.row("memory at start", f"{median(ours_rss) / 1024:.1f} MiB", "≤ 20 MiB")
+        self.busy_disk_row()
 
         print(f"autoplay speed, {n} rounds (120 s of --autoplay --seed 11)")
         speeds = []
@@ -366,6 +534,7 @@ class Bench:
         if not os.path.isfile(os.path.join(site, "ringguard.wasm")):
             print("bench: no built page (scripts/web --build-only); the page's figures stay empty")
             return
+        self.page_frames(site)
         page = ["index.html", "ringguard.js", "ringguard.wasm"]
         size = lambda suffix: sum(os.path.getsize(os.path.join(site, f + suffix)) for f in page)
         print(f"the page (web/tests/ready-time.mjs, {self.rounds} rounds of first visits in a fresh headless Chromium)")
@@ -398,10 +567,21 @@ def main():
     p.add_argument("--build", default="build")
     p.add_argument("--peer", default="")
     p.add_argument("--soak-seconds", type=float, default=7 * 86400)
-    b = Bench(p.parse_args())
+    p.add_argument("--only", choices=["disk", "frames"],
+                   help="only the start on a busy disk, or only the frame figures: each screen, whole games, the page")
+    args = p.parse_args()
+    b = Bench(args)
     try:
-        b.measure()
-        b.web()
+        if args.only == "disk":
+            b.busy_disk_row()
+        elif args.only == "frames":
+            b.frames()
+            if os.path.isfile("build-web/site/ringguard.wasm"):
+                b.page_frames("build-web/site")
+        else:
+            b.measure()
+            b.frames()
+            b.web()
         b.table()
     finally:
         b.display.close()

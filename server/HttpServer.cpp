@@ -16,6 +16,7 @@
 
 #include "server/Api.h"
 #include "server/Clock.h"
+#include "server/Cors.h"
 #include "server/Metrics.h"
 #include "server/RateLimit.h"
 #include "server/RequestLimits.h"
@@ -237,6 +238,8 @@ class Session : public std::enable_shared_from_this<Session> {
     target_ = std::string(req.target());
     keepAlive_ = req.keep_alive();
     address_ = peer_;
+    const std::string_view origin = req[http::field::origin];
+    origin_ = OriginAllowed(s_.config.allowOrigins, origin) ? std::string(origin) : std::string();
     if (proxied_) {
       // The proxy appends the address it took the request from: the last one is the one it vouches for.
       const std::string_view forwarded = req["X-Forwarded-For"];
@@ -254,6 +257,13 @@ class Session : public std::enable_shared_from_this<Session> {
     Parsed parsed = ParseApiRequest(req.method_string(), req.target(), req.body());
     route_ = parsed.route;
     if (const int wait = s_.byAddress.Take(address_, now)) return RateLimited(wait);
+    if (!origin_.empty() && req.method() == http::verb::options &&
+        !req[http::field::access_control_request_method].empty()) {
+      Answer preflight;
+      preflight.status = 204;
+      preflightAnswer_ = true;
+      return Send(std::move(preflight));
+    }
     if (!parsed.request) return Send(ErrorAnswer(parsed.error));
     const ApiRequest& r = *parsed.request;
     if (r.route == Route::Health) {
@@ -309,6 +319,11 @@ class Session : public std::enable_shared_from_this<Session> {
     if (a.retryAfter > 0) res->set(http::field::retry_after, std::to_string(a.retryAfter));
     if (!a.allow.empty()) res->set(http::field::allow, a.allow);
     if (a.status == 401) res->set(http::field::www_authenticate, "Bearer");
+    if (!origin_.empty()) {
+      for (const auto& [name, value] : CorsHeaders(origin_)) res->set(name, value);
+      if (preflightAnswer_)
+        for (const auto& [name, value] : PreflightHeaders()) res->set(name, value);
+    }
     res->keep_alive(!close);
     res->body() = std::move(a.body);
     res->prepare_payload();
@@ -327,6 +342,8 @@ class Session : public std::enable_shared_from_this<Session> {
     method_.clear();
     target_.clear();
     contentType_.clear();
+    origin_.clear();
+    preflightAnswer_ = false;
     player_ = 0;
     route_ = Route::Unknown;
     started_ = 0;
@@ -370,7 +387,9 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer deadline_;
   std::optional<RequestParser> parser_;
   std::string peer_, address_, method_, target_, contentType_;
-  bool proxied_ = false;  // the peer is a trusted proxy
+  std::string origin_;            // the request's Origin when it is allowed (server/Cors.h), else empty
+  bool preflightAnswer_ = false;  // the answer is to an allowed preflight
+  bool proxied_ = false;          // the peer is a trusted proxy
   Route route_ = Route::Unknown;
   PlayerId player_ = 0;
   double started_ = 0;

@@ -33,6 +33,8 @@ struct ServerConfig {
   double ratePerPlayer = 50;
   /// Proxies whose X-Forwarded-For (its last address) names the client; from others it is ignored.
   std::vector<std::string> trustedProxies;
+  /// Origins whose pages may call the API from a browser (server/Cors.h); none by default.
+  std::vector<std::string> allowOrigins;
   double drainSeconds = 10;
   /// Plays each submitted replay before its score is entered; null: scores are entered unverified.
   VerifierPool* verifier = nullptr;

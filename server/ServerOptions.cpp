@@ -10,6 +10,8 @@
 #include <optional>
 #include <sstream>
 
+#include "server/Cors.h"
+
 namespace server {
 
 namespace {
@@ -58,13 +60,20 @@ constexpr std::array kFlags = {
                "The program that plays each submitted replay again: a score is entered only when its replay "
                "ends in it. 'off' enters scores unverified, without replays required (for benchmarks and old "
                "clients).",
-               "ringguard-verify beside ringguard-server, when it is there; else off", "a file name or 'off'"},
+               "off: the game does not send its replays yet, so a server that asked for them would refuse its "
+               "scores",
+               "a file name (ringguard-verify beside ringguard-server, when it is built) or 'off'"},
     ServerFlag{"--verifiers", "N", ServerFlagKind::Whole, 1, 256,
                "Verifier processes, each playing one replay at a time (about one core each while busy).", "2",
                "a whole number from 1 to 256"},
     ServerFlag{"--verify-queue", "N", ServerFlagKind::Whole, 1, 100000,
                "Replays that may wait for a verifier; a submit beyond them is answered 503 with Retry-After.",
                "64", "a whole number from 1 to 100000"},
+    ServerFlag{"--allow-origin", "ORIGIN[,ORIGIN...]", ServerFlagKind::Origins, 0, 0,
+               "Origins whose browser pages may call the API (the game's page served from another address): "
+               "their answers carry Access-Control-Allow-Origin and their preflights are answered.",
+               "none (a page of another origin cannot read the answers)",
+               "scheme://host[:port] separated by commas, at most 16, or * for every origin"},
     ServerFlag{"--header-timeout", "S", ServerFlagKind::Seconds, 0.1, 3600,
                "Seconds from a request's first byte to the end of its header; a slower client gets 408 and is cut off.",
                "10", "a decimal number from 0.1 to 3600"},
@@ -138,6 +147,25 @@ std::size_t Distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// A list separated by commas, at most 16 entries, each one that `valid` takes; `out` is set only when
+// the whole list is.
+template <typename Valid>
+bool CommaList(const std::string& v, std::vector<std::string>& out, Valid valid) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = v.find(',', start);
+    std::string one = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!valid(one)) return false;
+    list.push_back(std::move(one));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (list.size() > 16) return false;
+  out = std::move(list);
+  return true;
+}
+
 bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
   const std::string_view name = f.name;
   switch (f.kind) {
@@ -190,24 +218,15 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--access-log") o.accessLog = v;
       if (name == "--verifier") o.verifier = v;
       return true;
-    case ServerFlagKind::Addresses: {
-      std::vector<std::string> list;
-      std::size_t start = 0;
-      while (true) {
-        const std::size_t comma = v.find(',', start);
-        const std::string one =
-            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    case ServerFlagKind::Addresses:
+      return CommaList(v, o.trustedProxies, [](const std::string& one) {
         if (one.empty() || one.size() > 45) return false;
         for (char c : one)
           if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':')) return false;
-        list.push_back(one);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-      }
-      if (list.size() > 16) return false;
-      o.trustedProxies = std::move(list);
-      return true;
-    }
+        return true;
+      });
+    case ServerFlagKind::Origins:
+      return CommaList(v, o.allowOrigins, [](const std::string& one) { return CheckOrigin(one).empty(); });
     case ServerFlagKind::Switch:
       break;
   }
@@ -227,10 +246,9 @@ constexpr std::string_view kSummary = "the games server that RingGuard players s
 std::string Description() {
   return "ringguard-server keeps the players, the three level leaderboards (all time, this ISO week and "
          "this UTC day) and the seven achievements of RingGuard for many players at once, and serves them "
-         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). Every submitted score carries the replay of "
-         "its "
-         "game, which a pool of verifier processes plays again: only a score that the replay ends in is "
-         "entered, and the replay of each all-time entry is kept for anyone to watch. It starts on an "
+         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). With --verifier, every submitted score carries "
+         "the replay of its game, which a pool of verifier processes plays again: only a score that the "
+         "replay ends in is entered, and the replay of each all-time entry is kept for anyone to watch. It starts on an "
          "embedded SQLite file in its "
          "data directory; several servers can share one PostgreSQL database and one key file.";
 }

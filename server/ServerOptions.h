@@ -23,6 +23,7 @@ struct ServerOptions {
   double ratePerAddress = 200;
   double ratePerPlayer = 50;
   std::vector<std::string> trustedProxies;  ///< addresses whose X-Forwarded-For names the client
+  std::vector<std::string> allowOrigins;    ///< origins whose browser pages may call the API
   double headerSeconds = 10, bodySeconds = 10, idleSeconds = 60;
   std::string verifier;  ///< empty: ringguard-verify beside the server; "off": scores are not verified
   int verifiers = 2;
@@ -30,7 +31,7 @@ struct ServerOptions {
   bool help = false, version = false;
 };
 
-enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path, Addresses };
+enum class ServerFlagKind { Switch, Whole, Seconds, Listen, Database, Path, Addresses, Origins };
 
 struct ServerFlag {
   std::string_view name;

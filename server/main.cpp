@@ -87,14 +87,10 @@ int main(int argc, char** argv) {
                                                            : options.accessLog;
   if (!log.Open(logPath, error)) return Refuse(error, 1);
 
-  // The verifier: named, or ringguard-verify beside this program when it is there.
+  // The verifier: only when named. The game does not send its replays with its scores yet, so a server
+  // that verified by default would refuse every score it posts.
   std::unique_ptr<server::VerifierPool> verifier;
-  std::string verifierPath = options.verifier;
-  if (verifierPath.empty()) {
-    std::error_code self;
-    const auto beside = std::filesystem::canonical("/proc/self/exe", self).parent_path() / "ringguard-verify";
-    verifierPath = !self && std::filesystem::exists(beside) ? beside.string() : "off";
-  }
+  const std::string verifierPath = options.verifier.empty() ? "off" : options.verifier;
   if (verifierPath != "off") {
     if (::access(verifierPath.c_str(), X_OK) != 0)
       return Refuse("--verifier: cannot run " + verifierPath + ": " + std::strerror(errno), 1);
@@ -115,6 +111,7 @@ int main(int argc, char** argv) {
                               .ratePerAddress = options.ratePerAddress,
                               .ratePerPlayer = options.ratePerPlayer,
                               .trustedProxies = options.trustedProxies,
+                              .allowOrigins = options.allowOrigins,
                               .verifier = verifier.get()};
   server::HttpServer http(config, *opened.storage, *key, log);
   if (!http.Listen(error)) return Refuse(error, 1);

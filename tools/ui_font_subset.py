@@ -6,8 +6,10 @@
 
 Kept: every printable ASCII character (digits, scores, punctuation, the keys' names) and every other
 character that a string literal of the game's code holds (engine, scenes, game, screens, services,
-foundation, app, platform, backends). Names typed by players are not shown anywhere, so nothing else is
-needed; tests/app/ui_font_covers_texts.py checks it against every text the game draws in its runs.
+foundation, app, platform, backends). The display names on the board screens are the one text players
+type: a name with a character outside these is drawn with the font's missing-glyph box on the page (the
+desktop has the whole font); tests/app/ui_font_covers_texts.py checks the cut against every text the game
+draws in its runs.
 """
 import os
 import re

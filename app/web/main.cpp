@@ -1,6 +1,8 @@
 // Entry point of the page: the flags come from the address's query string (?seed=3&autoplay=1) and
 // go through the command line's own parser, so a bad one gets the command line's own message, shown
-// in the page; the game then does not start.
+// in the page; the game then does not start. With ?headless=1 the page plays as the desktop's
+// --headless does (its screen size, a fixed frame time, nothing drawn, frames as fast as they run), so
+// a seeded autoplay there ends where the desktop's ends.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "app/Options.h"
 #include "app/QueryFlags.h"
 #include "platform/web/Page.h"
+#include "platform/web/TextInput.h"
 
 namespace {
 
@@ -46,19 +49,24 @@ int main() {
   // A shared link's own parameters (utm_source, fbclid ...) are no flags of the game.
   for (const std::string& name : ignored)
     std::printf("ringguard: ignoring the address's parameter '%s' (no such option)\n", name.c_str());
-  options.mode = app::Mode::Window;
+  const bool headless = options.mode == app::Mode::Headless;
+  if (!headless) options.mode = app::Mode::Window;
   options.dataDir = web::kStoreDirectory;
   const web::Viewport view = web::CurrentViewport();
-  options.width = view.width;
-  options.height = view.height;
-  const bool safeAreaGiven = options.safeArea.has_value();
+  if (!headless) {
+    options.width = view.width;
+    options.height = view.height;
+  }
+  const bool safeAreaGiven = options.safeArea.has_value() || headless;
   if (!safeAreaGiven)
     if (std::vector<float> area = SafeAreaOf(view); !area.empty()) options.safeArea = std::move(area);
 
   app::AppHooks hooks;
   hooks.hostPacesFrames = true;
-  hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
-  hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  if (!headless) {  // a headless page has the desktop's headless screen, whatever the viewport
+    hooks.screenWidth = static_cast<int>(view.width * view.pixelRatio);
+    hooks.screenHeight = static_cast<int>(view.height * view.pixelRatio);
+  }
   // A rotated phone: its insets move with the notch, so the safe area is read again (unless the address
   // gave one); with none left, the whole screen.
   if (!safeAreaGiven)
@@ -67,10 +75,16 @@ int main() {
       if (area.empty()) area = {0, 0, static_cast<float>(width), static_cast<float>(height)};
       return area;
     };
+  // Insets that change without a resize (a phone turned from one side to the other, a bar shown or
+  // hidden): the page's observers say so, and the safe area is read again.
+  if (!safeAreaGiven)
+    hooks.safeAreaChanges = [](std::function<void()> reread) { web::SetSafeAreaChange(std::move(reread)); };
   hooks.linkLauncher = [](const std::vector<std::string>& argv) {
     return argv.size() > 1 && web::OpenLink(argv.back());
   };
   hooks.stateProvider = [](std::function<std::string()> state) { web::SetStateProvider(std::move(state)); };
+  web::InstallTextInput();  // the text fields edit in the page's own input, which brings up a phone's
+                            // keyboard
   hooks.interruptions = [](std::function<void()> interrupt) { web::SetInterruption(std::move(interrupt)); };
   hooks.keepScreenAwake = [](bool awake) { web::KeepScreenAwake(awake); };
   hooks.firstFrame = [] { web::SignalReady(); };

@@ -130,6 +130,10 @@ void SdlInputTranslator::Translate(const SDL_Event& event, std::vector<InputEven
     case SDL_KEYUP:
       TranslateKey(event, out);
       break;
+    case SDL_TEXTINPUT:
+      // What the layout and the input method typed, UTF-8 (the keys came as key events already).
+      for (const InputEvent& e : engine::TextEvents(event.text.text)) out.push_back(e);
+      break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_CONTROLLERBUTTONDOWN:

@@ -2,6 +2,7 @@
 // order, each tinted by the button that targets it (pressed darker, disabled greyed and faded).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "backends/sdl/SdlRenderer.h"
 #include "backends/sdl/UiFill.h"
@@ -127,13 +128,18 @@ void SdlRenderer::DrawImage(ui::Image& image, Color color) {
     }
   }
 
-  if (image.type() != ui::Image::Type::Filled) {
+  const bool filled = image.type() == ui::Image::Type::Filled;
+  const auto part = filled ? FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())
+                           : std::optional<engine::Rect>{};
+  // A fill that shows the whole picture (a settings panel once open) is the picture: drawn as any other
+  // image, from its layer when it is large.
+  if (!filled || image.fillAmount() >= 1 || (part && *part == engine::Rect{0, 0, 1, 1})) {
     DrawRect(picture ? nullptr : White(), corners, {0, 0, 1, 1}, color, false, picture);
     return;
   }
   // Part of a picture is never a layer: drawn from the picture's pixels.
   SDL_Texture* texture = picture ? Pixels(*picture) : White();
-  if (const auto part = FillRectangle(image.fillMethod(), image.fillOrigin(), image.fillAmount())) {
+  if (part) {
     DrawRect(texture, corners, *part, color, false);
   } else {
     FillTriangles(image.fillMethod(), image.fillOrigin(), image.fillClockwise(), image.fillAmount(), fill_);

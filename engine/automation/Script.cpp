@@ -68,6 +68,7 @@ constexpr VerbInfo kVerbs[] = {
     {"dump", ScriptVerb::Dump, 0, ""},
     {"screenshot", ScriptVerb::Screenshot, 1, "FILE"},
     {"quit", ScriptVerb::Quit, 0, ""},
+    {"text", ScriptVerb::Text, -1, "TEXT"},  // the rest of the line, blanks inside included
 };
 
 std::string Quote(std::string_view s) {
@@ -145,6 +146,23 @@ ScriptParser::Result ScriptParser::ParseLine(std::string_view text) {
   for (const auto& v : kVerbs)
     if (v.name == tokens[1]) info = &v;
   if (!info) return fail("unknown verb " + Quote(tokens[1]));
+  if (info->verb == ScriptVerb::Text) {
+    // Typed text keeps its inner blanks: everything after the verb, up to a comment.
+    const std::string_view& last = tokens.back();
+    const std::size_t from = static_cast<std::size_t>(tokens[1].data() + tokens[1].size() - text.data());
+    const std::size_t to = static_cast<std::size_t>(last.data() + last.size() - text.data());
+    std::string_view typed = text.substr(from, to - from);
+    while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);
+    if (typed.empty()) return fail("text takes the text to type, got nothing");
+    ScriptCommand cmd;
+    cmd.line = line_;
+    cmd.time = *time;
+    cmd.verb = ScriptVerb::Text;
+    cmd.name = std::string(typed);
+    lastTime_ = cmd.time;
+    result.command = std::move(cmd);
+    return result;
+  }
   const int given = static_cast<int>(tokens.size()) - 2;
   const bool optionalSeconds = info->verb == ScriptVerb::Key && given == info->args + 1;
   if (given != info->args && !optionalSeconds) {

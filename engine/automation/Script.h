@@ -12,6 +12,7 @@
 ///   2    key pad_lx=-1 0.5       a controller's axis set to that value, back to 0 after 0.5 s; without
 ///                                the seconds it stays (a stick stays where it was put)
 ///   2.5  button btnStart         a tap at the centre of that UI object
+///   2.6  text Ann Lee            typed text (the rest of the line, UTF-8), as a keyboard types it
 ///   3    dump                    the state object, one line on standard output
 ///   3    screenshot shot.png
 ///   4    quit                    exit code 0
@@ -36,7 +37,7 @@ namespace engine::automation {
 inline constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;  ///< 1 MiB
 inline constexpr std::size_t kMaxScriptLineBytes = 4096;              ///< 4 KiB
 
-enum class ScriptVerb { Down, Move, Up, Tap, Drag, Key, Button, Dump, Screenshot, Quit };
+enum class ScriptVerb { Down, Move, Up, Tap, Drag, Key, Button, Dump, Screenshot, Quit, Text };
 
 struct ScriptCommand {
   int line = 0;     ///< 1-based line number in the script
@@ -49,7 +50,7 @@ struct ScriptCommand {
   std::vector<GamepadButton> padButtons;               ///< key: controller buttons pressed with them
   std::vector<std::pair<GamepadAxis, float>> padAxes;  ///< key: controller axes set with them
   std::optional<float> hold;                           ///< key: seconds held; none: released next frame
-  std::string name;                                    ///< button: the object's name; screenshot: the file
+  std::string name;  ///< button: the object's name; screenshot: the file; text: the text typed
 };
 
 struct ScriptError {

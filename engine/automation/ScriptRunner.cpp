@@ -160,6 +160,9 @@ void ScriptRunner::Run(const ScriptCommand& c) {
     case ScriptVerb::Screenshot:
       endOfFrame_.push_back(c);
       break;
+    case ScriptVerb::Text:
+      for (const InputEvent& e : TextEvents(c.name)) Send(e);
+      break;
     case ScriptVerb::Quit:
       runtime_.RequestQuit(0);
       stopped_ = true;

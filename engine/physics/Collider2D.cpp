@@ -74,7 +74,7 @@ void EdgeLoopCollider2D::MakeCircle(float r, int segments) {
   segments = std::max(segments, 3);
   for (int i = 0; i < segments; ++i) {
     float a = 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(segments);
-    points.push_back({r * std::cos(a), r * std::sin(a)});
+    points.push_back({r * Mathf::Cos(a), r * Mathf::Sin(a)});
   }
 }
 

@@ -7,6 +7,8 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_time_of_impact.h>
 
+#include "engine/RuleMath.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -75,7 +77,7 @@ Vec2f Scaled(Vec2f v, Vec2f scale) {
   return {v.x * scale.x, v.y * scale.y};
 }
 float Length(Vec2f v) {
-  return std::hypot(v.x, v.y);
+  return rulemath::Hypot(v.x, v.y);
 }
 // Inclusive: boxes that only touch meet.
 bool Meet(const b2AABB& a, const b2AABB& b) {
@@ -103,7 +105,8 @@ struct ContactWorld::Impl {
     int32 children = 0;                  // of the Box2D shape while it exists
     int32 proxies = 0;                   // proxies listed for children 0..proxies-1
     b2Transform xf;
-    std::vector<b2AABB> boxes;  // per child, at xf
+    b2AABB firstBox{};              // child 0's box at xf: a circle or a box keeps its own
+    std::vector<b2AABB> moreBoxes;  // a loop's further children's, at xf
     Vec2f position;
     float angle = 0;
     Vec2f scale{1, 1};
@@ -115,6 +118,11 @@ struct ContactWorld::Impl {
     bool swept = false;       // moved by SetPose since the last Step
     bool listed = false;      // in `moved` this step
     int32_t sweepIndex = -1;  // index in `sweepBounds` during a Step
+
+    b2AABB& Box(int32 child) { return child == 0 ? firstBox : moreBoxes[static_cast<size_t>(child - 1)]; }
+    const b2AABB& Box(int32 child) const {
+      return child == 0 ? firstBox : moreBoxes[static_cast<size_t>(child - 1)];
+    }
 
     const b2Shape* Geometry() const {
       if (!exists) return nullptr;
@@ -235,7 +243,7 @@ struct ContactWorld::Impl {
         const float hy = 0.5f * shape.size.y * std::fabs(b.scale.y);
         if (2.0f * std::min(hx, hy) < b2_linearSlop) break;
         b.box.SetAsBox(hx, hy, ToB2(offset), 0.0f);
-        b.reach = Length(offset) + std::hypot(hx, hy) + b2_polygonRadius;
+        b.reach = Length(offset) + rulemath::Hypot(hx, hy) + b2_polygonRadius;
         b.exists = true;
         break;
       }
@@ -263,7 +271,10 @@ struct ContactWorld::Impl {
       }
     }
     if (b.exists) b.children = b.Geometry()->GetChildCount();
-    if (b.boxes.size() < static_cast<size_t>(b.children)) b.boxes.resize(static_cast<size_t>(b.children));
+    // A slot's first body allocates nothing unless it is a loop: pooled bodies coming into play for the
+    // first time, once the field holds more of them than ever before, stay off the heap.
+    if (b.children > 1 && b.moreBoxes.size() < static_cast<size_t>(b.children - 1))
+      b.moreBoxes.resize(static_cast<size_t>(b.children - 1));
     for (int32 child = listed; child < b.children; ++child)
       proxies.push_back({b2AABB{}, IdOf(slot), slot, child});
     if (b.children < listed) staleProxies = true;
@@ -273,7 +284,7 @@ struct ContactWorld::Impl {
 
   static void UpdateBoxes(Body& b) {
     const b2Shape* shape = b.Geometry();
-    for (int32 child = 0; child < b.children; ++child) shape->ComputeAABB(&b.boxes[child], b.xf, child);
+    for (int32 child = 0; child < b.children; ++child) shape->ComputeAABB(&b.Box(child), b.xf, child);
   }
 
   // Moves the body to a pose; a new scale rebuilds the shape.
@@ -384,7 +395,7 @@ struct ContactWorld::Impl {
   void TestOverlap(uint32_t sa, int32 ca, uint32_t sb, int32 cb) {
     const Body* a = &bodies[sa];
     const Body* b = &bodies[sb];
-    if (!Meet(Grown(a->boxes[ca], kProxyMargin), b->boxes[cb])) return;
+    if (!Meet(Grown(a->Box(ca), kProxyMargin), b->Box(cb))) return;
     const int ra = TypeRank(a->shape.kind);
     const int rb = TypeRank(b->shape.kind);
     if (rb > ra || (rb == ra && sb < sa)) {
@@ -616,7 +627,7 @@ struct ContactWorld::Impl {
     DropStaleProxies();
     for (Proxy& p : proxies) {
       const Body& b = bodies[p.slot];
-      p.box = Grown(b.boxes[p.child], kProxyMargin);
+      p.box = Grown(b.Box(p.child), kProxyMargin);
       if (b.sweepIndex >= 0) p.box.Combine(sweepBounds[b.sweepIndex]);
       p.group = b.group;
     }
@@ -643,10 +654,10 @@ struct ContactWorld::Impl {
       if (p.child == 0 && q.child == 0 && Meet(sweepBounds[a.sweepIndex], sweepBounds[b.sweepIndex]))
         candidates.push_back({std::min(p.slot, q.slot), std::max(p.slot, q.slot), -1});
     } else if (aMoves) {
-      if (p.child == 0 && Meet(sweepBounds[a.sweepIndex], b.boxes[q.child]))
+      if (p.child == 0 && Meet(sweepBounds[a.sweepIndex], b.Box(q.child)))
         candidates.push_back({p.slot, q.slot, q.child});
     } else if (bMoves) {
-      if (q.child == 0 && Meet(sweepBounds[b.sweepIndex], a.boxes[p.child]))
+      if (q.child == 0 && Meet(sweepBounds[b.sweepIndex], a.Box(p.child)))
         candidates.push_back({q.slot, p.slot, p.child});
     }
   }

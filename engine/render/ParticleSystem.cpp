@@ -25,7 +25,7 @@ void ParticleSystem::Stop(bool clear) {
 
 void ParticleSystem::Emit(int count) {
   if (count <= 0) return;
-  RandomSource& random = gameObject().runtime().random();
+  RandomSource& random = gameObject().runtime().decorativeRandom();
   const Vector3 origin = transform().position();
   const int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
   count = std::min(count, room);

@@ -10,8 +10,13 @@
 /// to be copied (a renderer keeps them in a texture) are let go once copied, as the maker can make them
 /// again when they are asked for next; pixels that Find handed out, and ready and transient pictures, stay.
 ///
+/// Made ahead: MakeAhead hands the makers of pictures not made yet to a worker (makers draw from their
+/// recipe alone, so they may run on any thread), in the order given. A picture asked for later is taken
+/// from the worker when it is done, waited for while the worker makes it, and made on the asking thread
+/// when the worker has not come to it yet; either way the pixels are the maker's.
+///
 /// Threads: every call but the release of a keeper belongs to the main thread only (no locking); a
-/// keeper may be dropped on any thread.
+/// keeper may be dropped on any thread. Only the worker of MakeAhead runs makers elsewhere.
 /// Lifetime: a pointer from Find stays valid until that name is registered again or, for a transient
 /// picture, until its keeper goes. A renderer that keeps textures by name drops the ones whose name
 /// is no longer Has() whenever Releases() has changed.
@@ -68,6 +73,17 @@ class PictureLibrary {
   static bool CopyPixels(std::string_view name, void (*copy)(const Image&, void*), void* context);
   /// Every registered name, sorted.
   static std::vector<std::string> Names();
+
+  /// Runs a task on a worker; false (nothing run) where no thread can start.
+  using Worker = std::function<bool(std::function<void()> task)>;
+  /// Makes the named pictures (unknown, ready and already made ones are left out) on one task of
+  /// `worker`, in this order. False when the worker could not take it: then nothing changes.
+  static bool MakeAhead(const std::vector<std::string>& names, const Worker& worker);
+  /// How many pictures the main thread has made itself for their first use since the process started
+  /// (not taken from the worker); making one again after its pixels were let go does not count.
+  static std::uint64_t FirstMadeOnCaller();
+  /// Whether the picture of that name is made and held (by the library or its worker), not only its maker.
+  static bool IsMade(std::string_view name);
 };
 
 }  // namespace engine

@@ -14,6 +14,18 @@
 // grow the file), and never later than kCheckpointFrames. Once checkpointed, the log is reused from
 // its start, so a commit then needs no new room at all.
 //
+// A log started in a file of its own: SQLite syncs a log's header before its first frames, so that
+// after a restart no frame of the log's older generation can be read under the new header. A log file
+// that is new or empty has no older frames, so the commit that starts it runs with synchronous=OFF (no
+// sync on the committing thread, neither of the header nor of the log's name in the directory) and the
+// worker syncs both with the commit; the connection returns to synchronous=NORMAL in that commit's hook,
+// so every later start of the log over older frames syncs its header as SQLite does.
+//
+// Closing: the worker that a commit started merges the log into the file once it has synced the last
+// commit, with synchronous=NORMAL (it syncs the log, then the file), while the closing thread waits in
+// the destructor; the connection's own checkpoint at close then has nothing to copy. A checkpoint that
+// could not finish leaves the rest to that one, as before.
+//
 // Waking: a commit wakes the worker only when it waits for one (idle_worker_); the worker then gathers
 // for kGather before it syncs, so a burst of commits (a record falling point by point) costs one
 // wake-up and one sync.
@@ -113,7 +125,7 @@ bool SyncPath(const std::filesystem::path& path, bool directory, std::string& er
 
 class WorkerSyncer final : public Syncer {
  public:
-  WorkerSyncer(sqlite3* db, std::filesystem::path path, std::string what, bool newFile)
+  WorkerSyncer(sqlite3* db, std::filesystem::path path, std::string what, bool newFile, bool freshLog)
       : db_(db),
         path_(std::move(path)),
         directory_(path_.has_parent_path() ? path_.parent_path() : "."),
@@ -121,7 +133,9 @@ class WorkerSyncer final : public Syncer {
         log_(path_),
         frameBytes_(LogFrameBytes(db)),
         checkpointFrames_(CheckpointFrames()),
-        newFile_(newFile) {
+        newFile_(newFile),
+        freshLog_(freshLog),
+        newLog_(freshLog) {
     sqlite3_wal_hook(db_, &WorkerSyncer::OnCommit, this);
     if (newFile_) Committed();  // the writes that made it: synced like a commit's
   }
@@ -130,10 +144,13 @@ class WorkerSyncer final : public Syncer {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
+      merge_ = !freshLog_;  // a log this run wrote to (synchronous=NORMAL again)
     }
     wake_.notify_one();
     if (worker_.joinable()) worker_.join();
     if (!fallback_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    // No log was started: a connection that lives on syncs its first commit itself.
+    if (freshLog_ && !fallback_) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   }
   WorkerSyncer(const WorkerSyncer&) = delete;
   WorkerSyncer& operator=(const WorkerSyncer&) = delete;
@@ -164,6 +181,10 @@ class WorkerSyncer final : public Syncer {
   /// released; frames is the size of the log.
   static int OnCommit(void* self, sqlite3* db, const char* name, int frames) {
     auto* syncer = static_cast<WorkerSyncer*>(self);
+    // The log is started: a later start of it over older frames syncs its header first.
+    if (std::exchange(syncer->freshLog_, false) && !syncer->fallback_) {
+      sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
     syncer->Committed();
     // SQLite's own automatic checkpoint, which this hook replaces (it syncs what it copies).
     if (frames >= syncer->checkpointFrames_) {
@@ -229,7 +250,7 @@ class WorkerSyncer final : public Syncer {
   /// automatic checkpoint takes the hook back.
   void SyncHere() {
     std::string error;
-    if (newFile_ && !SyncNewFile(error)) Report(false, error);
+    if (!SyncNames(newFile_, newLog_, error)) Report(false, error);
     sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db_, checkpointFrames_);
@@ -247,20 +268,28 @@ class WorkerSyncer final : public Syncer {
       hurry_ = false;
       const std::uint64_t target = commits_;
       const bool newFile = std::exchange(newFile_, false);
+      const bool newLog = std::exchange(newLog_, false);
       lock.unlock();
       std::string error;
-      Report((!newFile || SyncNewFile(error)) && log_.Sync(error), error);
+      Report(SyncNames(newFile, newLog, error) && log_.Sync(error), error);
       lock.lock();
       synced_ = target;
       idle_.notify_all();
     }
     running_ = false;
     idle_.notify_all();
+    const bool merge = merge_;
+    lock.unlock();
+    // The store is closing and waits for this thread: the log is merged into the file here, so that
+    // the close finds nothing left to copy and removes the log without a sync of its own.
+    if (merge) sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
 
-  /// A file made without syncs: its directory (its name and its log's) and its pages.
-  bool SyncNewFile(std::string& error) const {
-    return SyncPath(directory_, true, error) && SyncPath(path_, false, error);
+  /// What a file or log made without syncs needs besides the log's pages: the directory (their names)
+  /// and a new file's own pages.
+  bool SyncNames(bool newFile, bool newLog, std::string& error) const {
+    if (!newFile && !newLog) return true;
+    return SyncPath(directory_, true, error) && (!newFile || SyncPath(path_, false, error));
   }
 
   /// One line when syncing starts failing, one when it works again.
@@ -292,9 +321,12 @@ class WorkerSyncer final : public Syncer {
   bool idle_worker_ = false;  // the worker waits for a commit: the next one wakes it
   bool hurry_ = false;        // Wait is waiting: no gathering
   bool stop_ = false;
+  bool merge_ = false;  // with stop_: the log is merged into the file before the worker ends
   bool running_ = false;
   bool fallback_ = false;
-  bool newFile_;  // made without syncs and not synced yet
+  bool newFile_;   // made without syncs and not synced yet
+  bool freshLog_;  // the committing thread's: no commit has started the log yet (synchronous=OFF)
+  bool newLog_;    // the log's file was new or empty at the open: its name is not synced yet
   std::thread worker_;
   bool failing_ = false;  // the worker's own
 };
@@ -303,8 +335,14 @@ class WorkerSyncer final : public Syncer {
 
 std::unique_ptr<Syncer> StartSyncer(sqlite3* db, const std::filesystem::path& path, const std::string& what,
                                     bool newFile) {
-  if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
-  return std::make_unique<WorkerSyncer>(db, path, what, newFile);
+  // A log file that is missing or empty holds no older frames (see the note at the top).
+  std::error_code ec;
+  const std::filesystem::path log = path.string() + "-wal";
+  const bool freshLog =
+      (!std::filesystem::exists(log, ec) || std::filesystem::file_size(log, ec) == 0) && !ec;
+  const char* mode = freshLog ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL";
+  if (sqlite3_exec(db, mode, nullptr, nullptr, nullptr) != SQLITE_OK) return nullptr;
+  return std::make_unique<WorkerSyncer>(db, path, what, newFile, freshLog);
 }
 
 }  // namespace platform::sqlite

@@ -10,11 +10,13 @@
 #include <cstdlib>
 
 #include "engine/Debug.h"
+#include "platform/games/OnlineGames.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kStoreFile = "games.sqlite";
+constexpr const char* kOnlineStoreFile = "online.sqlite";
 constexpr std::size_t kMaxNameLength = 64;
 constexpr std::size_t kMaxDisplayNameLength = 24;
 
@@ -63,6 +65,37 @@ GamesService::GamesService(std::filesystem::path dataDir, MainLoop& loop, GamesS
 
 GamesService::~GamesService() = default;
 
+void GamesService::UseServer(const std::string& server, Downloader& downloader,
+                             const std::string& storeReadOnlyReason) {
+  mode_ = GamesServiceMode::Online;
+  if (!store_) {
+    store_ = std::make_unique<GamesStore>(dataDir_ / kStoreFile,
+                                          GamesStore::Options{.readOnlyReason = storeReadOnlyReason});
+  }
+  online_ = std::make_unique<OnlineGames>(server, dataDir_ / kOnlineStoreFile, loop_, downloader,
+                                          storeReadOnlyReason);
+  online_->OnNewAccount([this] { QueueLocalRecord(); });
+}
+
+bool GamesService::IsAuthenticated() const {
+  return authenticated_ || (online_ && online_->SignedIn());
+}
+
+void GamesService::QueueLocalRecord() {
+  const std::int64_t now = UnixNow();
+  for (const Entry& e : leaderboards_) {
+    if (const auto best = store_->BestScore(e.id, kLocalUserId, LeaderboardTimeSpan::AllTime, now)) {
+      online_->QueueScore(e.id, best->value);
+    }
+  }
+  for (const Entry& e : achievements_) {
+    if (const auto progress = store_->AchievementProgress(e.id, kLocalUserId);
+        progress && progress->unlockedAt) {
+      online_->QueueUnlock(e.id);
+    }
+  }
+}
+
 void GamesService::RegisterLeaderboard(const std::string& id, const std::string& title) {
   for (Entry& e : leaderboards_) {
     if (e.id == id) {
@@ -105,7 +138,8 @@ std::string GamesService::RefusalFor(const char* request) const {
   if (!initialized_) {
     return std::string(request) + " was called before Initialize";
   }
-  if (!authenticated_) {
+  // Online, the queue takes scores and unlocks while no player is signed in, and loads sign in first.
+  if (!authenticated_ && !online_) {
     return "no player is signed in";
   }
   if (!store_) {
@@ -139,6 +173,22 @@ void GamesService::DebugLog(const std::string& line) const {
 }
 
 void GamesService::Authenticate(std::function<void(bool)> callback) {
+  if (online_ && initialized_) {
+    online_->SignIn([this, callback = std::move(callback)](bool ok) {
+      if (ok) {
+        authenticated_ = true;
+        userId_ = online_->PlayerId();
+        userName_ = online_->DisplayName().empty() ? "Player " + userId_ : online_->DisplayName();
+        DebugLog("GamesService: signed in to the games server as " + userName_ + " (" + userId_ + ").");
+      } else {
+        DebugLog("GamesService: the games server cannot be reached; sign-in failed.");
+      }
+      if (callback) {
+        callback(ok);
+      }
+    });
+    return;
+  }
   Defer([this, callback = std::move(callback)] {
     bool ok = false;
     if (!initialized_) {
@@ -170,6 +220,13 @@ void GamesService::ReportScore(std::int64_t score, const std::string& leaderboar
     } else if (!FindLeaderboard(leaderboardId)) {
       engine::Debug::LogWarning("GamesService: unknown leaderboard \"" + leaderboardId + "\"; score " +
                                 std::to_string(score) + " was not submitted.");
+    } else if (online_) {
+      // Kept here first, so that nothing is lost while the server is away.
+      store_->SubmitScore(leaderboardId, kLocalUserId, score, UnixNow());
+      online_->QueueScore(leaderboardId, score);
+      ok = true;
+      DebugLog("GamesService: score " + std::to_string(score) + " to " + leaderboardId +
+               " queued for the games server.");
     } else {
       ok = store_->SubmitScore(leaderboardId, userId_, score, UnixNow());
       DebugLog("GamesService: score " + std::to_string(score) + " to " + leaderboardId + " => " +
@@ -194,7 +251,13 @@ void GamesService::ReportProgress(const std::string& achievementId, double perce
       engine::Debug::LogWarning("GamesService: progress on " + achievementId + " is not a number; ignored.");
     } else {
       const double clamped = std::clamp(percent, 0.0, 100.0);
-      ok = store_->ReportProgress(achievementId, userId_, clamped, UnixNow());
+      ok = store_->ReportProgress(achievementId, kLocalUserId, clamped, UnixNow());
+      if (online_) {
+        if (clamped >= 100.0) {
+          online_->QueueUnlock(achievementId);
+        }
+        ok = true;
+      }
       DebugLog("GamesService: progress " + std::to_string(clamped) + "% on " + achievementId + " => " +
                engine::BoolText(ok));
     }
@@ -204,9 +267,25 @@ void GamesService::ReportProgress(const std::string& achievementId, double perce
   });
 }
 
-void GamesService::LoadScores(const std::string& leaderboardId, LeaderboardStart /*start*/, int /*rows*/,
+void GamesService::LoadScores(const std::string& leaderboardId, LeaderboardStart start, int rows,
                               LeaderboardCollection /*collection*/, LeaderboardTimeSpan timeSpan,
                               std::function<void(const LeaderboardScoreData&)> callback) {
+  if (online_ && initialized_ && FindLeaderboard(leaderboardId)) {
+    // The server has no social graph: both collections are the public board.
+    online_->LoadScores(leaderboardId, start, rows, timeSpan,
+                        [this, callback = std::move(callback)](const LeaderboardScoreData& data) {
+                          DebugLog("GamesService: scores of " + data.Id() +
+                                   " loaded from the games server, " +
+                                   (data.Valid() ? std::to_string(data.Scores().size()) + " entries of " +
+                                                       std::to_string(data.ApproximateCount()) + " players"
+                                                 : data.Failure()) +
+                                   ".");
+                          if (callback) {
+                            callback(data);
+                          }
+                        });
+    return;
+  }
   // With one player, the top page, the page around the player and the public and social collections
   // are all the same page: the player's entry, if any, which any row count of one or more holds.
   Defer([this, leaderboardId, timeSpan, callback = std::move(callback)] {
@@ -239,7 +318,7 @@ std::vector<AchievementState> GamesService::AchievementStates() {
   states.reserve(achievements_.size());
   for (const Entry& e : achievements_) {
     AchievementState state{e.id, e.title};
-    if (const auto progress = store_->AchievementProgress(e.id, userId_)) {
+    if (const auto progress = store_->AchievementProgress(e.id, kLocalUserId)) {
       state.percent = progress->percent;
       state.unlocked = progress->unlockedAt.has_value();
       state.unlockedAt = progress->unlockedAt.value_or(0);
@@ -252,6 +331,35 @@ std::vector<AchievementState> GamesService::AchievementStates() {
 }
 
 void GamesService::LoadAchievements(std::function<void(const std::vector<AchievementState>&)> callback) {
+  if (online_ && initialized_) {
+    online_->LoadAchievements([this, callback = std::move(callback)](
+                                  bool known, const std::vector<OnlineGames::AchievementAnswer>& answers) {
+      // The local record gives the titles and progress; the server what it holds and the shares.
+      std::vector<AchievementState> states = AchievementStates();
+      for (AchievementState& state : states) {
+        state.playerShare = -1;
+        if (!known) {
+          continue;
+        }
+        state.playerShare = 0;
+        for (const OnlineGames::AchievementAnswer& a : answers) {
+          if (a.id != state.id) {
+            continue;
+          }
+          state.playerShare = std::clamp(a.share, 0.0, 100.0);
+          if (a.unlocked) {
+            state.unlocked = true;
+            state.percent = 100;
+            state.unlockedAt = a.unlockedAt;
+          }
+        }
+      }
+      if (callback) {
+        callback(states);
+      }
+    });
+    return;
+  }
   Defer([this, callback = std::move(callback)] {
     std::vector<AchievementState> states;
     if (const std::string refusal = RefusalFor("LoadAchievements"); !refusal.empty()) {
@@ -287,6 +395,27 @@ std::string DisplayNameRefusal(const std::string& name) {
 
 void GamesService::SetDisplayName(const std::string& name,
                                   std::function<void(const DisplayNameResult&)> callback) {
+  if (online_ && initialized_) {
+    if (name.empty() || name.size() > 4 * kMaxDisplayNameLength) {
+      Defer([callback = std::move(callback)] {
+        if (callback) {
+          callback({false, "Type a name of 1 to 24 characters."});
+        }
+      });
+      return;
+    }
+    online_->SetDisplayName(name,
+                            [this, callback = std::move(callback)](bool ok, const std::string& message) {
+                              if (ok) {
+                                userName_ = online_->DisplayName();
+                                DebugLog("GamesService: display name set at the games server.");
+                              }
+                              if (callback) {
+                                callback({ok, message});
+                              }
+                            });
+    return;
+  }
   Defer([this, name, callback = std::move(callback)] {
     DisplayNameResult result;
     if (const std::string refusal = RefusalFor("SetDisplayName"); !refusal.empty()) {
@@ -306,6 +435,12 @@ void GamesService::SetDisplayName(const std::string& name,
 }
 
 GamesServiceStatus GamesService::Status() const {
+  if (online_) {
+    return GamesServiceStatus{.online = true,
+                              .signedIn = IsAuthenticated(),
+                              .pending = online_->Pending(),
+                              .lastError = online_->LastError()};
+  }
   return GamesServiceStatus{.online = false, .signedIn = authenticated_, .pending = 0, .lastError = {}};
 }
 
@@ -323,7 +458,7 @@ void GamesService::ShowLeaderboardUI() {
   const std::int64_t now = UnixNow();
   for (const Entry& e : leaderboards_) {
     lines.push_back(e.title + ": " +
-                    ScoreText(store_->BestScore(e.id, userId_, LeaderboardTimeSpan::AllTime, now)));
+                    ScoreText(store_->BestScore(e.id, kLocalUserId, LeaderboardTimeSpan::AllTime, now)));
   }
   if (lines.empty()) {
     lines.emplace_back("No leaderboards.");
@@ -346,9 +481,11 @@ void GamesService::ShowLeaderboardUI(const std::string& leaderboardId) {
   ShowOverlay(
       board->title,
       {"Player: " + userName_,
-       "All time: " + ScoreText(store_->BestScore(board->id, userId_, LeaderboardTimeSpan::AllTime, now)),
-       "This week: " + ScoreText(store_->BestScore(board->id, userId_, LeaderboardTimeSpan::Weekly, now)),
-       "Today: " + ScoreText(store_->BestScore(board->id, userId_, LeaderboardTimeSpan::Daily, now))});
+       "All time: " +
+           ScoreText(store_->BestScore(board->id, kLocalUserId, LeaderboardTimeSpan::AllTime, now)),
+       "This week: " +
+           ScoreText(store_->BestScore(board->id, kLocalUserId, LeaderboardTimeSpan::Weekly, now)),
+       "Today: " + ScoreText(store_->BestScore(board->id, kLocalUserId, LeaderboardTimeSpan::Daily, now))});
 }
 
 void GamesService::ShowAchievementsUI() {

@@ -25,6 +25,11 @@
 /// it and its close button calls CloseOverlay. OverlayRevision changes with every change of the state,
 /// so a scene can rebuild its text only when needed. Without a signed-in player no screen opens.
 ///
+/// Online (UseServer): every request goes to the games server through OnlineGames (OnlineGames.h)
+/// and is answered when the server answers. Scores and unlocks are also kept in the local store and
+/// wait in a durable queue until the server takes them, so they succeed while the server is away;
+/// the boards and achievements come from the server, with the players' names, ranks and shares.
+///
 /// Use from the main loop only.
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +48,7 @@ namespace platform {
 enum class GamesServiceMode {
   Local,    ///< a local player signs in
   Offline,  ///< the service cannot be reached: sign-in fails, so every request fails
+  Online,   ///< a games server (UseServer); the local store keeps the player's own bests as well
 };
 
 /// Where a page of scores starts.
@@ -141,6 +147,9 @@ struct OverlayState {
 /// rule: 1 to 24 of the ASCII letters and digits, spaces (not at either end) and "._-".
 std::string DisplayNameRefusal(const std::string& name);
 
+class Downloader;
+class OnlineGames;
+
 class GamesService {
  public:
   /// The local player's identifier.
@@ -169,10 +178,15 @@ class GamesService {
   bool IsActivated() const { return activated_; }
 
   GamesServiceMode Mode() const { return mode_; }
+  /// Sends every request to the games server at `server` ("http://host:port") from now on, with the
+  /// account and the queue in dataDir/"online.sqlite". Call before Authenticate. The downloader
+  /// must outlive the service.
+  void UseServer(const std::string& server, Downloader& downloader,
+                 const std::string& storeReadOnlyReason = {});
 
   /// Signs the local player in (Local) or fails (Offline); answers true when already signed in.
   void Authenticate(std::function<void(bool)> callback);
-  bool IsAuthenticated() const { return authenticated_; }
+  bool IsAuthenticated() const;
   /// The signed-in player ("local-player" and the user's login name, or "Player"); empty when signed out.
   const std::string& UserId() const { return userId_; }
   const std::string& UserName() const { return userName_; }
@@ -227,11 +241,14 @@ class GamesService {
   std::vector<AchievementState> AchievementStates();
   void DebugLog(const std::string& line) const;
   void ShowOverlay(std::string title, std::vector<std::string> lines);
+  // After the server made a new account: the local bests and unlocks go to it.
+  void QueueLocalRecord();
 
   std::filesystem::path dataDir_;
   MainLoop& loop_;
   GamesServiceMode mode_;
   std::unique_ptr<GamesStore> store_;
+  std::unique_ptr<OnlineGames> online_;  // Online only
   std::vector<Entry> leaderboards_;
   std::vector<Entry> achievements_;
   bool initialized_ = false;

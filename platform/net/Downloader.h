@@ -1,5 +1,5 @@
 #pragma once
-/// Downloader: HTTP(S) GET requests of the platform, answered on the main loop.
+/// Downloader: HTTP(S) requests of the platform, answered on the main loop.
 ///
 /// Get starts a transfer in the platform's background (a worker thread on the desktop, the browser's
 /// fetch on the web) and returns at once. When the transfer ends, the optional `afterTransfer` step
@@ -22,6 +22,12 @@
 ///  - every failure has its kind and a one-line message made by DownloadFailureText
 ///    ("Cannot download 'URL': the server answered HTTP 404"); the body of a failure is empty.
 /// The limits are fixed when the downloader is made.
+///
+/// Send is the same transfer with a method, request headers and a body (a JSON API's POST and PUT),
+/// under the same limits and failure texts, with two differences: it follows no redirect (a 3xx is
+/// answered as it is), and an answer of 400 or more keeps its body (a server's error text), so that
+/// the caller can read why. A Retry-After header in seconds is given as Download::retryAfter. A
+/// request whose method, header or body is refused (CheckHttpRequest) fails as BadAddress.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -57,7 +64,16 @@ struct Download {
   std::string message;  ///< empty on success, else DownloadFailureText's line
   long status = 0;      ///< the HTTP status of the last response; 0 when none arrived
   std::vector<std::uint8_t> body;
+  double retryAfter = -1;  ///< Send: the answer's Retry-After in seconds; -1 when it has none
   bool ok() const { return error == DownloadError::None; }
+};
+
+/// A request of Send: the method, the address, headers and a body.
+struct HttpRequest {
+  std::string method = "GET";  ///< GET, POST, PUT or DELETE
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  ///< name and value, sent as given
+  std::string body;                                          ///< sent as it is (none when empty)
 };
 
 /// A download in progress; destroying it cancels the download.
@@ -76,6 +92,8 @@ class Downloader {
   /// Starts the download of `url`; see the contract above.
   virtual std::unique_ptr<DownloadRequest> Get(std::string url, Done done,
                                                AfterTransfer afterTransfer = {}) = 0;
+  /// Starts `request`; see Send in the contract above.
+  virtual std::unique_ptr<DownloadRequest> Send(HttpRequest request, Done done) = 0;
   virtual const DownloadLimits& Limits() const = 0;
 };
 
@@ -85,6 +103,15 @@ std::unique_ptr<Downloader> MakePlatformDownloader(MainLoop& loop, DownloadLimit
 /// Why the address is refused (empty, longer than 8192 characters, not http or https, a blank or a
 /// character outside printable ASCII); empty when it is allowed.
 std::string CheckDownloadUrl(std::string_view url);
+
+/// Why the request of Send is refused (its address as CheckDownloadUrl; a method other than GET,
+/// POST, PUT and DELETE; a header name that is not a token, a value with a control character; more
+/// than 32 headers; a body larger than maxBytes); empty when it is allowed.
+std::string CheckHttpRequest(const HttpRequest& request, const DownloadLimits& limits);
+
+/// The seconds of a Retry-After value ("120"); -1 when it is not a whole number of seconds (a date
+/// is not read: the caller's own back-off applies then).
+double ParseRetryAfter(std::string_view value);
 
 /// "Cannot download 'URL': " and the reason of the kind; `detail` completes Unreachable and TimedOut
 /// (the transport's own words) and HttpStatus (the status).

@@ -34,4 +34,9 @@ class DecodeWatch {
   char late_[64];
 };
 
+/// Runs grow(context), which makes room for the pixels: false when memory ran out. A decoder's function
+/// that calls setjmp calls this instead of catching std::bad_alloc itself: the browser build's
+/// exceptions and setjmp may not meet in one function, so this one is never inlined.
+bool MadeRoom(void (*grow)(void* context), void* context) noexcept;
+
 }  // namespace platform

@@ -9,7 +9,6 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
-#include <new>
 
 #include "platform/pictures/DecodeWatch.h"
 #include "platform/pictures/PictureCodec.h"
@@ -97,13 +96,11 @@ bool ReadJpeg(JpegRead* read, jpeg_decompress_struct* cinfo, JpegError* error, J
       height != static_cast<std::size_t>(read->height))
     ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
 
-  bool allocated = true;
-  try {
-    read->pixels->resize(width * height * 4);
-  } catch (const std::bad_alloc&) {
-    allocated = false;
-  }
-  if (!allocated) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  const auto grow = [](void* context) {
+    auto* r = static_cast<JpegRead*>(context);
+    r->pixels->resize(static_cast<std::size_t>(r->width * r->height * 4));
+  };
+  if (!MadeRoom(grow, read)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = read->pixels->data() + static_cast<std::size_t>(cinfo->output_scanline) * width * 4;
     jpeg_read_scanlines(cinfo, &row, 1);

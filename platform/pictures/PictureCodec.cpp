@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
+
+#include "platform/pictures/DecodeWatch.h"
 
 namespace platform {
 
@@ -23,6 +26,15 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, const DecodeLi
   DecodedPicture result;
   result.error = bytes.empty() ? "no picture data" : "not a PNG or JPEG picture";
   return result;
+}
+
+[[gnu::noinline]] bool MadeRoom(void (*grow)(void* context), void* context) noexcept {
+  try {
+    grow(context);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace platform

@@ -138,14 +138,12 @@ bool ReadPng(PngRead* read) {
       std::clamp<std::size_t>(static_cast<std::size_t>(width) * height * 4 / 1024, 64, PNG_ZBUF_SIZE);
   png_set_compression_buffer_size(png, piece);
 
-  bool allocated = true;
-  try {
-    read->pixels->resize(static_cast<std::size_t>(width) * height * 4);
-    read->rows->resize(height);
-  } catch (const std::bad_alloc&) {
-    allocated = false;
-  }
-  if (!allocated) png_error(png, "out of memory");
+  const auto grow = [](void* context) {
+    auto* r = static_cast<PngRead*>(context);
+    r->pixels->resize(static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height) * 4);
+    r->rows->resize(static_cast<std::size_t>(r->height));
+  };
+  if (!MadeRoom(grow, read)) png_error(png, "out of memory");
   for (png_uint_32 y = 0; y < height; ++y)
     (*read->rows)[y] = read->pixels->data() + static_cast<std::size_t>(y) * width * 4;
   // What png_read_image does, with a mark before the last row: libpng ends the image data in its read.

@@ -23,6 +23,11 @@ std::function<void()>& Interruption() {
   return interrupt;
 }
 
+std::function<void()>& SafeAreaChange() {
+  static std::function<void()> reread;
+  return reread;
+}
+
 // clang-format off
 EM_JS(char*, rg_page_query, (), {
   const q = location.search;
@@ -103,6 +108,10 @@ void SetInterruption(std::function<void()> interrupt) {
   Interruption() = std::move(interrupt);
 }
 
+void SetSafeAreaChange(std::function<void()> reread) {
+  SafeAreaChange() = std::move(reread);
+}
+
 void KeepScreenAwake(bool awake) {
   rg_page_keep_awake(awake ? 1 : 0);
 }
@@ -125,6 +134,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ringguard_state() {
 // its next frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void ringguard_interrupted() {
   if (const auto& interrupt = platform::web::Interruption()) interrupt();
+}
+
+// The page's safe-area insets changed without a resize (its observers call this).
+extern "C" EMSCRIPTEN_KEEPALIVE void ringguard_safe_area_changed() {
+  if (const auto& reread = platform::web::SafeAreaChange()) reread();
 }
 
 // window.ringguard.download(url): the run's own downloader fetches the address with the game's limits;

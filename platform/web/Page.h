@@ -43,6 +43,9 @@ void SyncStoreIfChanged();
 /// The page's window.ringguard / its own handlers call interrupt() when the page is hidden, loses the
 /// focus or is turned; an empty function stops that.
 void SetInterruption(std::function<void()> interrupt);
+/// The page's observers of the safe-area insets call reread() when they change without a resize; an
+/// empty function stops that.
+void SetSafeAreaChange(std::function<void()> reread);
 /// Holds the page's screen wake lock while `awake` (asked again when the page is shown again); a page
 /// that cannot have one says so once in the console.
 void KeepScreenAwake(bool awake);

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/render/Pictures.h"
+#include "platform/PlayerPrefs.h"
+#include "platform/Worker.h"
 #include "scenes/art/ArtDrawings.h"
 #include "scenes/art/SandboxArt.h"
+#include "services/PrefKeys.h"
 
 namespace rg {
 
@@ -111,6 +115,32 @@ void RegisterArt() {
     assert(art::FindPictureInfo(entry.name) != nullptr);
     engine::PictureLibrary::Register(entry.name, entry.make);
   }
+}
+
+std::vector<std::string> ArtAheadNames() {
+  // The menu's field and buttons first, then the play screen's, its pickups and glows, the game-over
+  // screen's. What only the settings, the popups and the services' screens draw (their panels and icons,
+  // each made in a millisecond or two) is made at its first draw, so that a player who never opens them
+  // holds none of it.
+  static const char* const kOrder[] = {
+      art::kBackground,    art::kEndRing,      art::kCenter,       art::kCloud,
+      art::kBalloon,       art::kBird,         art::kSpark,        art::kParticle,
+      art::kWhite,         art::kButton,       art::kButtonRound,  art::kIconPrev,
+      art::kIconNext,      art::kIconSettings, art::kEnemyTheme0,  art::kEnemyTheme1,
+      art::kGun,           art::kGunExtra,     art::kControlKnob,  art::kBtnMenu,
+      art::kBtnPause,      art::kBullet,       art::kPowerupSlow,  art::kPowerupSlowBullet,
+      art::kPowerupTriple, art::kSlowEffect,   art::kTripleEffect, art::kBtnShowVideo,
+      art::kBtnRestart,    art::kBtnHome,      art::kIconClose};
+  return {std::begin(kOrder), std::end(kOrder)};
+}
+
+void MakeArtAhead() {
+  // A first launch shows the instructions over the menu: with the pictures made ahead held beside its
+  // first slide and layers, its peak went from 36.2 to 40.2 MiB (a window at 1080x1920), past what a
+  // phone's game may take. It makes each picture at its first draw, once; every later start makes them
+  // ahead.
+  if (!platform::PlayerPrefs::HasKey(PrefKeys::Instrution)) return;
+  engine::PictureLibrary::MakeAhead(ArtAheadNames(), platform::RunOnWorker);
 }
 
 engine::Image MakeArt(std::string_view name) {

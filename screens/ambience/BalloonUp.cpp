@@ -7,7 +7,7 @@
 namespace rg {
 
 void BalloonUp::Start() {
-  speed = static_cast<float>(engine::Random::Range(kMinSpeed, kMaxSpeed + 1));
+  speed = static_cast<float>(engine::DecorativeRandom::Range(kMinSpeed, kMaxSpeed + 1));
 }
 
 void BalloonUp::FixedUpdate() {
@@ -17,7 +17,7 @@ void BalloonUp::FixedUpdate() {
     engine::Vector3 p = t.localPosition();
     if (p.y > kBalloonTop) t.localPosition({p.x, -kBalloonTop, p.z});
     p = t.localPosition();
-    t.localPosition({engine::Random::Range(p.x - kJitter, p.x + kJitter), p.y + step, p.z});
+    t.localPosition({engine::DecorativeRandom::Range(p.x - kJitter, p.x + kJitter), p.y + step, p.z});
   } else {
     engine::Vector3 p = t.localPosition();
     if (p.x > kCloudRight) t.localPosition({-kCloudRight, p.y, p.z});

@@ -1,11 +1,16 @@
 // Running play allocates nothing on the heap, headless and drawn: objects come from pools, text goes into
-// buffers that are kept, and the renderer's lists keep their capacity. The one exception is a pickup: its
+// buffers that are kept, the renderer's lists keep their capacity, a routine started in play takes the
+// frame an ended one left, and a pooled body in a slot of the contact world it never used keeps its box
+// in the slot. The one exception is a pickup: its
 // copy is made from its template when it appears and destroyed when it is collected, and what collecting
 // it reports to the games service is answered through the main loop's queue.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/AutoPlayer.h"
 #include "backends/sdl/SdlBackend.h"
@@ -15,6 +20,8 @@
 #include "game/GameManager.h"
 #include "platform/MainLoop.h"
 #include "platform/PlayerPrefs.h"
+#include "platform/games/GamesService.h"
+#include "server/ServerProcess.h"
 #include "support/AllocCounter.h"
 #include "support/GameHarness.h"
 
@@ -47,8 +54,14 @@ engine::Vector2 Aim(engine::Camera& cam, engine::Vector2 keep) {
 }
 
 /// Starts a game through the menu and plays it as a player does, the finger on the enemy furthest out,
-/// one move a frame, counting the allocations of every frame after the warm-up.
-Outcome Play(GameHarness& h) {
+/// one move a frame, counting the allocations of every frame after the warm-up, for `frames` frames or
+/// until `done` says so after a frame. A frame in which `phase` changes does not count, nor one in which
+/// a pickup came or went or the services answered. `between` runs before each counted frame, outside its
+/// count; `mainThreadOnly` counts the frames' own allocations alone, not those of download workers
+/// running beside them.
+Outcome Play(GameHarness& h, int frames = kWarmUpFrames + kCountedFrames,
+             const std::function<int()>& phase = {}, const std::function<bool()>& done = {},
+             const std::function<void(int)>& between = {}, bool mainThreadOnly = false) {
   h.RunFrames(5);
   h.Click("btnStart");
   h.RunFrames(20);
@@ -59,15 +72,21 @@ Outcome Play(GameHarness& h) {
   EXPECT_EQ(h.State()["state"], "Running");
   platform::MainLoop& loop = h.services().Loop();
   Outcome out;
-  for (int i = 0; i < kWarmUpFrames + kCountedFrames; ++i) {
+  for (int i = 0; i < frames && !(done && done()); ++i) {
     const engine::Vector2 p = finger = Aim(cam, finger);
     const int pickups = PickupsOnField();
     const std::size_t queued = loop.Pending();
-    const std::uint64_t before = allocsupport::Allocations();
+    if (between && i >= kWarmUpFrames) between(i - kWarmUpFrames);
+    const auto count = mainThreadOnly ? allocsupport::ThreadAllocations : allocsupport::Allocations;
+    const int phaseBefore = phase ? phase() : 0;
+    const std::uint64_t ran = loop.Ran();
+    const std::uint64_t before = count();
     h.Move(p.x, p.y);
-    const std::uint64_t made = allocsupport::Allocations() - before;
+    const std::uint64_t made = count() - before;
     if (i < kWarmUpFrames) continue;
-    if (PickupsOnField() != pickups || loop.Pending() != queued) {
+    // An answer run in the frame while another arrived leaves the queue's length as it was: both count.
+    if (PickupsOnField() != pickups || loop.Pending() != queued || loop.Ran() != ran ||
+        (phase && phase() != phaseBefore)) {
       ++out.exempt;
       continue;
     }
@@ -108,6 +127,26 @@ TEST(AllocationTest, ANewBestStoredAtEveryPointAllocatesNothing) {
   EXPECT_GT(platform::PlayerPrefs::GetInt("HighScore"), 0) << "no best was stored while counting";
 }
 
+TEST(AllocationTest, AScaledFieldGrowingPastItsLargestAllocatesNothing) {
+  // Sixteen bullets a gun and beat, and a score that passes its milestones fast: when a pickup arms the
+  // extra guns, more bullets fly than ever before in the game, and the contact world takes bodies into
+  // slots it never used. Counted from before the extra guns fire until well after they stop.
+  HarnessOptions o = Returning();
+  o.fieldLoad = 16;
+  GameHarness h(o);
+  constexpr int kLongestWait = 60 * 300;  // five minutes of play for the extra guns to come and go
+  int tripleFrames = 0;
+  int afterTriple = 0;
+  const auto triple = [] { return rg::GameManager::Instance.Get()->tripleEffect->activeSelf() ? 1 : 0; };
+  const Outcome outcome = Play(h, kLongestWait, triple, [&] {
+    tripleFrames += triple();
+    afterTriple += tripleFrames > 0 && triple() == 0 ? 1 : 0;
+    return afterTriple >= kCountedFrames;
+  });
+  ASSERT_GT(tripleFrames, 60) << "the extra guns never fired in " << kLongestWait << " frames";
+  ExpectNoAllocations(outcome);
+}
+
 TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
   std::unique_ptr<backends::sdl::SdlBackend> backend;
   HarnessOptions o = Returning();
@@ -124,6 +163,33 @@ TEST(AllocationTest, RunningPlayDrawnOffscreenAllocatesNothing) {
     ExpectNoAllocations(Play(h));
   }
   backend.reset();
+}
+
+TEST(AllocationTest, RunningPlayAllocatesNothingWhileTheGamesServerAnswers) {
+  servertest::TempDir serverData("alloc-server");
+  servertest::ServerProcess server(serverData.path());
+  ASSERT_TRUE(server.ok()) << server.startOutput();
+  HarnessOptions o = Returning();
+  o.gamesServer = "http://127.0.0.1:" + std::to_string(server.port());
+  GameHarness h(o);
+  // Every second of play asks the server for a board; its answers arrive while frames run, and are
+  // applied at the start of a frame (those frames are exempt, as every answer's is).
+  int answers = 0;
+  platform::GamesService& games = h.services().Games();
+  const Outcome outcome = Play(
+      h, kWarmUpFrames + kCountedFrames, {}, {},
+      [&](int frame) {
+        if (frame % 60 == 0)
+          games.LoadScores(
+              "rg.leaderboard.easy", platform::LeaderboardStart::TopScores, 10,
+              platform::LeaderboardCollection::Public, platform::LeaderboardTimeSpan::AllTime,
+              [&answers](const platform::LeaderboardScoreData& d) { answers += d.Valid() ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the network's pace, not the frames'
+      },
+      true);
+  ExpectNoAllocations(outcome);
+  EXPECT_GE(answers, 3) << "the server answered too few of the loads during the counted frames";
+  EXPECT_TRUE(games.Status().signedIn);
 }
 
 }  // namespace

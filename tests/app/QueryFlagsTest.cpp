@@ -26,6 +26,8 @@ TEST(QueryFlags, AddressesBecomeTheCommandLine) {
       {"scene=Game%20Scene", {"--scene", "Game Scene"}},
       {"scene=Game+Scene", {"--scene", "Game Scene"}},
       {"safe-area=0%2C80%2C1080%2C1760", {"--safe-area", "0,80,1080,1760"}},
+      {"headless=1&seed=11&autoplay=1&seconds=120",
+       {"--headless", "--seed", "11", "--autoplay", "--seconds", "120"}},
   };
   for (const Case& c : cases) {
     Args args;
@@ -84,7 +86,7 @@ TEST(QueryFlags, BadAddressesGetAClearMessage) {
   const std::vector<Case> cases = {
       {"seed=abc", "--seed", false},
       {"seed", "--seed", false},
-      {"headless=1", "not available in the browser", true},
+      {"offscreen=1", "not available in the browser", true},
       {"data-dir=/tmp", "not available in the browser", true},
       {"autoplay=maybe", "takes no value", true},
       {"scene=%zz", "malformed escape", true},

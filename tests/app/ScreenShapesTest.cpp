@@ -1,7 +1,8 @@
 // Every screen on every shape: from a small old phone to a 4K monitor, portrait and landscape, with and
 // without a notch, each screen and panel is reached through real taps at the rectangles the state
 // object reports, and on each the buttons and texts shown together lie whole inside the screen and the
-// safe area and overlap none of the others. A touch outside the panels (beside the portrait column, in
+// safe area and overlap none of the others; on a phone, upright or turned, the play screen's buttons
+// are as large as a thumb. A touch outside the panels (beside the portrait column, in
 // a notch's strip) reaches the game.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/games/GamesService.h"
+#include "platform/games/GamesStore.h"
+#include "services/GPGSIds.h"
 #include "support/GameHarness.h"
+#include "support/ScenarioSteps.h"
 
 namespace {
 
@@ -21,6 +26,9 @@ using testsupport::GameHarness;
 struct Shape {
   int width, height;
   std::optional<Rect> safeArea;
+  /// A phone's pixels per CSS pixel: its play screen's buttons are then at least a thumb's 44 CSS
+  /// pixels wide and high. 0: not a phone, not checked.
+  float pixelRatio = 0;
   std::string Name() const {
     return std::to_string(width) + "x" + std::to_string(height) + (safeArea ? " with a notch" : "");
   }
@@ -29,14 +37,18 @@ struct Shape {
 const Shape kShapes[] = {
     {320, 480, {}},
     {480, 320, {}},
-    {360, 800, {}},
+    {360, 800, {}, 1},
     {1080, 1920, {}},
-    {1080, 2520, Rect{0, 60, 1080, 2330}},   // a notch at the top, a gesture bar at the bottom
-    {2520, 1080, Rect{130, 0, 2330, 1080}},  // the same phone turned: the notch at one side
+    {1080, 2520, Rect{0, 60, 1080, 2330}, 3},   // a notch at the top, a gesture bar at the bottom
+    {2520, 1080, Rect{130, 0, 2330, 1080}, 3},  // the same phone turned: the notch at one side
+    {2400, 1080, {}, 3},                        // 800x360 CSS pixels, turned
+    {2402, 1082, {}, 2.625f},                   // 915x412 CSS pixels, turned
     {1920, 1080, {}},
     {3840, 2160, {}},
     {2048, 1536, {}},
 };
+
+constexpr float kThumbCssPixels = 44;  // the smallest touch target a finger hits reliably
 
 constexpr float kSlack = 0.5f;  // pixels: rounding of a rectangle's edges
 
@@ -58,12 +70,13 @@ std::string Describe(const Rect& r) {
 
 class Sweep {
  public:
-  explicit Sweep(const Shape& shape, const std::string& scene = "Game")
+  explicit Sweep(const Shape& shape, const std::string& scene = "Game", const std::string& dataDir = "")
       : shape_(shape),
         safe_(shape.safeArea.value_or(
             Rect{0, 0, static_cast<float>(shape.width), static_cast<float>(shape.height)})),
         game_({.width = shape.width,
                .height = shape.height,
+               .dataDir = dataDir,
                .prefs = {{"rateUsCount", 5}},  // the first game over asks for a rating
                .safeArea = shape.safeArea,
                .scene = scene}) {}
@@ -99,6 +112,20 @@ class Sweep {
     for (const auto& [name, interactable] : s["interactable"].items()) {
       if (!s["active"][name].get<bool>()) continue;
       EXPECT_TRUE(Inside(RectIn(s, name), safe_)) << name << " " << Describe(RectIn(s, name));
+    }
+  }
+
+  /// On a phone, each of the buttons is at least a thumb's size in both directions.
+  void CheckTouchTargets(const std::string& screen, const std::vector<std::string>& buttons) {
+    if (shape_.pixelRatio <= 0) return;
+    SCOPED_TRACE(shape_.Name() + ", " + screen + ", touch targets");
+    const nlohmann::json s = game_.State();
+    const float least = kThumbCssPixels * shape_.pixelRatio - kSlack;
+    for (const std::string& name : buttons) {
+      const Rect r = RectIn(s, name);
+      EXPECT_TRUE(r.width >= least && r.height >= least)
+          << name << " " << Describe(r) << " is under " << kThumbCssPixels << " CSS pixels at "
+          << shape_.pixelRatio << " pixels each";
     }
   }
 
@@ -155,10 +182,12 @@ TEST(ScreenShapes, EveryScreenFitsEveryShapeAndTouchesOutsideThePanelsReachTheGa
     sweep.Tap("btnSetting");
     sweep.Check("settings",
                 {"txtSettingTitle", "btnSound", "txtSound", "btnMusic", "txtMusic", "btnAchievements",
-                 "btnLeaderboard", "btnAbout", "btnOtherGame", "btnSettingClose"});
+                 "btnLeaderboard", "btnAbout", "btnOtherGame", "btnDisplayName", "btnSettingClose"});
     sweep.Tap("btnLeaderboard");
-    sweep.Check("services", {"txtServicesTitle", "txtServicesLines", "btnCloseServices"});
-    sweep.Tap("btnCloseServices");
+    sweep.Check("an empty leaderboard",
+                {"txtBoardTitle", "btnBoardEasy", "btnBoardMedium", "btnBoardHard", "btnSpanDay",
+                 "btnSpanWeek", "btnSpanAllTime", "txtBoardStatus", "btnCloseBoards"});
+    sweep.Tap("btnCloseBoards");
     sweep.Tap("btnSettingClose");
     ASSERT_FALSE(game.State()["active"]["panelSetting"].get<bool>());
 
@@ -171,6 +200,7 @@ TEST(ScreenShapes, EveryScreenFitsEveryShapeAndTouchesOutsideThePanelsReachTheGa
     game.RunSeconds(0.3);
     ASSERT_EQ(game.State()["state"], "Running") << "a touch at " << outside.x << ", " << outside.y;
     sweep.Check("running", {sweep.Score(), "txtLevelGamePlay", "btnMenu", "btnPause"});
+    sweep.CheckTouchTargets("running", {"btnMenu", "btnPause"});
     sweep.Tap("btnPause", 0.3);
     ASSERT_EQ(game.State()["state"], "Paused");
     sweep.Check("paused", {sweep.Score(), "txtLevelGamePlay", "btnMenu", "txtControls"});
@@ -216,3 +246,47 @@ TEST(ScreenShapes, TheMessageAndQuestionPanelsFitEveryShape) {
 }
 
 }  // namespace
+
+// The games-service screens with what they show filled in: a best on the easy board, an unlocked
+// achievement, the longest display name.
+TEST(ScreenShapes, TheGamesServiceScreensFitEveryShape) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.Name());
+    testsupport::TempDir dir;
+    {
+      platform::GamesStore store(dir.Path() / "games.sqlite");
+      store.SubmitScore(rg::GPGSIds::leaderboard_easy, platform::GamesService::kLocalUserId, 1250, 1);
+      store.ReportProgress(rg::GPGSIds::achievement_snailed_it, platform::GamesService::kLocalUserId, 100, 1);
+    }
+    Sweep sweep(shape, "Game", dir.Path().string());
+    GameHarness& game = sweep.game();
+    game.RunSeconds(0.5);
+    sweep.Tap("btnCloseInstruction");
+    sweep.Tap("btnSetting");
+
+    sweep.Tap("btnDisplayName");
+    for (int i = 0; i < 64; ++i) game.Key(engine::KeyCode::Backspace);
+    game.Type(std::string(24, 'W'));
+    sweep.Tap("btnNameSave");
+    ASSERT_EQ(game.State()["displayName"]["status"], "saved");
+    sweep.Check("display name", {"txtDisplayNameTitle", "txtNameCurrent", "fieldName", "txtNameMessage",
+                                 "btnNameSave", "btnCloseDisplayName"});
+    sweep.Tap("btnCloseDisplayName");
+
+    sweep.Tap("btnLeaderboard");
+    ASSERT_EQ(game.State()["boards"]["status"], "shown");
+    const std::vector<std::string> board = {
+        "txtBoardTitle", "btnBoardEasy",   "btnBoardMedium", "btnBoardHard", "btnSpanDay",
+        "btnSpanWeek",   "btnSpanAllTime", "boardRow0",      "txtBoardRank", "btnCloseBoards"};
+    sweep.Check("leaderboard", board);
+    sweep.Tap("btnCloseBoards");
+
+    sweep.Tap("btnAchievements");
+    ASSERT_EQ(game.State()["achievements"]["status"], "shown");
+    sweep.Check("achievements", {"txtAchievementsTitle", "achievementRow0", "achievementRow1",
+                                 "achievementRow2", "achievementRow3", "achievementRow4", "achievementRow5",
+                                 "achievementRow6", "btnCloseAchievements"});
+    sweep.Tap("btnCloseAchievements");
+    EXPECT_TRUE(game.State()["active"]["panelSetting"].get<bool>());
+  }
+}

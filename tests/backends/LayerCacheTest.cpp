@@ -226,6 +226,34 @@ TEST_P(LayerCacheTest, PlainFillsDrawTheSamePixelsAsTheirScaledPicture) {
   }
 }
 
+TEST_P(LayerCacheTest, AFilledImageShownWholeIsItsPictureFromItsLayer) {
+  // A panel that filled in (a settings screen once open) draws from the panel's layer, the pixels of the
+  // same image unfilled; a part of it is drawn from the picture's pixels, as before.
+  engine::PictureLibrary::RegisterImage("test/panel", GreyPicture(32, 48, false));
+  MakeCamera({0.1f, 0.6f, 0.2f, 1});
+  MakeSprite("dot", "test/red", {1, 1, 0}, 0);
+  ui::Canvas& canvas = MakeCanvas();
+  auto& image = MakeUi("panel", canvas, {100.3f, 150.6f}, {230.7f, 333.2f}).AddComponent<ui::Image>();
+  image.sprite(engine::Sprite{.name = "test/panel", .width = 32, .height = 48});
+  image.color({0.9f, 0.8f, 1, 0.95f});
+  Renderer().SetLayerCache(true);
+  Draw(2);
+  const engine::Image plain = frame;
+  image.type(ui::Image::Type::Filled);
+  image.fillMethod(ui::Image::FillMethod::Vertical);
+  image.fillOrigin(1);
+  image.fillAmount(1);
+  EXPECT_EQ(DifferingChannels(0), 0);
+  Draw(6);
+  EXPECT_EQ(frame.rgba, plain.rgba) << "the whole fill is the image";
+  EXPECT_EQ(Renderer().parkedPictureCount(), 1u) << "only its layer draws the panel: its pixels are not read";
+  image.fillAmount(0.5f);
+  Draw(1);
+  int shown = 0;
+  for (std::size_t i = 0; i < frame.rgba.size(); ++i) shown += frame.rgba[i] != plain.rgba[i];
+  EXPECT_GT(shown, 0) << "half a fill is not the whole picture";
+}
+
 TEST_P(LayerCacheTest, AnOpaqueVideoStretchedIntoTheFrameDrawsTheSamePixels) {
   // The frame's rows run bottom-up and SDL turns its stretched copy over: a frame with structure in both
   // directions, of a size that does not divide the screen's.

@@ -287,24 +287,32 @@ TEST_F(ScreensOffscreenTest, SettingsSwitchesShowTheirPicturesAndTheServicesScre
         << button << ": the on picture";
   }
 
-  // The games service's screens cover everything with their title on top.
+  // The games-service screens cover everything with their title on top.
   struct {
     const char* button;
     const char* shot;
-  } const screens[] = {{"btnAchievements", "achievements"}, {"btnLeaderboard", "leaderboards"}};
+    const char* panel;
+    const char* title;
+    const char* body;
+    const char* close;
+  } const screens[] = {
+      {"btnAchievements", "achievements", "panelAchievements", "txtAchievementsTitle", "achievementRow0Title",
+       "btnCloseAchievements"},
+      {"btnLeaderboard", "leaderboards", "panelBoards", "txtBoardTitle", "txtBoardStatus", "btnCloseBoards"}};
   Image titles[2];
   for (int i = 0; i < 2; ++i) {
     h().Click(screens[i].button);
-    ASSERT_TRUE(IsActive(h(), "servicesOverlay")) << screens[i].button;
+    h().RunFrames(2);
+    ASSERT_TRUE(IsActive(h(), screens[i].panel)) << screens[i].button;
     titles[i] = Shot(screens[i].shot);
-    EXPECT_TRUE(HasText(titles[i], "txtServicesTitle"));
-    EXPECT_TRUE(HasText(titles[i], "txtServicesLines"));
-    EXPECT_TRUE(HasText(titles[i], "btnCloseServicesCaption"));
-    EXPECT_LT(TextPixels(titles[i], RectOf("btnAboutCaption")).count, kMinTextPixels);  // covered
-    h().Click("btnCloseServices");
-    EXPECT_FALSE(IsActive(h(), "servicesOverlay"));
+    EXPECT_TRUE(HasText(titles[i], screens[i].title));
+    EXPECT_TRUE(HasText(titles[i], screens[i].body));
+    EXPECT_TRUE(HasText(titles[i], std::string(screens[i].close) + "Caption"));
+    EXPECT_GT(Differing(open, titles[i], RectOf("btnAbout")), 0.5);  // the settings' buttons are covered
+    h().Click(screens[i].close);
+    EXPECT_FALSE(IsActive(h(), screens[i].panel));
   }
-  EXPECT_GT(TextChange(titles[0], titles[1], RectOf("txtServicesTitle")), 0.3);
+  EXPECT_GT(TextChange(titles[0], titles[1], RectOf("txtBoardTitle")), 0.3);
   EXPECT_TRUE(HasText(Shot("settingsAgain"), "txtSettingTitle"));
 }
 

@@ -228,14 +228,26 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
     return key.starts_with("HighScore") || key == "rateUsCount" || key == "ads";
   };
   int round = 0;
+  int quitFirst = 0;  // games that had quit before their kill
   for (; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     GameProcess game(
         {"--headless", "--autoplay", "--seed", std::to_string(round), "--data-dir", data, "--script", "-"},
         ErrorFile("round"));
-    game.Send(script);
     // Every fourth game is killed while it starts (the stores opening, a fresh file being made);
-    // the others once they play, which the game that follows must always reach.
+    // every fourth quits a few seconds into play and is killed about then, before, while or after its
+    // stores merge their logs into their files; the others once they play, which the game that follows
+    // must always reach.
+    const bool quits = round % 4 == 1;
+    if (quits) {
+      const int quitTenth = 20 + static_cast<int>(random() % 180);
+      std::string shortGame;
+      for (int tenth = 5; tenth < quitTenth; tenth += 5)
+        shortGame += std::to_string(tenth / 10.0) + " dump\n";
+      game.Send(shortGame + std::to_string(quitTenth / 10.0) + " quit\n");
+    } else {
+      game.Send(script);
+    }
     std::string lastDump = R"({"prefs":{}})";
     std::optional<std::string> line;
     auto killAt = Clock::now() + std::chrono::milliseconds(random() % 40);
@@ -243,7 +255,7 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
       line = game.ReadLine(30000);
       ASSERT_TRUE(line) << "the game did not start after a killed one: " << Errors("round");
       lastDump = *line;
-      killAt = Clock::now() + std::chrono::milliseconds(random() % 300);
+      killAt = Clock::now() + std::chrono::milliseconds(random() % (quits ? 8 : 300));
     }
     while (Clock::now() < killAt) {
       const int left = static_cast<int>(
@@ -252,7 +264,9 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
       if (line) lastDump = *line;
     }
     game.Kill();
-    EXPECT_EQ(game.Wait(), 128 + SIGKILL);
+    const int status = game.Wait();
+    if (quits && status == 0) ++quitFirst;
+    EXPECT_TRUE(status == 128 + SIGKILL || (quits && status == 0)) << "exit status " << status;
 
     // Every value the game showed as stored is on disk (or a later, higher one).
     for (const auto& [key, value] : PrefsOf(lastDump)) {
@@ -276,6 +290,7 @@ TEST_F(DataDirectoryPlayTest, KilledGamesNeverLoseOrDamageAStoredWrite) {
   EXPECT_EQ(round, kRounds);
   EXPECT_GT(floor["rateUsCount"], 0) << "the rounds never reached a game over";
   RecordProperty("rounds", round);
+  RecordProperty("quit_before_the_kill", quitFirst);
 }
 
 TEST_F(DataDirectoryPlayTest, ReadOnlyDataDirectoryPlaysWithThePlayersSettings) {

@@ -86,8 +86,8 @@ TEST(FocusTest, EachPanelOpensOnItsFirstButtonAndTabWalksItInReadingOrder) {
          h.RunSeconds(0.2);
        },
        "btnSound",
-       {"btnMusic", "btnAchievements", "btnLeaderboard", "btnAbout", "btnOtherGame", "btnSettingClose",
-        "btnSound"}},
+       {"btnMusic", "btnAchievements", "btnLeaderboard", "btnAbout", "btnOtherGame", "btnDisplayName",
+        "btnSettingClose", "btnSound"}},
       {"game over", Returning(), OverWithAdvert, "btnShowVideo", {"btnRestart", "btnHome", "btnShowVideo"}},
       {"rate prompt",
        Returning({.prefs = {{"rateUsCount", 5}}}),
@@ -102,15 +102,34 @@ TEST(FocusTest, EachPanelOpensOnItsFirstButtonAndTabWalksItInReadingOrder) {
        },
        "btnCloseAd",
        {"btnCloseAd"}},
-      {"games service overlay",
+      {"achievements",
        Returning(),
        [](GameHarness& h) {
          h.Click("btnSetting");
          h.RunSeconds(0.2);
          h.Click("btnAchievements");
        },
-       "btnCloseServices",
-       {"btnCloseServices"}},
+       "btnCloseAchievements",
+       {"btnCloseAchievements"}},
+      {"leaderboard",
+       Returning(),
+       [](GameHarness& h) {
+         h.Click("btnSetting");
+         h.RunSeconds(0.2);
+         h.Click("btnLeaderboard");
+       },
+       "btnBoardEasy",
+       {"btnBoardMedium", "btnBoardHard", "btnSpanDay", "btnSpanWeek", "btnSpanAllTime", "btnCloseBoards",
+        "btnBoardEasy"}},
+      {"display name",
+       Returning(),
+       [](GameHarness& h) {
+         h.Click("btnSetting");
+         h.RunSeconds(0.2);
+         h.Click("btnDisplayName");
+       },
+       "fieldName",
+       {"btnNameSave", "btnCloseDisplayName", "fieldName"}},
   };
   for (const PanelCase& c : cases) {
     SCOPED_TRACE(c.panel);
@@ -251,9 +270,9 @@ TEST(FocusTest, TheBackKeyOnTheGamesServiceScreenClosesItInsteadOfQuitting) {
   h.Click("btnSetting");
   h.RunSeconds(0.2);
   h.Click("btnAchievements");
-  ASSERT_TRUE(IsActive(h, "servicesOverlay"));
+  ASSERT_TRUE(IsActive(h, "panelAchievements"));
   h.Key(KeyCode::Escape);
-  EXPECT_FALSE(IsActive(h, "servicesOverlay"));
+  EXPECT_FALSE(IsActive(h, "panelAchievements"));
   EXPECT_TRUE(IsActive(h, "panelSetting"));
   EXPECT_FALSE(h.rt().QuitRequested());
   EXPECT_EQ(Focus(h), "btnAchievements") << "the focus goes back to the button clicked to open it";

@@ -72,15 +72,17 @@ TEST(SafeArea, AnchorsTheCanvasContentToTheSafeArea) {
   }
 }
 
-TEST(SafeArea, RefitsWhenARotationResizesTheCanvas) {
+TEST(SafeArea, RefitsToANewSafeAreaWithOrWithoutAResize) {
   GameHarness h({.width = 1080, .height = 2340, .safeArea = Rect{0, 80, 1080, 2180}, .scene = "sandbox"});
   h.RunFrames(2);
   engine::ui::RectTransform& fitted = RectOf(h, "CanvasSandboxSafeArea");
 
-  // A new safe area alone changes no dimensions, so the anchors stay.
+  // A new safe area without a resize (a bar shown, a notch moved to the other side) changes no
+  // dimensions; the fitter takes it at the next frame all the same.
   engine::Screen::SetSafeArea({0, 100, 1080, 2140});
-  h.RunFrames(2);
-  EXPECT_NEAR(fitted.anchorMin().y, 80.0f / 2340, 1e-6);
+  h.RunFrames(1);
+  EXPECT_NEAR(fitted.anchorMin().y, 100.0f / 2340, 1e-6);
+  ExpectRect(fitted.ScreenRect(), {0, 100, 1080, 2140}, "a new safe area, same size");
 
   // The device turns: the canvas changes size and the fitter takes the new safe area.
   engine::Screen::SetSize(2340, 1080);

@@ -58,26 +58,28 @@ TEST_F(SettingsTest, ClosingWhileStillOpeningHidesThePanel) {
   EXPECT_EQ(Fill(), 1.0f);
 }
 
-TEST_F(SettingsTest, AchievementsAndLeaderboardsOpenTheServicesScreenOverEverything) {
+TEST_F(SettingsTest, AchievementsAndLeaderboardsOpenTheGamesOwnScreensOverEverything) {
   h.RunSeconds(0.5);  // signed in
   h.Click("btnSetting");
   h.RunSeconds(0.2);
   h.Click("btnAchievements");
-  ASSERT_TRUE(IsActive(h, "servicesOverlay"));
-  EXPECT_EQ(Label("txtServicesTitle"), "Achievements (0/7 unlocked)");
-  EXPECT_NE(Label("txtServicesLines").find("Snailed It!"), std::string::npos);
-  h.Click("btnCloseServices");
-  EXPECT_FALSE(IsActive(h, "servicesOverlay"));
+  h.RunFrames(2);
+  ASSERT_TRUE(IsActive(h, "panelAchievements"));
+  EXPECT_EQ(Label("txtAchievementsTitle"), "ACHIEVEMENTS 0/7");
+  EXPECT_EQ(Label("achievementRow6Title"), "Snailed It!");
+  EXPECT_FALSE(IsActive(h, "servicesOverlay"));  // the service's own screen stays shut
+  h.Click("btnCloseAchievements");
+  EXPECT_FALSE(IsActive(h, "panelAchievements"));
   EXPECT_TRUE(IsActive(h, "panelSetting"));
 
-  h.Click("btnLeaderboard");  // always the list of all leaderboards
-  ASSERT_TRUE(IsActive(h, "servicesOverlay"));
-  EXPECT_EQ(Label("txtServicesTitle"), "Leaderboards");
-  const std::string lines = Label("txtServicesLines");
-  for (const char* board : {"Easy", "Medium", "Hard"})
-    EXPECT_NE(lines.find(board), std::string::npos) << lines;
-  h.Click("btnCloseServices");
-  EXPECT_FALSE(IsActive(h, "servicesOverlay"));
+  h.Click("btnLeaderboard");  // the menu's level, all time
+  h.RunFrames(2);
+  ASSERT_TRUE(IsActive(h, "panelBoards"));
+  EXPECT_EQ(Label("txtBoardTitle"), "LEADERBOARD EASY");
+  EXPECT_EQ(Label("txtBoardStatus"), "No scores on this board yet.");
+  h.Click("btnCloseBoards");
+  EXPECT_FALSE(IsActive(h, "panelBoards"));
+  EXPECT_TRUE(IsActive(h, "panelSetting"));
 }
 
 TEST_F(SettingsTest, AboutAndOtherGamesOpenTheirLinks) {

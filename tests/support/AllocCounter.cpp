@@ -8,15 +8,18 @@
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
+thread_local std::uint64_t tAllocations = 0;
 
 void* Allocate(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++tAllocations;
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  ++tAllocations;
   const std::size_t a = static_cast<std::size_t>(align);
   const std::size_t rounded = (size + a - 1) / a * a;
   if (void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded)) return p;
@@ -27,6 +30,9 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 namespace allocsupport {
 std::uint64_t Allocations() {
   return gAllocations.load(std::memory_order_relaxed);
+}
+std::uint64_t ThreadAllocations() {
+  return tAllocations;
 }
 }  // namespace allocsupport
 

@@ -9,5 +9,7 @@ namespace allocsupport {
 
 /// Every operator new of the process so far.
 std::uint64_t Allocations();
+/// Every operator new of the calling thread so far (a frame's own, without a worker's transfer).
+std::uint64_t ThreadAllocations();
 
 }  // namespace allocsupport

@@ -30,6 +30,7 @@ GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options)) 
                         .height = options_.height,
                         .safeArea = options_.safeArea,
                         .gamesServiceOffline = options_.gamesServiceOffline,
+                        .gamesServer = options_.gamesServer,
                         .ads = {.fill = options_.adFill,
                                 .loadSeconds = options_.adLoadSeconds,
                                 .watchSeconds = options_.adWatchSeconds},
@@ -121,6 +122,11 @@ void GameHarness::Key(engine::KeyCode key) {
   Enqueue({.type = engine::InputEventType::KeyDown, .key = key});
   RunFrames(1);
   Enqueue({.type = engine::InputEventType::KeyUp, .key = key});
+  RunFrames(1);
+}
+
+void GameHarness::Type(const std::string& text) {
+  for (const engine::InputEvent& e : engine::TextEvents(text)) Enqueue(e);
   RunFrames(1);
 }
 

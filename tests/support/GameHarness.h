@@ -27,6 +27,7 @@ struct HarnessOptions {
   int fps = 60;
   int width = 1080, height = 1920;
   bool gamesServiceOffline = false;
+  std::string gamesServer;  ///< the games server's address; empty: the local games service
   bool adFill = true;
   double adLoadSeconds = 2, adWatchSeconds = 5;
   std::string dataDir;                   ///< empty: a fresh temporary directory, removed afterwards
@@ -69,6 +70,8 @@ class GameHarness {
   void Click(const std::string& objectName);
   /// Down this frame, up the next.
   void Key(engine::KeyCode key);
+  /// Typed text (UTF-8) as the keyboard's text events bring it, then one frame.
+  void Type(const std::string& text);
   /// Held down for `seconds` of frames, then up.
   void HoldKey(engine::KeyCode key, double seconds);
   /// A game controller's button: down this frame, up the next.

@@ -92,16 +92,7 @@ try {
     if (!r) throw new Error("no rectangle for " + name);
     return toPage(r[0] + r[2] / 2, r[1] + r[3] / 2);
   };
-  const waitFor = async (pred, what, ms = 15000) => {
-    const end = Date.now() + ms;
-    let s;
-    while (Date.now() < end) {
-      s = await page.state();
-      if (s && pred(s)) return s;
-      await sleep(100);
-    }
-    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && { scene: s.scene, state: s.state }));
-  };
+  const waitFor = (pred, what, ms) => page.waitFor(pred, what, ms);
 
   const times = [];
   let fresh = null;  // the store of a player who never played
@@ -501,6 +492,14 @@ try {
     s = await waitFor(st => st.state === "Running" || st.state === "Countdown", "a game started beside the column", 5000)
       .catch(() => null);
     check(!!s, "turned, a touch at the screen's left edge, beside the column, starts the game");
+    // Turned the other way round: the notch moves to the right without a resize, and the play panel
+    // follows it.
+    await page.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 0, bottom: 20, left: 0, right: 40 } });
+    s = await waitFor(st => Math.abs(st.rects.panelGamePlay[0]) < 1, "the play panel at the left edge", 5000)
+      .catch(() => null);
+    const swapped = s ? s.rects.panelGamePlay : null;
+    check(!!swapped && Math.abs(swapped[2] - (H - 40) * DPR) < 1 && Math.abs(swapped[1] - 20 * DPR) < 1,
+          "insets changed without a resize are read again: " + JSON.stringify(swapped && swapped.map(Math.round)));
   } else {
     console.log("note: this Chromium cannot emulate safe-area insets; not checked");
   }

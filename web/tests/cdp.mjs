@@ -2,10 +2,11 @@
 // sends real input events. Node's own WebSocket (node --experimental-websocket); no package needed.
 import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { connect } from "node:net";
+import { connect, createServer } from "node:net";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 export async function launchBrowser({ binary = "chromium", extraArgs = [] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), "rg-chromium-"));
@@ -189,6 +190,18 @@ export class Page {
     const text = await this.eval("window.ringguard && window.ringguard.state()");
     return text ? JSON.parse(text) : null;
   }
+  // The state object once pred holds, polled every 100 ms; after ms, an error naming what was awaited
+  // and the parts of the last state that `shown` picks.
+  async waitFor(pred, what, ms = 15000, shown = s => ({ scene: s.scene, state: s.state })) {
+    const end = Date.now() + ms;
+    let s;
+    while (Date.now() < end) {
+      s = await this.state();
+      if (s && pred(s)) return s;
+      await sleep(100);
+    }
+    throw new Error("timed out waiting for " + what + "; last state " + JSON.stringify(s && shown(s)));
+  }
   // A real touch: start, optional moves, end, at CSS pixel positions of the page.
   async touch(points, { stepMs = 30 } = {}) {
     const [first, ...rest] = points;
@@ -208,3 +221,14 @@ export class Page {
 }
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// Serves a built site as scripts/web does (web/serve.py, compressed) on a free loopback port until this
+// process exits; resolves to its address once it answers.
+export async function serveSite(site) {
+  const port = await new Promise(resolve => { const s = createServer(); s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); }); });
+  const server = spawn("python3", [fileURLToPath(new URL("../serve.py", import.meta.url)), site, String(port)], { stdio: "ignore" });
+  process.once("exit", () => server.kill());
+  const base = `http://127.0.0.1:${port}/`;
+  for (let i = 0; i < 50; i++) { try { await fetch(base); break; } catch { await sleep(100); } }
+  return { base, server };
+}

@@ -3,19 +3,12 @@
 //   loopback with the CPU 4× slower, and 10 Mbit/s with 40 ms round trips and the CPU 4× slower.
 // Prints one JSON line: {"loopback4x": [ms...], "net10mbit4x": [ms...], "served": bytes of a first visit}.
 // Usage: node --experimental-websocket web/tests/ready-time.mjs SITE_DIR [ROUNDS]
-import { spawn } from "node:child_process";
-import { createServer } from "node:net";
-import { fileURLToPath } from "node:url";
-import { launchBrowser, sleep } from "./cdp.mjs";
+import { launchBrowser, serveSite, sleep } from "./cdp.mjs";
 
 process.setMaxListeners(0);  // each fresh browser ends with this process
 const site = process.argv[2] || "build-web/site";
 const rounds = Number(process.argv[3] || 3);
-const port = await new Promise(resolve => { const s = createServer(); s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); }); });
-const server = spawn("python3", [fileURLToPath(new URL("../serve.py", import.meta.url)), site, String(port)], { stdio: "ignore" });
-process.once("exit", () => server.kill());
-const base = `http://127.0.0.1:${port}/`;
-for (let i = 0; i < 50; i++) { try { await fetch(base); break; } catch { await sleep(100); } }
+const { base, server } = await serveSite(site);
 
 async function firstVisit(network) {
   const browser = await launchBrowser();

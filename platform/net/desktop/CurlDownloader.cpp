@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,8 @@ struct CurlApi {
   decltype(&curl_multi_poll) multi_poll;
   decltype(&curl_multi_wakeup) multi_wakeup;
   decltype(&curl_multi_cleanup) multi_cleanup;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
 };
 
 // One load per library name for the whole process, whichever worker asks first (the others wait for
@@ -91,6 +94,8 @@ class CurlLibrary {
     find(api.multi_poll, "curl_multi_poll");
     find(api.multi_wakeup, "curl_multi_wakeup");
     find(api.multi_cleanup, "curl_multi_cleanup");
+    find(api.slist_append, "curl_slist_append");
+    find(api.slist_free_all, "curl_slist_free_all");
     if (!complete) return library;
     const curl_version_info_data* version = api.version_info(CURLVERSION_NOW);
     if (!version || version->version_num < kOldestCurl) {
@@ -117,7 +122,24 @@ struct Transfer {
   std::vector<std::uint8_t>* body;
   std::size_t maxBytes;
   bool tooLarge = false;
+  double retryAfter = -1;
 };
+
+// Reads the Retry-After of the last answer (a redirect's headers come first and are replaced).
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t n = size * count;
+  const std::string_view line(data, n);
+  constexpr std::string_view kName = "retry-after:";
+  if (line.rfind("HTTP/", 0) == 0) transfer->retryAfter = -1;
+  if (line.size() > kName.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < kName.size() && same; ++i)
+      same = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) == kName[i];
+    if (same) transfer->retryAfter = ParseRetryAfter(line.substr(kName.size()));
+  }
+  return n;
+}
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
@@ -145,9 +167,12 @@ Download Fail(const std::string& url, DownloadError error, const DownloadLimits&
   return d;
 }
 
-Download RunTransfer(const std::string& url, const DownloadLimits& limits, const std::string& library,
-                     Shared& shared) {
-  if (!CheckDownloadUrl(url).empty()) return Fail(url, DownloadError::BadAddress, limits);
+// One transfer: a Get's (`send` false: redirects followed, a failure's body dropped) or a Send's.
+Download RunTransfer(const HttpRequest& request, bool send, const DownloadLimits& limits,
+                     const std::string& library, Shared& shared) {
+  const std::string& url = request.url;
+  if (std::string why = CheckHttpRequest(request, limits); !why.empty())
+    return Fail(url, DownloadError::BadAddress, limits, why);
   std::string why;
   const CurlApi* curl = CurlLibrary::Load(library, why);
   if (!curl) return Fail(url, DownloadError::Unreachable, limits, "the web client is not available: " + why);
@@ -168,8 +193,25 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, const
   curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, send ? 0L : 1L);
   curl->easy_setopt(easy, CURLOPT_MAXREDIRS, limits.maxRedirects);
+  curl_slist* headers = nullptr;
+  if (send) {
+    for (const auto& [name, value] : request.headers) {
+      const std::string line = name + ": " + value;
+      if (curl_slist* more = curl->slist_append(headers, line.c_str())) headers = more;
+    }
+    // Small JSON bodies go at once, without waiting for a "100 Continue".
+    if (curl_slist* more = curl->slist_append(headers, "Expect:")) headers = more;
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (request.method != "GET") {
+      curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl->easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.c_str());
+      if (request.method != "POST") curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
+    curl->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  }
   curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
   curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
@@ -213,6 +255,7 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, const
   curl->multi_remove_handle(multi, easy);
   curl->easy_cleanup(easy);
   curl->multi_cleanup(multi);
+  if (headers) curl->slist_free_all(headers);
 
   const std::string detail = errorText[0] ? errorText : curl->easy_strerror(result);
   Download failure;
@@ -229,38 +272,43 @@ Download RunTransfer(const std::string& url, const DownloadLimits& limits, const
     failure = Fail(url, DownloadError::Unreachable, limits, detail);
   } else if (status >= 400) {
     failure = Fail(url, DownloadError::HttpStatus, limits, std::to_string(status));
+    if (send) failure.body = std::move(response.body);
   } else {
     response.status = status;
+    response.retryAfter = transfer.retryAfter;
     return response;
   }
   failure.status = status;
+  failure.retryAfter = transfer.retryAfter;
   return failure;
 }
 
 class CurlRequest final : public DownloadRequest {
  public:
-  CurlRequest(std::string url, MainLoop& loop, Downloader::Done done, Downloader::AfterTransfer afterTransfer,
-              DownloadLimits limits, const std::string& library)
+  CurlRequest(HttpRequest request, bool send, MainLoop& loop, Downloader::Done done,
+              Downloader::AfterTransfer afterTransfer, DownloadLimits limits, const std::string& library)
       : shared_(std::make_shared<Shared>()) {
-    worker_ = std::thread([shared = shared_, url = std::move(url), &loop, done = std::move(done),
-                           afterTransfer = std::move(afterTransfer), limits, library]() mutable {
-      Download response = RunTransfer(url, limits, library, *shared);
-      if (shared->cancelled.load()) return;
-      if (afterTransfer) {
-        try {
-          afterTransfer(response, shared->cancelled);
-        } catch (const std::exception& e) {
-          response.error = DownloadError::Unreachable;
-          response.message = "Cannot use the download of '" + url + "': " + e.what();
-          response.body.clear();
-        }
-      }
-      if (shared->cancelled.load()) return;
-      // The closure holds the shared state, so a request destroyed before the Pump is seen as cancelled.
-      loop.Post([shared, done = std::move(done), response = std::move(response)]() mutable {
-        if (!shared->cancelled.load()) done(std::move(response));
-      });
-    });
+    worker_ =
+        std::thread([shared = shared_, request = std::move(request), send, &loop, done = std::move(done),
+                     afterTransfer = std::move(afterTransfer), limits, library]() mutable {
+          const std::string& url = request.url;
+          Download response = RunTransfer(request, send, limits, library, *shared);
+          if (shared->cancelled.load()) return;
+          if (afterTransfer) {
+            try {
+              afterTransfer(response, shared->cancelled);
+            } catch (const std::exception& e) {
+              response.error = DownloadError::Unreachable;
+              response.message = "Cannot use the download of '" + url + "': " + e.what();
+              response.body.clear();
+            }
+          }
+          if (shared->cancelled.load()) return;
+          // The closure holds the shared state, so a request destroyed before the Pump is seen as cancelled.
+          loop.Post([shared, done = std::move(done), response = std::move(response)]() mutable {
+            if (!shared->cancelled.load()) done(std::move(response));
+          });
+        });
   }
 
   ~CurlRequest() override {
@@ -284,7 +332,12 @@ CurlDownloader::CurlDownloader(MainLoop& loop, DownloadLimits limits, std::strin
 
 std::unique_ptr<DownloadRequest> CurlDownloader::Get(std::string url, Done done,
                                                      AfterTransfer afterTransfer) {
-  return std::make_unique<CurlRequest>(std::move(url), loop_, std::move(done), std::move(afterTransfer),
+  return std::make_unique<CurlRequest>(HttpRequest{.url = std::move(url)}, false, loop_, std::move(done),
+                                       std::move(afterTransfer), limits_, library_);
+}
+
+std::unique_ptr<DownloadRequest> CurlDownloader::Send(HttpRequest request, Done done) {
+  return std::make_unique<CurlRequest>(std::move(request), true, loop_, std::move(done), AfterTransfer{},
                                        limits_, library_);
 }
 

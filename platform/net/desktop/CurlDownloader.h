@@ -17,6 +17,7 @@ class CurlDownloader final : public Downloader {
   /// `library`: the soname or path of the libcurl to load (tests give one that is missing).
   explicit CurlDownloader(MainLoop& loop, DownloadLimits limits = {}, std::string library = kLibcurl);
   std::unique_ptr<DownloadRequest> Get(std::string url, Done done, AfterTransfer afterTransfer = {}) override;
+  std::unique_ptr<DownloadRequest> Send(HttpRequest request, Done done) override;
   const DownloadLimits& Limits() const override { return limits_; }
 
  private:

@@ -21,9 +21,20 @@ namespace platform {
 namespace {
 
 // clang-format off
-EM_JS(void, rg_fetch_start, (int id, const char* url, double maxBytes, double timeoutMs), {
+EM_JS(void, rg_fetch_start, (int id, const char* url, double maxBytes, double timeoutMs, const char* method,
+                             const char* headerLines, const char* body, int send), {
   if (typeof RingGuardFetches === "undefined") globalThis.RingGuardFetches = {};
   const address = UTF8ToString(url);
+  const headers = {};
+  for (const line of UTF8ToString(headerLines).split("\n")) {
+    const colon = line.indexOf(":");
+    if (colon > 0) headers[line.slice(0, colon)] = line.slice(colon + 1);
+  }
+  const options = { redirect: send ? "manual" : "follow", credentials: "omit", cache: "no-store",
+                    method: UTF8ToString(method), headers: headers };
+  const text = UTF8ToString(body);
+  if (send && options.method !== "GET") options.body = text;
+  let retryAfter = -1;
   const controller = new AbortController();
   const state = { controller: controller, cancelled: false, timedOut: false };
   RingGuardFetches[id] = state;
@@ -35,14 +46,16 @@ EM_JS(void, rg_fetch_start, (int id, const char* url, double maxBytes, double ti
     const length = bytes ? bytes.length : 0;
     const data = length ? _malloc(length) : 0;
     if (length) HEAPU8.set(bytes, data);
-    _rg_fetch_done(id, status, data, length, kind, allocateUTF8(text || ""));
+    _rg_fetch_done(id, status, data, length, kind, allocateUTF8(text || ""), retryAfter);
   };
   (async () => {
     let status = 0;
     try {
-      const response = await fetch(address, { redirect: "follow", signal: controller.signal,
-                                              credentials: "omit", cache: "no-store" });
+      options.signal = controller.signal;
+      const response = await fetch(address, options);
       status = response.status;
+      const wait = (response.headers.get("Retry-After") || "").trim();
+      if (/^[0-9]{1,9}$/.test(wait)) retryAfter = Number(wait);
       const landed = (response.url || address).toLowerCase();
       if (!landed.startsWith("http:") && !landed.startsWith("https:"))
         return finish(status, null, 1, "a redirect led outside http and https");
@@ -92,6 +105,7 @@ struct Pending {
   Downloader::AfterTransfer afterTransfer;
   MainLoop* loop = nullptr;
   const DownloadLimits* limits = nullptr;
+  bool send = false;  // a Send: an error's body is kept
   std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
 };
 
@@ -125,26 +139,37 @@ class FetchDownloader final : public Downloader {
   FetchDownloader(MainLoop& loop, DownloadLimits limits) : loop_(loop), limits_(limits) {}
 
   std::unique_ptr<DownloadRequest> Get(std::string url, Done done, AfterTransfer afterTransfer) override {
-    static int nextId = 0;
-    const int id = ++nextId;
-    Pending pending{url, std::move(done), std::move(afterTransfer), &loop_, &limits_};
-    auto request = std::make_unique<FetchRequest>(id, pending.cancelled);
-    if (std::string why = CheckDownloadUrl(url); !why.empty()) {
-      // Refused at once, answered through the main loop like any other failure.
-      Download failed;
-      failed.error = DownloadError::BadAddress;
-      failed.message = DownloadFailureText(url, DownloadError::BadAddress, limits_);
-      Answer(loop_, pending.cancelled, std::move(pending.done), std::move(failed));
-      return request;
-    }
-    Requests().emplace(id, std::move(pending));
-    rg_fetch_start(id, url.c_str(), static_cast<double>(limits_.maxBytes),
-                   static_cast<double>(limits_.totalTimeoutMs));
-    return request;
+    return Start(HttpRequest{.url = std::move(url)}, false, std::move(done), std::move(afterTransfer));
+  }
+  std::unique_ptr<DownloadRequest> Send(HttpRequest request, Done done) override {
+    return Start(std::move(request), true, std::move(done), {});
   }
   const DownloadLimits& Limits() const override { return limits_; }
 
  private:
+  std::unique_ptr<DownloadRequest> Start(HttpRequest http, bool send, Done done,
+                                         AfterTransfer afterTransfer) {
+    static int nextId = 0;
+    const int id = ++nextId;
+    Pending pending{http.url, std::move(done), std::move(afterTransfer), &loop_, &limits_, send};
+    auto request = std::make_unique<FetchRequest>(id, pending.cancelled);
+    if (std::string why = CheckHttpRequest(http, limits_); !why.empty()) {
+      // Refused at once, answered through the main loop like any other failure.
+      Download failed;
+      failed.error = DownloadError::BadAddress;
+      failed.message = DownloadFailureText(http.url, DownloadError::BadAddress, limits_, why);
+      Answer(loop_, pending.cancelled, std::move(pending.done), std::move(failed));
+      return request;
+    }
+    std::string headerLines;
+    for (const auto& [name, value] : http.headers) headerLines += name + ":" + value + "\n";
+    Requests().emplace(id, std::move(pending));
+    rg_fetch_start(id, http.url.c_str(), static_cast<double>(limits_.maxBytes),
+                   static_cast<double>(limits_.totalTimeoutMs), http.method.c_str(), headerLines.c_str(),
+                   http.body.c_str(), send ? 1 : 0);
+    return request;
+  }
+
   MainLoop& loop_;
   DownloadLimits limits_;
 };
@@ -159,7 +184,7 @@ std::unique_ptr<Downloader> MakePlatformDownloader(MainLoop& loop, DownloadLimit
 
 // The page's fetch has ended. kind: 0 done, 1 bad address, 2 unreachable, 3 timed out, 4 too large.
 extern "C" EMSCRIPTEN_KEEPALIVE void rg_fetch_done(int id, int status, std::uint8_t* data, int length,
-                                                   int kind, char* text) {
+                                                   int kind, char* text, double retryAfter) {
   using namespace platform;
   const std::string detail = text ? text : "";
   std::free(text);
@@ -172,6 +197,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rg_fetch_done(int id, int status, std::uint
   Requests().erase(it);
   Download download;
   download.status = status;
+  download.retryAfter = retryAfter;
   if (data && length > 0) download.body.assign(data, data + length);
   std::free(data);
   static constexpr DownloadError kKinds[] = {DownloadError::None, DownloadError::BadAddress,
@@ -182,7 +208,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rg_fetch_done(int id, int status, std::uint
   if (!download.ok()) {
     const std::string why = download.error == DownloadError::HttpStatus ? std::to_string(status) : detail;
     download.message = DownloadFailureText(pending.url, download.error, *pending.limits, why);
-    download.body.clear();
+    if (!(pending.send && download.error == DownloadError::HttpStatus)) download.body.clear();
   }
   if (pending.afterTransfer) {
     // The step runs here, on the main loop, so nothing can cancel the request while it runs.

@@ -79,6 +79,15 @@ TEST(ScriptParse, ReadsEveryVerb) {
   EXPECT_EQ(c[11].line, 14);
 }
 
+TEST(ScriptParse, TextKeepsTheRestOfTheLineWithItsInnerBlanks) {
+  const Script s = Parse("1 text Ann  Lee   # a comment\n2 text \xc3\xa9t\xc3\xa9\n");
+  ASSERT_TRUE(s.ok()) << s.error->ToString();
+  ASSERT_EQ(s.commands.size(), 2u);
+  EXPECT_EQ(s.commands[0].verb, ScriptVerb::Text);
+  EXPECT_EQ(s.commands[0].name, "Ann  Lee");
+  EXPECT_EQ(s.commands[1].name, "\xc3\xa9t\xc3\xa9");
+}
+
 TEST(ScriptParse, KeyNamesOfTheGame) {
   for (const char* name :
        {"escape", "space", "lshift+b", "a", "z", "0", "9", "return", "left", "right", "up", "down"}) {
@@ -152,6 +161,8 @@ TEST(ScriptParse, MalformedLinesNameTheirLine) {
       {"1 drag 1 2 -3.5e38 4 1", "drag: '-3.5e38' is out of range"},
       {"1 tap 1e300 6", "tap: '1e300' is out of range"},
       {"1 move 5 -1e39", "move: '-1e39' is out of range"},
+      {"1 text", "text takes the text to type, got nothing"},
+      {"1 text   # only a comment", "text takes the text to type, got nothing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -93,7 +93,7 @@ TEST(ParticleSystem, RateOverTimeAddsParticlesUpToTheLimit) {
 TEST(ParticleSystem, TheRunSeedDecidesTheParticles) {
   auto positions = [](std::uint64_t seed) {
     Runtime rt;
-    rt.random().Seed(seed);
+    rt.SeedRandom(seed);
     ParticleSystem& ps = MakeEffect(rt, {});
     RunFrames(rt, 5);
     std::vector<Vector3> out;
@@ -102,6 +102,21 @@ TEST(ParticleSystem, TheRunSeedDecidesTheParticles) {
   };
   EXPECT_EQ(positions(7), positions(7));
   EXPECT_NE(positions(7), positions(8));
+}
+
+TEST(ParticleSystem, EffectsLeaveTheRulesStreamAlone) {
+  // However many particles a burst shows, the rules' next draw is the one the seed gives.
+  for (int burst : {0, 1, 40}) {
+    Runtime rt;
+    rt.SeedRandom(11);
+    ParticleSystem& ps = MakeEffect(rt, {});
+    ps.maxParticles = 100;
+    ps.burstCount = burst;
+    ps.Play();
+    RunFrames(rt, 5);
+    engine::RandomSource fresh(11);
+    EXPECT_EQ(rt.random().NextU64(), fresh.NextU64()) << burst << " particles";
+  }
 }
 
 }  // namespace

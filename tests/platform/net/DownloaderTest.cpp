@@ -32,6 +32,20 @@ class DownloaderTest : public ::testing::Test {
     server.Add("/big-unsized", TestHttpServer::Respond("200 OK", std::string(5000, 'x'), "", false));
     server.Add("/exact", TestHttpServer::Respond("200 OK", std::string(1000, 'y')));
     server.Add("/to-file", TestHttpServer::Respond("302 Found", "", "Location: file:///etc/hostname\r\n"));
+    server.Add("/limited", TestHttpServer::Respond("429 Too Many Requests", R"({"error":"rate_limited"})",
+                                                   "Retry-After: 7\r\n"));
+  }
+
+  /// Pumps until the request of Send answers; nullopt after 10 s.
+  std::optional<platform::Download> Exchange(platform::HttpRequest request) {
+    std::optional<platform::Download> answer;
+    auto pending = downloader.Send(std::move(request), [&](platform::Download d) { answer = std::move(d); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!answer && std::chrono::steady_clock::now() < deadline) {
+      loop.Pump(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return answer;
   }
 
   /// Pumps the main loop until the download answers; nullopt after 10 s.
@@ -95,6 +109,40 @@ TEST_F(DownloaderTest, EachFailureHasItsKindAndOneLineThatSaysWhy) {
     EXPECT_EQ(d->message.find('\n'), std::string::npos);
     EXPECT_TRUE(d->body.empty()) << shortUrl;
   }
+}
+
+TEST_F(DownloaderTest, SendKeepsAnErrorsBodyAndItsRetryAfterButNotARedirect) {
+  const auto limited = Exchange({.url = server.Url("/limited"), .headers = {{"Accept", "application/json"}}});
+  ASSERT_TRUE(limited);
+  EXPECT_EQ(limited->error, platform::DownloadError::HttpStatus);
+  EXPECT_EQ(limited->status, 429);
+  EXPECT_EQ(limited->retryAfter, 7);
+  EXPECT_EQ(std::string(limited->body.begin(), limited->body.end()), R"({"error":"rate_limited"})");
+  const auto moved = Exchange({.url = server.Url("/moved")});
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(moved->ok()) << moved->message;
+  EXPECT_EQ(moved->status, 302) << "Send follows no redirect";
+  EXPECT_EQ(moved->retryAfter, -1);
+}
+
+TEST_F(DownloaderTest, SendRefusesARequestThatCouldSmuggleAnotherOne) {
+  struct Case {
+    platform::HttpRequest request;
+    std::string says;
+  } cases[] = {
+      {{.url = server.Url("/ok"), .headers = {{"X-A", "1\r\nX-B: 2"}}}, "holds a control character"},
+      {{.url = server.Url("/ok"), .headers = {{"X A:", "1"}}}, "is not a plain token"},
+      {{.method = "CONNECT", .url = server.Url("/ok")}, "is not GET, POST, PUT or DELETE"},
+      {{.method = "POST", .url = server.Url("/ok"), .body = std::string(1001, '{')},
+       "larger than 1000 bytes"},
+  };
+  for (Case& c : cases) {
+    const auto d = Exchange(c.request);
+    ASSERT_TRUE(d) << c.says;
+    EXPECT_EQ(d->error, platform::DownloadError::BadAddress) << d->message;
+    EXPECT_NE(d->message.find(c.says), std::string::npos) << d->message;
+  }
+  EXPECT_EQ(server.RequestCount(), 0) << "nothing refused reached the server";
 }
 
 TEST_F(DownloaderTest, TheStepAfterTheTransferRunsOffTheMainThreadBeforeTheAnswer) {
