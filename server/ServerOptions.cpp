@@ -246,9 +246,11 @@ constexpr std::string_view kSummary = "the games server that RingGuard players s
 std::string Description() {
   return "ringguard-server keeps the players, the three level leaderboards (all time, this ISO week and "
          "this UTC day) and the seven achievements of RingGuard for many players at once, and serves them "
-         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). With --verifier, every submitted score carries "
+         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). With --verifier, every submitted score "
+         "carries "
          "the replay of its game, which a pool of verifier processes plays again: only a score that the "
-         "replay ends in is entered, and the replay of each all-time entry is kept for anyone to watch. It starts on an "
+         "replay ends in is entered, and the replay of each all-time entry is kept for anyone to watch. It "
+         "starts on an "
          "embedded SQLite file in its "
          "data directory; several servers can share one PostgreSQL database and one key file.";
 }
