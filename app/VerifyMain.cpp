@@ -2,7 +2,7 @@
 //
 // Standard input: replays, each as a 4-byte little-endian length and that many bytes. Standard
 // output: one JSON line per replay, in order, flushed at once:
-//   {"accepted":true,"reason":"accepted","text":"","score":215,"playSeconds":71.25}
+//   {"accepted":true,"reason":"accepted","text":"","score":215,"playSeconds":71.25,"level":0}
 // A length above the largest replay is answered "too-long" and its bytes are skipped; input that ends
 // inside a replay is answered "truncated" and ends the run. Exit status 0 at the end of the input.
 #include <cstdint>
@@ -17,12 +17,13 @@
 
 namespace {
 
-void Answer(const rg::ReplayVerdict& v) {
+void Answer(const rg::ReplayVerdict& v, int level = -1) {
   const nlohmann::json line = {{"accepted", v.accepted},
                                {"reason", std::string(rg::ReplayErrorCode(v.error))},
                                {"text", v.reason},
                                {"score", v.score},
-                               {"playSeconds", v.playSeconds}};
+                               {"playSeconds", v.playSeconds},
+                               {"level", level}};
   std::fputs((line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
@@ -71,6 +72,10 @@ int main() {
                         " of its " + std::to_string(length) + " bytes"});
       return 0;
     }
-    Answer(rg::VerifyReplay(bytes));
+    // The level played, which the server checks against the board the score is submitted to.
+    rg::Replay header;
+    std::string unread;
+    const bool decoded = rg::DecodeReplay(bytes, header, unread) == rg::ReplayError::None;
+    Answer(rg::VerifyReplay(bytes), decoded ? header.playedLevel : -1);
   }
 }

@@ -5,8 +5,15 @@ with one server process and with two, each beside its goal, with 1,000,000 playe
 The server runs on two cores of its own (taskset), the load generator (bench/server/ringguard-load) on
 others, PostgreSQL on the rest. Players are seeded in bulk straight into the database (a batched
 transaction for SQLite, COPY for PostgreSQL), never through the server. One and two processes are run
-alternately, round after round, and their ratio is the median of the pairwise ratios."""
+alternately, round after round, and their ratio is the median of the pairwise ratios.
+
+Verification: the CPU time ringguard-verify spends per minute of play (one process on one core, a
+seeded autoplay game played again many times), and the rate of verified submits of that game through
+the server (two verifier processes on two cores of their own) beside the rate of the same submits
+unverified (--verifier off), run alternately; the games are scaled to 2-minute games by their play time."""
 import argparse
+import base64
+import http.client
 import json
 import os
 import random
@@ -15,8 +22,10 @@ import socket
 import sqlite3
 import statistics
 import subprocess
+import struct
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -31,6 +40,8 @@ GOALS = {
     "submit": "≥ 10,000/s, p99 ≤ 20 ms (SQLite, durable); ≥ 5,000/s (PostgreSQL, synchronous commit)",
     "top": "≥ 30,000/s, p99 ≤ 5 ms",
     "around-me": "≥ 30,000/s, p99 ≤ 5 ms (1,000,000 players)",
+    "verify-cost": "≤ 10 ms of one core per minute of play",
+    "verified-submit": "≥ 200 verified 2-minute games/s on two cores",
 }
 ANCHOR = {"new-player": 400.0, "sign-in": 900.0}
 MIB = 1024 * 1024
@@ -66,12 +77,12 @@ class Cores:
 class Server:
     """One ringguard-server process, started and waited for until it answers /v1/health."""
 
-    def __init__(self, binary, database, data_dir, key_file, cpus):
+    def __init__(self, binary, database, data_dir, key_file, cpus, verifier="off"):
         self.port = free_port()
         self.address = f"127.0.0.1:{self.port}"
         argv = [binary, "--listen", self.address, "--database", database, "--data-dir", data_dir,
                 "--key-file", key_file, "--workers", "2", "--rate-per-address", "0", "--rate-per-player", "0",
-                "--access-log", "off"]
+                "--access-log", "off", "--verifier", verifier]
         self.log = open(os.path.join(data_dir, f"server-{self.port}.log"), "w")
         self.proc = subprocess.Popen(Cores.taskset(cpus, argv), stdout=self.log, stderr=subprocess.STDOUT)
         start = time.perf_counter()
@@ -249,6 +260,112 @@ class ServerBench:
         finally:
             subprocess.run(["scripts/pg-cluster", "stop", cluster])
 
+    # --- verification ---
+    def record_game(self):
+        """Seeded autoplay's kept best easy game, and its play time and score as the verifier reads them."""
+        d = os.path.join(self.work, "game")
+        subprocess.run([os.path.join(self.build, "ringguard"), "--headless", "--autoplay", "--seed", "11",
+                        "--seconds", "300", "--data-dir", d], check=True, capture_output=True)
+        with open(os.path.join(d, "replay-best-easy.rgr"), "rb") as f:
+            game = f.read()
+        out = subprocess.run([self.verify_bin], input=struct.pack("<I", len(game)) + game, check=True,
+                             capture_output=True).stdout
+        verdict = json.loads(out.decode().splitlines()[0])
+        if not verdict["accepted"]:
+            raise RuntimeError("the verifier refused the recorded game: " + verdict["text"])
+        return game, verdict["playSeconds"], verdict["score"]
+
+    def verify_cost(self, game, play_seconds, copies=200):
+        """Milliseconds of CPU per minute of play: one verifier on one core plays `copies` games."""
+        framed = (struct.pack("<I", len(game)) + game) * copies
+        cpus = self.cores.server[0][:1] if self.cores.pinned else None
+        before = os.times()
+        subprocess.run(Cores.taskset(cpus, [self.verify_bin]), input=framed, check=True, capture_output=True)
+        after = os.times()
+        cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+        return cpu * 1000 / (copies * play_seconds / 60)
+
+    def submit_rate(self, server, game, score, players=64, seconds=None):
+        """Accepted submits a second of `game` through `server`, `players` clients at once."""
+        seconds = seconds or self.seconds
+        body = json.dumps({"score": score, "replay": base64.b64encode(game).decode()})
+        tokens = []
+        for _ in range(players):
+            c = http.client.HTTPConnection(server.address, timeout=30)
+            c.request("POST", "/v1/players")
+            made = json.loads(c.getresponse().read())
+            c.request("POST", "/v1/tokens", json.dumps({"id": made["id"], "secret": made["secret"]}))
+            tokens.append(json.loads(c.getresponse().read())["token"])
+            c.close()
+        counts, failures = [0] * players, {}
+        stop = time.perf_counter() + seconds
+
+        def client(i):
+            c = http.client.HTTPConnection(server.address, timeout=30)
+            headers = {"Authorization": "Bearer " + tokens[i], "Content-Type": "application/json"}
+            while time.perf_counter() < stop:
+                c.request("POST", f"/v1/leaderboards/{BOARD}/scores", body, headers)
+                r = c.getresponse()
+                r.read()
+                if r.status == 200:
+                    counts[i] += 1
+                else:
+                    failures[r.status] = failures.get(r.status, 0) + 1
+            c.close()
+
+        start = time.perf_counter()
+        threads = [threading.Thread(target=client, args=(i,)) for i in range(players)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        return sum(counts) / (time.perf_counter() - start), failures
+
+    def verification(self):
+        self.verify_bin = os.path.join(self.build, "ringguard-verify")
+        game, play_seconds, score = self.record_game()
+        print(f"Verification: a seeded autoplay game of {play_seconds:.1f} s of play, {len(game):,} bytes, "
+              f"score {score}", flush=True)
+        d = os.path.join(self.work, "verify")
+        os.makedirs(d)
+        # The verifiers on two cores of their own (the second server's), the server on its two.
+        wrapper = os.path.join(d, "verifier")
+        cpus = self.cores.server[1] if self.cores.pinned else None
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nexec " + " ".join(Cores.taskset(cpus, [os.path.abspath(self.verify_bin)])) + "\n")
+        os.chmod(wrapper, 0o755)
+        costs, verified, unverified, ratios = [], [], [], []
+        for _ in range(self.rounds):
+            costs.append(self.verify_cost(game, play_seconds))
+            rates = {}
+            for name, flag in (("unverified", "off"), ("verified", wrapper)):
+                s = Server(self.server_bin, "sqlite:" + os.path.join(d, name + ".sqlite"), d,
+                           os.path.join(d, "server.key"), self.cores.server[0], verifier=flag)
+                try:
+                    rates[name], fails = self.submit_rate(s, game, score)
+                finally:
+                    s.stop()
+                print(f"    {name:>14} submit: {rates[name]:>9,.0f}/s" + (f"  failures {fails}" if fails else ""),
+                      flush=True)
+            unverified.append(rates["unverified"])
+            verified.append(rates["verified"])
+            ratios.append(rates["verified"] / rates["unverified"])
+            print(f"    verification cost: {costs[-1]:.2f} ms of one core per minute of play", flush=True)
+        self.verify_figures = {"cost": statistics.median(costs), "verified": statistics.median(verified),
+                               "unverified": statistics.median(unverified), "ratio": statistics.median(ratios),
+                               "games2min": statistics.median(verified) * play_seconds / 120}
+
+    def verify_table(self):
+        v = self.verify_figures
+        print()
+        print("| figure | measured | goal |")
+        print("|---|---|---|")
+        print(f"| verification cost | {v['cost']:.2f} ms of one core per minute of play | {GOALS['verify-cost']} |")
+        print(f"| verified submits (this game) | {v['verified']:,.0f}/s | |")
+        print(f"| verified 2-minute games, by play time | {v['games2min']:,.0f}/s | {GOALS['verified-submit']} |")
+        print(f"| unverified submits, the same client | {v['unverified']:,.0f}/s | |")
+        print(f"| verified / unverified, median of pairs | {v['ratio']:.3f} | |")
+
     def table(self):
         scenarios = ["SQLite", "PostgreSQL ×1", "PostgreSQL ×2"]
         print()
@@ -297,7 +414,7 @@ def main():
     p.add_argument("--seconds", type=float, default=5)
     p.add_argument("--rounds", type=int, default=3)
     p.add_argument("--connections", type=int, default=128, help="simulated players in flight per server process")
-    p.add_argument("--only", choices=["sqlite", "postgresql"], default=None)
+    p.add_argument("--only", choices=["sqlite", "postgresql", "verify"], default=None)
     args = p.parse_args()
     b = ServerBench(args)
     try:
@@ -305,7 +422,11 @@ def main():
             b.sqlite()
         if args.only in (None, "postgresql"):
             b.postgres()
-        b.table()
+        if args.only in (None, "sqlite", "postgresql"):
+            b.table()
+        if args.only in (None, "verify"):
+            b.verification()
+            b.verify_table()
     finally:
         shutil.rmtree(b.work, ignore_errors=True)
 

@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, kRouteCount> kLabels = {
     "/v1/leaderboards/{board}/me",
     "/v1/achievements/{id}/unlock",
     "/v1/achievements",
+    "/v1/leaderboards/{board}/entries/{player}/replay",
     "other",
 };
 
@@ -140,6 +141,7 @@ const char* KindName(JsonValue::Kind k) {
 struct FieldRule {
   std::string_view name;
   JsonValue::Kind kind;
+  bool optional = false;  ///< a missing one is left Null
 };
 std::optional<ApiError> ReadBody(std::string_view body, std::initializer_list<FieldRule> rules,
                                  std::vector<JsonValue>& values, bool emptyIsObject = false) {
@@ -165,11 +167,67 @@ std::optional<ApiError> ReadBody(std::string_view body, std::initializer_list<Fi
   }
   std::size_t i = 0;
   for (const auto& s : rules)
-    if (!seen[i++]) return Error(422, "invalid_field", "the field '" + std::string(s.name) + "' is missing");
+    if (!seen[i++] && !s.optional)
+      return Error(422, "invalid_field", "the field '" + std::string(s.name) + "' is missing");
   return std::nullopt;
 }
 
 }  // namespace
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::optional<std::string> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  std::uint32_t acc = 0;
+  int bits = 0;
+  std::size_t pad = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '=') {
+      // Padding only closes the last group, at most two of it.
+      if (i + 2 < text.size() || ++pad > 2) return std::nullopt;
+      continue;
+    }
+    if (pad > 0) return std::nullopt;
+    int v = -1;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    if (c >= '0' && c <= '9') v = c - '0' + 52;
+    if (c == '+') v = 62;
+    if (c == '/') v = 63;
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string ToBase64(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16 |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                            static_cast<unsigned char>(bytes[i + 2]);
+    for (int k = 18; k >= 0; k -= 6) out += kBase64[(v >> k) & 63];
+  }
+  if (i < bytes.size()) {
+    std::uint32_t v = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
 
 std::string_view RouteLabel(Route route) {
   return kLabels[static_cast<std::size_t>(route)];
@@ -228,6 +286,8 @@ Parsed ParseApiRequest(std::string_view method, std::string_view target, std::st
     r.route = Route::Unlock, allow = "POST";
   } else if (is({"v1", "achievements"})) {
     r.route = Route::Achievements, allow = "GET";
+  } else if (is({"v1", "leaderboards", "*", "entries", "*", "replay"})) {
+    r.route = Route::Replay, allow = "GET";
   }
   out.route = r.route;
   if (r.route == Route::Unknown) {
@@ -240,13 +300,22 @@ Parsed ParseApiRequest(std::string_view method, std::string_view target, std::st
     out.error.allow = std::string(allow);
     return out;
   }
-  if (r.route == Route::Submit || r.route == Route::Top || r.route == Route::Around || r.route == Route::Me) {
+  if (r.route == Route::Submit || r.route == Route::Top || r.route == Route::Around || r.route == Route::Me ||
+      r.route == Route::Replay) {
     const auto board = IndexOf(kBoards, seg[3]);
     if (!board) {
       out.error = Error(404, "not_found", "no such board: " + Shown(seg[3]));
       return out;
     }
     r.board = *board;
+  }
+  if (r.route == Route::Replay) {
+    const auto entry = Whole(seg[5], 1, INT64_MAX);
+    if (!entry) {
+      out.error = Error(404, "not_found", "no such player: " + Shown(seg[5]));
+      return out;
+    }
+    r.entry = *entry;
   }
   if (r.route == Route::Unlock) {
     const auto a = IndexOf(kAchievements, seg[3]);
@@ -331,12 +400,22 @@ Parsed ParseApiRequest(std::string_view method, std::string_view target, std::st
         }
         break;
       case Route::Submit:
-        err = ReadBody(body, {{"score", JsonValue::Kind::Whole}}, v);
+        err =
+            ReadBody(body, {{"score", JsonValue::Kind::Whole}, {"replay", JsonValue::Kind::String, true}}, v);
         if (!err) {
           if (v[0].wholeTooBig || v[0].whole < 0 || v[0].whole > kMaxScore)
             err = Error(422, "invalid_field", "'score' must be a whole number from 0 to 1000000000");
           else
             r.score = v[0].whole;
+        }
+        if (!err && v[1].kind == JsonValue::Kind::String) {
+          if (v[1].text.size() > kMaxReplayText) {
+            err = Error(413, "body_too_large", "'replay' is longer than 96 KiB of base64");
+          } else {
+            r.replay = FromBase64(v[1].text);
+            if (!r.replay || r.replay->empty())
+              err = Error(422, "invalid_field", "'replay' must be the replay's bytes in base64");
+          }
         }
         break;
       default:

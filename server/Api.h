@@ -25,6 +25,7 @@ enum class Route {
   Me,
   Unlock,
   Achievements,
+  Replay,
   Unknown,  ///< no route: answered 404 (or 405)
 };
 inline constexpr int kRouteCount = static_cast<int>(Route::Unknown) + 1;
@@ -54,13 +55,22 @@ struct ApiRequest {
   std::array<std::uint8_t, 32> secret{};  ///< Token
   CheckedName name;                       ///< SetName
   std::int64_t score = 0;                 ///< Submit
+  std::optional<std::string> replay;      ///< Submit: the replay's bytes, when the body had one
+  PlayerId entry = 0;                     ///< Replay: the player whose best game is asked for
 };
+
+/// The longest base64 text of a replay that a submit takes (replays are about 32 KiB at most).
+inline constexpr std::size_t kMaxReplayText = 96 * 1024;
 
 struct Parsed {
   Route route = Route::Unknown;  ///< known as soon as the path is, even when the request is refused
   std::optional<ApiRequest> request;
   ApiError error;  ///< when request is empty
 };
+
+/// Standard base64 with its padding; nullopt for any other text.
+std::optional<std::string> FromBase64(std::string_view text);
+std::string ToBase64(std::string_view bytes);
 
 /// Reads one request: method ("GET"), target ("/v1/leaderboards/rg.leaderboard.easy?limit=5") and body.
 Parsed ParseApiRequest(std::string_view method, std::string_view target, std::string_view body);

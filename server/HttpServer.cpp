@@ -61,7 +61,7 @@ struct HttpServer::Impl {
         storage(s),
         key(k),
         log(l),
-        service(s, k),
+        service(s, k, config.verifier),
         ioc(std::max(1, config.workers)),
         acceptor(net::make_strand(ioc)),
         byAddress(config.ratePerAddress),
@@ -77,13 +77,15 @@ struct HttpServer::Impl {
   AccessLog& log;
   Service service;
   Metrics metrics;
+  // Before the io context: the sessions that its pending handlers still hold (answers of verifiers
+  // that came after the stop) unlist themselves as the context is destroyed.
+  std::mutex sessionsMutex;
+  std::list<std::weak_ptr<Session>> sessions;
   net::io_context ioc;
   // On a strand of its own: accepts complete there, and the drain closes it there, never at once.
   tcp::acceptor acceptor;
   RateLimit byAddress, byPlayer;
   std::atomic<bool> draining{false};
-  std::mutex sessionsMutex;
-  std::list<std::weak_ptr<Session>> sessions;
   std::unique_ptr<net::steady_timer> drainTimer;
   std::vector<net::ip::address> trusted;  // config.trustedProxies, parsed by Listen
 };
@@ -190,6 +192,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return Fail(ParserError(ec, std::string_view(static_cast<const char*>(data.data()), data.size())));
     }
     if (auto refusal = CheckHeader(*parser_)) return Fail(*refusal);
+    bodyLimit_ = BodyLimit(parser_->get().target());
+    parser_->body_limit(bodyLimit_);
     if (parser_->is_done()) return Dispatch();
     if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
       auto cont = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
@@ -213,7 +217,7 @@ class Session : public std::enable_shared_from_this<Session> {
                        if (self->timedOut_)
                          return self->Fail({408, "timeout", "the body did not arrive in time", {}});
                        if (Gone(ec)) return self->Close();
-                       if (ec) return self->Fail(ParserError(ec, {}));
+                       if (ec) return self->Fail(ParserError(ec, {}, self->bodyLimit_));
                        self->Dispatch();
                      });
   }
@@ -310,6 +314,7 @@ class Session : public std::enable_shared_from_this<Session> {
     res->version(11);
     res->result(static_cast<unsigned>(a.status));
     res->set(http::field::server, "ringguard-server");
+    if (!a.contentType.empty()) contentType_ = a.contentType;
     res->set(http::field::content_type, contentType_.empty() ? "application/json" : contentType_);
     if (a.retryAfter > 0) res->set(http::field::retry_after, std::to_string(a.retryAfter));
     if (!a.allow.empty()) res->set(http::field::allow, a.allow);
@@ -377,7 +382,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   HttpServer::Impl& s_;
   tcp::socket stream_;
-  beast::flat_buffer buffer_{kMaxRequestLine + kMaxHeaderBytes + kMaxBodyBytes + 4096};
+  beast::flat_buffer buffer_{kMaxRequestLine + kMaxHeaderBytes + kMaxSubmitBodyBytes + 4096};
+  std::size_t bodyLimit_ = kMaxBodyBytes;
   net::steady_timer deadline_;
   std::optional<RequestParser> parser_;
   std::string peer_, address_, method_, target_, contentType_;

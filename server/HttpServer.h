@@ -16,6 +16,7 @@
 #include "server/AccessLog.h"
 #include "server/Crypto.h"
 #include "server/Storage.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -35,6 +36,8 @@ struct ServerConfig {
   /// Origins whose pages may call the API from a browser (server/Cors.h); none by default.
   std::vector<std::string> allowOrigins;
   double drainSeconds = 10;
+  /// Plays each submitted replay before its score is entered; null: scores are entered unverified.
+  VerifierPool* verifier = nullptr;
 };
 
 class HttpServer {

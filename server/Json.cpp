@@ -205,9 +205,11 @@ class Reader {
         return Array(depth + 1);
       case 't':
         v.kind = JsonValue::Kind::Bool;
+        v.text = "true";
         return Literal("true");
       case 'f':
         v.kind = JsonValue::Kind::Bool;
+        v.text = "false";
         return Literal("false");
       case 'n':
         v.kind = JsonValue::Kind::Null;

@@ -19,7 +19,7 @@ inline constexpr int kMaxDepth = 32;
 struct JsonValue {
   enum class Kind { String, Whole, Number, Bool, Null, Object, Array };
   Kind kind = Kind::Null;
-  std::string text;          ///< String: the decoded text
+  std::string text;          ///< String: the decoded text; Bool: "true" or "false"
   std::int64_t whole = 0;    ///< Whole: the value
   bool wholeTooBig = false;  ///< Whole: the digits are beyond 64 bits (kind is Whole, value unusable)
 };

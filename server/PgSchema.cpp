@@ -49,8 +49,17 @@ CREATE TABLE counters (
 )sql";
 
 // kMigrations[v - 1] turns version v into v + 1. Version 2 changed the SQLite file's score-order
-// index only: here it is a step that changes nothing.
-constexpr const char* kMigrations[] = {"SELECT 1", ""};
+// index only: here it is a step that changes nothing. Version 3 keeps the replay of each all-time
+// entry, written in the submit's statement.
+constexpr const char* kMigrations[] = {"SELECT 1", R"sql(
+CREATE TABLE replays (
+  board integer NOT NULL,
+  player bigint NOT NULL REFERENCES players (id),
+  bytes bytea NOT NULL,
+  PRIMARY KEY (board, player)
+);
+)sql",
+                                       ""};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 // Held for each step's transaction: a second process starting now waits, then finds the work done.

@@ -34,7 +34,13 @@ inline constexpr PgStatement kSubmit{
     "        SELECT $1::integer, v.w, v.period, p.id, $3::bigint, $4::bigint FROM p CROSS JOIN v"
     "        ON CONFLICT (board, \"window\", period, player) DO UPDATE"
     "        SET score = EXCLUDED.score, achieved_us = EXCLUDED.achieved_us, changed = pg_current_xact_id()"
-    "        WHERE scores.score < EXCLUDED.score RETURNING \"window\" AS w, score, achieved_us)"
+    "        WHERE scores.score < EXCLUDED.score RETURNING \"window\" AS w, score, achieved_us),"
+    // The all-time entry's replay is the game that made it: a new best without one ($7 empty) drops it.
+    " keep AS (INSERT INTO replays (board, player, bytes) SELECT $1::integer, $2::bigint, $7::bytea"
+    "          FROM up WHERE up.w = 0 AND octet_length($7::bytea) > 0"
+    "          ON CONFLICT (board, player) DO UPDATE SET bytes = EXCLUDED.bytes),"
+    " dropped AS (DELETE FROM replays WHERE board = $1::integer AND player = $2::bigint"
+    "             AND octet_length($7::bytea) = 0 AND EXISTS (SELECT 1 FROM up WHERE up.w = 0))"
     " SELECT -1, 0, 0, false FROM p"
     " UNION ALL SELECT w, score, achieved_us, true FROM up"
     " UNION ALL SELECT w, score, achieved_us, false FROM old WHERE w NOT IN (SELECT w FROM up)"};
@@ -74,13 +80,15 @@ inline constexpr PgStatement kUnlock{
     " SELECT unlocked_us, fresh FROM ins"};
 inline constexpr PgStatement kUnlocks{
     "unlocks", "SELECT achievement, unlocked_us FROM unlocks WHERE player = $1::bigint"};
+inline constexpr PgStatement kReplay{
+    "replay", "SELECT bytes FROM replays WHERE board = $1::integer AND player = $2::bigint"};
 inline constexpr PgStatement kExists{"exists", "SELECT 1 FROM players WHERE id = $1::bigint"};
 inline constexpr PgStatement kCounters{"counters",
                                        "SELECT kind, sum(value)::bigint FROM counters GROUP BY kind"};
 
 inline const std::vector<PgStatement> kPoolStatements = {
-    kCreatePlayer, kSecret,   kSetName, kSubmit,  kRow,    kPage,    kPageAfter,
-    kCountAbove,   kCountAll, kUnlock,  kUnlocks, kExists, kCounters};
+    kCreatePlayer, kSecret,   kSetName, kSubmit,  kRow,    kPage,     kPageAfter,
+    kCountAbove,   kCountAll, kUnlock,  kUnlocks, kExists, kCounters, kReplay};
 
 // The feed's statements. The oldest transaction still running when the snapshot was taken: every
 // transaction older than it has ended, so rows stamped below it are all in the snapshot.

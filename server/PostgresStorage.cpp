@@ -59,6 +59,7 @@ class PostgresStorage final : public Storage {
   void SetName(PlayerId player, const std::string& name, const std::string& nameKey,
                Done<Nothing> done) override;
   void SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> done) override;
+  void Replay(int board, PlayerId player, Done<std::string> done) override;
   void Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) override;
   void Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) override;
   void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
@@ -545,53 +546,67 @@ void PostgresStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> 
   const std::array<std::int32_t, kWindowCount> periods = {0, submit.week, submit.day};
   // A new week or day is in memory before the write, which then enters it like any other.
   for (int w = 1; w < kWindowCount; ++w) EnsureHeld(submit.board, {static_cast<Window>(w), periods[w]});
-  EnqueueWrite({{&kSubmit,
-                 {submit.board, submit.player, submit.score, submit.achievedAt, static_cast<int>(submit.week),
-                  static_cast<int>(submit.day)}},
-                {0, submit.board * (std::int64_t{1} << 56) + submit.player},
-                [submit, written](const PgResult& r, std::string& why) {
-                  bool found = false;
-                  for (int i = 0; i < r.Rows(); ++i) {
-                    const auto w = r.Int(i, 0);
-                    if (w < 0) {
-                      found = true;
-                    } else if (w < kWindowCount) {
-                      written->keys[w] = RankKey{r.Int(i, 1), r.Int(i, 2), submit.player};
-                      written->improved[w] = r.Text(i, 3) == "t";
-                    }
-                  }
-                  if (found) return StoreStatus::Ok;
-                  why = "no such player";
-                  return StoreStatus::NotFound;
-                },
-                [this, submit, written, periods, done](PgConnection& db) {
-                  SubmitAnswer answer;
-                  answer.improved = written->improved;
-                  std::vector<int> unheld;
-                  {
-                    std::unique_lock lock(state_);
-                    for (int w = 0; w < kWindowCount; ++w) {
-                      if (!written->keys[w]) continue;  // cannot happen: the write or the stored row is there
-                      const RankKey& key = *written->keys[w];
-                      const auto window = static_cast<Window>(w);
-                      answer.standings[w] = {key.score, key.at, 0, 0};
-                      if (!standings_.Holds(submit.board, {window, periods[w]})) {
-                        unheld.push_back(w);
-                        continue;
-                      }
-                      answer.standings[w] = standings_.Apply(submit.board, window, key);
-                    }
-                  }
-                  // A window this process no longer holds (its clock is behind another's): ranked in
-                  // the database.
-                  for (int w : unheld) {
-                    auto s = SqlMe(db, submit.board, {static_cast<Window>(w), periods[w]}, submit.player);
-                    if (!s.ok()) return done(Outcome<SubmitAnswer>::Fail(s.status, s.message));
-                    answer.standings[w] = s.value;
-                  }
-                  done({StoreStatus::Ok, answer, {}});
-                },
-                Failing(done)});
+  EnqueueWrite(
+      {{&kSubmit,
+        {submit.board, submit.player, submit.score, submit.achievedAt, static_cast<int>(submit.week),
+         static_cast<int>(submit.day),
+         PgParam::Bytes(reinterpret_cast<const std::uint8_t*>(submit.replay.data()), submit.replay.size())}},
+       {0, submit.board * (std::int64_t{1} << 56) + submit.player},
+       [submit, written](const PgResult& r, std::string& why) {
+         bool found = false;
+         for (int i = 0; i < r.Rows(); ++i) {
+           const auto w = r.Int(i, 0);
+           if (w < 0) {
+             found = true;
+           } else if (w < kWindowCount) {
+             written->keys[w] = RankKey{r.Int(i, 1), r.Int(i, 2), submit.player};
+             written->improved[w] = r.Text(i, 3) == "t";
+           }
+         }
+         if (found) return StoreStatus::Ok;
+         why = "no such player";
+         return StoreStatus::NotFound;
+       },
+       [this, submit, written, periods, done](PgConnection& db) {
+         SubmitAnswer answer;
+         answer.improved = written->improved;
+         std::vector<int> unheld;
+         {
+           std::unique_lock lock(state_);
+           for (int w = 0; w < kWindowCount; ++w) {
+             if (!written->keys[w]) continue;  // cannot happen: the write or the stored row is there
+             const RankKey& key = *written->keys[w];
+             const auto window = static_cast<Window>(w);
+             answer.standings[w] = {key.score, key.at, 0, 0};
+             if (!standings_.Holds(submit.board, {window, periods[w]})) {
+               unheld.push_back(w);
+               continue;
+             }
+             answer.standings[w] = standings_.Apply(submit.board, window, key);
+           }
+         }
+         // A window this process no longer holds (its clock is behind another's): ranked in
+         // the database.
+         for (int w : unheld) {
+           auto s = SqlMe(db, submit.board, {static_cast<Window>(w), periods[w]}, submit.player);
+           if (!s.ok()) return done(Outcome<SubmitAnswer>::Fail(s.status, s.message));
+           answer.standings[w] = s.value;
+         }
+         done({StoreStatus::Ok, answer, {}});
+       },
+       Failing(done)});
+}
+
+void PostgresStorage::Replay(int board, PlayerId player, Done<std::string> done) {
+  Enqueue(
+      [board, player, done](PgConnection& db) {
+        PgResult r = db.Run(kReplay, {board, player});
+        if (!r.ok()) return done(Failed<std::string>("cannot read the replay", r));
+        if (r.Rows() == 0) return done(Outcome<std::string>::Fail(StoreStatus::NotFound, "no replay kept"));
+        const std::vector<std::uint8_t> bytes = r.Bytes(0, 0);
+        done({StoreStatus::Ok, std::string(bytes.begin(), bytes.end()), {}});
+      },
+      Stopping(done));
 }
 
 void PostgresStorage::Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) {

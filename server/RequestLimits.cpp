@@ -1,5 +1,7 @@
 #include "server/RequestLimits.h"
 
+#include <string>
+
 namespace server {
 
 namespace http = boost::beast::http;
@@ -7,6 +9,16 @@ namespace http = boost::beast::http;
 void LimitParser(RequestParser& parser) {
   parser.header_limit(static_cast<std::uint32_t>(kMaxRequestLine + kMaxHeaderBytes));
   parser.body_limit(kMaxBodyBytes);
+}
+
+std::size_t BodyLimit(std::string_view target) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  constexpr std::string_view kHead = "/v1/leaderboards/", kTail = "/scores";
+  if (path.size() > kHead.size() + kTail.size() && path.starts_with(kHead) && path.ends_with(kTail) &&
+      path.substr(kHead.size(), path.size() - kHead.size() - kTail.size()).find('/') ==
+          std::string_view::npos)
+    return kMaxSubmitBodyBytes;
+  return kMaxBodyBytes;
 }
 
 std::optional<ApiError> CheckHeader(const RequestParser& parser) {
@@ -24,14 +36,16 @@ std::optional<ApiError> CheckHeader(const RequestParser& parser) {
   return std::nullopt;
 }
 
-ApiError ParserError(const boost::beast::error_code& ec, std::string_view buffered) {
+ApiError ParserError(const boost::beast::error_code& ec, std::string_view buffered, std::size_t bodyLimit) {
   if (ec == http::error::header_limit) {
     const std::size_t eol = buffered.find("\r\n");
     if (eol == std::string_view::npos || eol > kMaxRequestLine)
       return {414, "uri_too_long", "the request line is longer than 4 KiB", {}};
     return {431, "headers_too_large", "the header is over 8 KiB or 64 fields", {}};
   }
-  if (ec == http::error::body_limit) return {413, "body_too_large", "the body is larger than 16 KiB", {}};
+  if (ec == http::error::body_limit)
+    return {
+        413, "body_too_large", "the body is larger than " + std::to_string(bodyLimit / 1024) + " KiB", {}};
   return {400, "bad_request", "the request cannot be read: " + ec.message(), {}};
 }
 

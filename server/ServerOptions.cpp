@@ -56,6 +56,19 @@ constexpr std::array kFlags = {
                "address of its X-Forwarded-For header is the client's, for the rate limit and the access log. "
                "From any other address the header is ignored.",
                "none (the connection's address is the client's)", "IP addresses separated by commas, at most 16"},
+    ServerFlag{"--verifier", "PATH", ServerFlagKind::Path, 0, 0,
+               "The program that plays each submitted replay again: a score is entered only when its replay "
+               "ends in it. 'off' enters scores unverified, without replays required (for benchmarks and old "
+               "clients).",
+               "off: the game does not send its replays yet, so a server that asked for them would refuse its "
+               "scores",
+               "a file name (ringguard-verify beside ringguard-server, when it is built) or 'off'"},
+    ServerFlag{"--verifiers", "N", ServerFlagKind::Whole, 1, 256,
+               "Verifier processes, each playing one replay at a time (about one core each while busy).", "2",
+               "a whole number from 1 to 256"},
+    ServerFlag{"--verify-queue", "N", ServerFlagKind::Whole, 1, 100000,
+               "Replays that may wait for a verifier; a submit beyond them is answered 503 with Retry-After.",
+               "64", "a whole number from 1 to 100000"},
     ServerFlag{"--allow-origin", "ORIGIN[,ORIGIN...]", ServerFlagKind::Origins, 0, 0,
                "Origins whose browser pages may call the API (the game's page served from another address): "
                "their answers carry Access-Control-Allow-Origin and their preflights are answered.",
@@ -164,6 +177,8 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--max-connections") o.maxConnections = i;
       if (name == "--rate-per-address") o.ratePerAddress = i;
       if (name == "--rate-per-player") o.ratePerPlayer = i;
+      if (name == "--verifiers") o.verifiers = i;
+      if (name == "--verify-queue") o.verifyQueue = i;
       return true;
     }
     case ServerFlagKind::Seconds: {
@@ -201,6 +216,7 @@ bool SetValue(const ServerFlag& f, const std::string& v, ServerOptions& o) {
       if (name == "--data-dir") o.dataDir = v;
       if (name == "--key-file") o.keyFile = v;
       if (name == "--access-log") o.accessLog = v;
+      if (name == "--verifier") o.verifier = v;
       return true;
     case ServerFlagKind::Addresses:
       return CommaList(v, o.trustedProxies, [](const std::string& one) {
@@ -230,7 +246,12 @@ constexpr std::string_view kSummary = "the games server that RingGuard players s
 std::string Description() {
   return "ringguard-server keeps the players, the three level leaderboards (all time, this ISO week and "
          "this UTC day) and the seven achievements of RingGuard for many players at once, and serves them "
-         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). It starts on an embedded SQLite file in its "
+         "as JSON over HTTP/1.1 under /v1 (docs/server-api.md). With --verifier, every submitted score "
+         "carries "
+         "the replay of its game, which a pool of verifier processes plays again: only a score that the "
+         "replay ends in is entered, and the replay of each all-time entry is kept for anyone to watch. It "
+         "starts on an "
+         "embedded SQLite file in its "
          "data directory; several servers can share one PostgreSQL database and one key file.";
 }
 

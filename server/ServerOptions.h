@@ -25,6 +25,9 @@ struct ServerOptions {
   std::vector<std::string> trustedProxies;  ///< addresses whose X-Forwarded-For names the client
   std::vector<std::string> allowOrigins;    ///< origins whose browser pages may call the API
   double headerSeconds = 10, bodySeconds = 10, idleSeconds = 60;
+  std::string verifier;  ///< empty: ringguard-verify beside the server; "off": scores are not verified
+  int verifiers = 2;
+  int verifyQueue = 64;
   bool help = false, version = false;
 };
 

@@ -148,29 +148,18 @@ void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(An
         done(std::move(a));
       });
     }
-    case Route::Submit: {
-      const Micros now = Now();
-      const ScoreSubmit s{player, r.board, r.score, now, WeekOf(now), DayOf(now)};
-      return storage_.SubmitScore(s, [done, s](Outcome<SubmitAnswer> o) {
+    case Route::Submit:
+      return Submit(r, player, std::move(done));
+    case Route::Replay:
+      return storage_.Replay(r.board, r.entry, [done](Outcome<std::string> o) {
+        if (o.status == StoreStatus::NotFound)
+          return done(ErrorAnswer(404, "no_replay", "no replay is kept for this player on this board"));
         if (!o.ok()) return done(StoreError(o.status, o.message));
         Answer a;
-        a.body = "{\"board\":";
-        AppendJsonString(a.body, kBoards[static_cast<std::size_t>(s.board)]);
-        a.body += ",\"score\":" + std::to_string(s.score) + ",\"windows\":{";
-        const Period periods[] = {{Window::All, 0}, {Window::Week, s.week}, {Window::Day, s.day}};
-        for (int w = 0; w < kWindowCount; ++w) {
-          const Standing& st = o.value.standings[w];
-          if (w > 0) a.body += ',';
-          a.body += "\"" + std::string(WindowName(periods[w].window)) + "\":{";
-          if (w > 0) a.body += "\"period\":\"" + PeriodText(periods[w]) + "\",";
-          a.body += "\"best\":" + std::to_string(st.score) + ",\"rank\":" + std::to_string(st.rank) +
-                    ",\"players\":" + std::to_string(st.players) +
-                    ",\"improved\":" + (o.value.improved[w] ? "true" : "false") + "}";
-        }
-        a.body += "}}";
+        a.body = std::move(o.value);
+        a.contentType = "application/octet-stream";
         done(std::move(a));
       });
-    }
     case Route::Top:
       return Top(r, std::move(done));
     case Route::Around: {
@@ -248,6 +237,73 @@ void Service::Handle(const ApiRequest& r, PlayerId player, std::function<void(An
       });
     default:
       return done(ErrorAnswer(404, "not_found", "no such route"));
+  }
+}
+
+void Service::Enter(const ScoreSubmit& s, std::function<void(Answer)> done) {
+  const int board = s.board;
+  const std::int64_t score = s.score;
+  const std::int32_t week = s.week, day = s.day;
+  storage_.SubmitScore(s, [done, board, score, week, day](Outcome<SubmitAnswer> o) {
+    if (!o.ok()) return done(StoreError(o.status, o.message));
+    Answer a;
+    a.body = "{\"board\":";
+    AppendJsonString(a.body, kBoards[static_cast<std::size_t>(board)]);
+    a.body += ",\"score\":" + std::to_string(score) + ",\"windows\":{";
+    const Period periods[] = {{Window::All, 0}, {Window::Week, week}, {Window::Day, day}};
+    for (int w = 0; w < kWindowCount; ++w) {
+      const Standing& st = o.value.standings[w];
+      if (w > 0) a.body += ',';
+      a.body += "\"" + std::string(WindowName(periods[w].window)) + "\":{";
+      if (w > 0) a.body += "\"period\":\"" + PeriodText(periods[w]) + "\",";
+      a.body += "\"best\":" + std::to_string(st.score) + ",\"rank\":" + std::to_string(st.rank) +
+                ",\"players\":" + std::to_string(st.players) +
+                ",\"improved\":" + (o.value.improved[w] ? "true" : "false") + "}";
+    }
+    a.body += "}}";
+    done(std::move(a));
+  });
+}
+
+// The verifier's codes ("score-differs") as the API's ("score_differs").
+static std::string ReasonCode(std::string reason) {
+  for (char& c : reason)
+    if (c == '-') c = '_';
+  return reason.empty() ? "replay_rejected" : reason;
+}
+
+void Service::Submit(const ApiRequest& r, PlayerId player, std::function<void(Answer)> done) {
+  const Micros now = Now();
+  auto submit = std::make_shared<ScoreSubmit>(
+      ScoreSubmit{player, r.board, r.score, now, WeekOf(now), DayOf(now), r.replay.value_or(std::string())});
+  if (!verifier_) return Enter(*submit, std::move(done));
+  if (!r.replay)
+    return done(
+        ErrorAnswer(422, "replay_required", "this server enters a score only with the replay of its game"));
+  // The replay is played on a verifier's thread; the score is entered from there once it is judged.
+  const bool queued = verifier_->Submit(submit->replay, [this, submit, done](VerifyVerdict v) {
+    if (v.kind == VerifyVerdict::Kind::Unavailable) {
+      Answer a = ErrorAnswer(503, "unavailable", "the replay cannot be verified now: " + v.message);
+      a.retryAfter = 1;
+      return done(std::move(a));
+    }
+    if (v.kind == VerifyVerdict::Kind::Rejected)
+      return done(ErrorAnswer(422, ReasonCode(v.reason), v.message));
+    if (v.level != submit->board)
+      return done(ErrorAnswer(422, "board_mismatch",
+                              "the replay is a game of level " + std::to_string(v.level) + ", not of " +
+                                  std::string(kBoards[static_cast<std::size_t>(submit->board)])));
+    if (v.score != submit->score)
+      return done(ErrorAnswer(422, "score_differs",
+                              "played again, the game ends at " + std::to_string(v.score) + ", not " +
+                                  std::to_string(submit->score)));
+    Enter(*submit, done);
+  });
+  if (!queued) {
+    Answer a =
+        ErrorAnswer(503, "verify_busy", "every verifier is busy and the queue is full; try again shortly");
+    a.retryAfter = 1;
+    done(std::move(a));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "server/Catalog.h"
 #include "server/Crypto.h"
 #include "server/Storage.h"
+#include "server/VerifierPool.h"
 
 namespace server {
 
@@ -19,10 +20,11 @@ inline constexpr std::int64_t kTokenSeconds = 3600;
 
 struct Answer {
   int status = 200;
-  std::string body;    ///< JSON
-  std::string error;   ///< the error code, for the access log ("" on success)
-  int retryAfter = 0;  ///< seconds, for 429 and 503
-  std::string allow;   ///< 405
+  std::string body;         ///< JSON
+  std::string error;        ///< the error code, for the access log ("" on success)
+  int retryAfter = 0;       ///< seconds, for 429 and 503
+  std::string allow;        ///< 405
+  std::string contentType;  ///< empty: application/json
 };
 
 Answer ErrorAnswer(const ApiError& error);
@@ -30,7 +32,9 @@ Answer ErrorAnswer(int status, std::string code, std::string message);
 
 class Service {
  public:
-  Service(Storage& storage, const ServerKey& key) : storage_(storage), key_(key) {}
+  /// With a `verifier`, a score is entered only when its replay, played again, ends in it.
+  Service(Storage& storage, const ServerKey& key, VerifierPool* verifier = nullptr)
+      : storage_(storage), key_(key), verifier_(verifier) {}
   /// Answers `request` for `player` (0 when the route acts for none). `done` is called once, perhaps
   /// on a storage thread.
   void Handle(const ApiRequest& request, PlayerId player, std::function<void(Answer)> done);
@@ -46,9 +50,12 @@ class Service {
     std::shared_ptr<const std::string> body;
   };
   void Top(const ApiRequest& request, std::function<void(Answer)> done);
+  void Submit(const ApiRequest& request, PlayerId player, std::function<void(Answer)> done);
+  void Enter(const ScoreSubmit& submit, std::function<void(Answer)> done);
 
   Storage& storage_;
   const ServerKey& key_;
+  VerifierPool* verifier_;
   std::array<std::array<TopCopy, kWindowCount>, kBoards.size()> tops_;
 };
 

@@ -63,11 +63,25 @@ constexpr const char* kSchemaV2 =
     "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
     "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
     "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
-constexpr const char* kSchemas[] = {kSchemaV1, kSchemaV2};
+// Version 3: the replay of each all-time entry, written with the score that it made.
+#define RG_REPLAYS_V3                                                                                   \
+  "CREATE TABLE IF NOT EXISTS replays(board INTEGER NOT NULL, player INTEGER NOT NULL, bytes BLOB NOT " \
+  "NULL, PRIMARY KEY(board, player));"
+constexpr const char* kSchemaV3 =
+    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
+    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
+    "NULL, "
+    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
+    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
+    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
+    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;" RG_REPLAYS_V3;
+constexpr const char* kSchemas[] = {kSchemaV1, kSchemaV2, kSchemaV3};
 static_assert(std::size(kSchemas) == kSchemaVersion);
 // kMigrations[v - 1] turns version v into v + 1.
-constexpr const char* kMigrations[] = {"DROP INDEX scores_order; " RG_SCORES_ORDER_V2};
+constexpr const char* kMigrations[] = {"DROP INDEX scores_order; " RG_SCORES_ORDER_V2, RG_REPLAYS_V3};
 #undef RG_SCORES_ORDER_V2
+#undef RG_REPLAYS_V3
 
 struct Stmt {
   sq::Statement stmt;
@@ -156,6 +170,7 @@ class SqliteStorage final : public Storage {
   void Top(int board, Period period, std::optional<Cursor> after, int limit, Done<Page> done) override;
   void Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) override;
   void Me(int board, Period period, PlayerId player, Done<Standing> done) override;
+  void Replay(int board, PlayerId player, Done<std::string> done) override;
   void Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) override;
   void Achievements(PlayerId player, Done<AchievementsAnswer> done) override;
   std::uint64_t Version(int board, Period period) const override { return standings_.Version(board, period); }
@@ -166,7 +181,7 @@ class SqliteStorage final : public Storage {
   // A read-only connection with its statements, borrowed for one read.
   struct Reader {
     sq::Db db;
-    Stmt secret, row, page, pageAfter, countAbove, countAll, unlocks, exists;
+    Stmt secret, row, page, pageAfter, countAbove, countAll, unlocks, exists, replay;
   };
   class Borrowed {
    public:
@@ -205,7 +220,8 @@ class SqliteStorage final : public Storage {
   sqlite3* db() const { return file_.db.get(); }
 
   // Writer statements (writer thread only, after Start).
-  Stmt insPlayer_, playerExists_, setName_, getScore_, putScore_, insUnlock_, getUnlock_;
+  Stmt insPlayer_, playerExists_, setName_, getScore_, putScore_, insUnlock_, getUnlock_, putReplay_,
+      dropReplay_;
 
   std::mutex queueMutex_;
   std::condition_variable queueCv_, checkpointCv_;
@@ -289,8 +305,12 @@ std::string SqliteStorage::Start(int version) {
                        "INSERT INTO unlocks(player, achievement, unlocked_us) VALUES(?1, ?2, ?3) "
                        "ON CONFLICT(player, achievement) DO NOTHING");
   getUnlock_ = Prepare(w, "SELECT unlocked_us FROM unlocks WHERE player = ?1 AND achievement = ?2");
+  putReplay_ = Prepare(w,
+                       "INSERT INTO replays(board, player, bytes) VALUES(?1, ?2, ?3) "
+                       "ON CONFLICT(board, player) DO UPDATE SET bytes = excluded.bytes");
+  dropReplay_ = Prepare(w, "DELETE FROM replays WHERE board = ?1 AND player = ?2");
   if (!insPlayer_.get() || !playerExists_.get() || !setName_.get() || !getScore_.get() || !putScore_.get() ||
-      !insUnlock_.get() || !getUnlock_.get())
+      !insUnlock_.get() || !getUnlock_.get() || !putReplay_.get() || !dropReplay_.get())
     return "cannot prepare the statements: " + sq::ErrorText(w);
   for (int i = 0; i < readers_; ++i) {
     std::string error;
@@ -331,6 +351,7 @@ std::unique_ptr<SqliteStorage::Reader> SqliteStorage::OpenReader(std::string& er
   sqlite3_busy_timeout(raw, 2000);
   r->secret = Prepare(raw, "SELECT secret_hash FROM players WHERE id = ?1");
   r->exists = Prepare(raw, "SELECT 1 FROM players WHERE id = ?1");
+  r->replay = Prepare(raw, "SELECT bytes FROM replays WHERE board = ?1 AND player = ?2");
   r->row =
       Prepare(raw,
               "SELECT score, achieved_us FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3 AND "
@@ -352,8 +373,8 @@ std::unique_ptr<SqliteStorage::Reader> SqliteStorage::OpenReader(std::string& er
               "?6))))");
   r->countAll = Prepare(raw, "SELECT COUNT(*) FROM scores WHERE board = ?1 AND window = ?2 AND period = ?3");
   r->unlocks = Prepare(raw, "SELECT achievement, unlocked_us FROM unlocks WHERE player = ?1");
-  if (!r->secret.get() || !r->exists.get() || !r->row.get() || !r->page.get() || !r->pageAfter.get() ||
-      !r->countAbove.get() || !r->countAll.get() || !r->unlocks.get()) {
+  if (!r->secret.get() || !r->replay.get() || !r->exists.get() || !r->row.get() || !r->page.get() ||
+      !r->pageAfter.get() || !r->countAbove.get() || !r->countAll.get() || !r->unlocks.get()) {
     error = "cannot prepare a reader's statements: " + sq::ErrorText(raw);
     return nullptr;
   }
@@ -652,6 +673,17 @@ void SqliteStorage::SubmitScore(const ScoreSubmit& submit, Done<SubmitAnswer> do
                st->unheld[w] = RankKey{sqlite3_column_int64(getScore_.get(), 0),
                                        sqlite3_column_int64(getScore_.get(), 1), submit.player};
              }
+             // The all-time entry's replay is the game that made it: a new best without one leaves none.
+             if (st->improved[static_cast<int>(Window::All)]) {
+               const bool keep = !submit.replay.empty();
+               Bound r(keep ? putReplay_.get() : dropReplay_.get());
+               r.Int(1, submit.board).Int(2, submit.player);
+               if (keep) r.Blob(3, submit.replay.data(), static_cast<int>(submit.replay.size()));
+               if (r.Step() != SQLITE_DONE) {
+                 why = Why(db(), "cannot store the replay");
+                 return StoreStatus::Unavailable;
+               }
+             }
              return StoreStatus::Ok;
            },
            [this, submit, st, periods, done] {
@@ -827,6 +859,21 @@ void SqliteStorage::Me(int board, Period period, PlayerId player, Done<Standing>
         {key->score, key->at, SqlCountAbove(*r.operator->(), board, period, *key) + 1,
          SqlCount(*r.operator->(), board, period)},
         {}});
+}
+
+void SqliteStorage::Replay(int board, PlayerId player, Done<std::string> done) {
+  auto r = Borrow();
+  Bound b(r->replay.get());
+  b.Int(1, board).Int(2, player);
+  const int rc = b.Step();
+  if (rc == SQLITE_ROW) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(r->replay.get(), 0));
+    const int n = sqlite3_column_bytes(r->replay.get(), 0);
+    return done({StoreStatus::Ok, std::string(bytes ? bytes : "", static_cast<std::size_t>(n)), {}});
+  }
+  if (rc == SQLITE_DONE) return done(Outcome<std::string>::Fail(StoreStatus::NotFound, "no replay kept"));
+  done(Outcome<std::string>::Fail(StoreStatus::Unavailable,
+                                  "cannot read the replay: " + sq::ErrorText(r->db.get())));
 }
 
 void SqliteStorage::Unlock(PlayerId player, int achievement, Micros now, Done<UnlockAnswer> done) {

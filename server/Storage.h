@@ -27,6 +27,7 @@
 ///  - Periods: `all` has the one period 0; a `day` is its UTC date as yyyymmdd (20270103); a `week` is
 ///    its ISO week (UTC) as yyyyww of the ISO week-year (202701). A new period starts empty; rows of past
 ///    periods are never deleted or rewritten, and stay readable.
+///  - Replays: the all-time window keeps, beside each entry, the replay of the game that made it.
 ///  - Rank queries must not cost O(players): an engine keeps an order-statistics index (RankIndex.h) of
 ///    the periods it serves often (all-time, and the current week and day), rebuilt at start, or ranks
 ///    in its database with an index that does the same; a past period may be read from the database.
@@ -53,7 +54,7 @@ using KeyedHash = std::array<std::uint8_t, 32>;
 
 /// The schema this server writes. Every engine migrates an older database to it at start, one version
 /// at a time, each step in one transaction; a newer one is refused (NewerSchemaMessage).
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 /// How soon a write answered by one process is ranked by every other process on the same database.
 inline constexpr std::chrono::milliseconds kVisibleWithin{1000};
 
@@ -139,6 +140,9 @@ struct ScoreSubmit {
   Micros achievedAt = 0;   ///< the server's clock when the request arrived
   std::int32_t week = 0;   ///< the periods of achievedAt, from Clock.h
   std::int32_t day = 0;
+  /// The game's replay bytes. When the all-time best improves they become the board entry's replay,
+  /// in the same transaction; an improvement without them drops the older game's replay.
+  std::string replay;
 };
 
 /// The answer to a submit: per window (indexed by Window) the standing after the write, and whether
@@ -195,6 +199,8 @@ class Storage {
   virtual void Around(int board, Period period, PlayerId player, int count, Done<Neighbourhood> done) = 0;
   /// The player's standing. NotFound: the player has no score there.
   virtual void Me(int board, Period period, PlayerId player, Done<Standing> done) = 0;
+  /// The replay of the player's all-time best on the board. NotFound: none is kept.
+  virtual void Replay(int board, PlayerId player, Done<std::string> done) = 0;
 
   /// Unlocks the achievement (Catalog.h index) once: later unlocks keep the first time. NotFound: no
   /// such player.

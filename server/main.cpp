@@ -1,6 +1,11 @@
 // ringguard-server: the games server that RingGuard players share. Reads its flags, makes its data
 // directory and key, opens and migrates the database, listens, and serves until SIGTERM or SIGINT.
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include "server/HttpServer.h"
 #include "server/OpenStorage.h"
 #include "server/ServerOptions.h"
+#include "server/VerifierPool.h"
 
 namespace {
 
@@ -81,6 +87,19 @@ int main(int argc, char** argv) {
                                                            : options.accessLog;
   if (!log.Open(logPath, error)) return Refuse(error, 1);
 
+  // The verifier: only when named. The game does not send its replays with its scores yet, so a server
+  // that verified by default would refuse every score it posts.
+  std::unique_ptr<server::VerifierPool> verifier;
+  const std::string verifierPath = options.verifier.empty() ? "off" : options.verifier;
+  if (verifierPath != "off") {
+    if (::access(verifierPath.c_str(), X_OK) != 0)
+      return Refuse("--verifier: cannot run " + verifierPath + ": " + std::strerror(errno), 1);
+    verifier = std::make_unique<server::VerifierPool>(
+        server::VerifierPoolOptions{.program = verifierPath,
+                                    .processes = options.verifiers,
+                                    .queueLimit = static_cast<std::size_t>(options.verifyQueue)});
+  }
+
   RaiseDescriptorLimit();
   server::ServerConfig config{.host = options.host,
                               .port = options.port,
@@ -92,14 +111,19 @@ int main(int argc, char** argv) {
                               .ratePerAddress = options.ratePerAddress,
                               .ratePerPlayer = options.ratePerPlayer,
                               .trustedProxies = options.trustedProxies,
-                              .allowOrigins = options.allowOrigins};
+                              .allowOrigins = options.allowOrigins,
+                              .verifier = verifier.get()};
   server::HttpServer http(config, *opened.storage, *key, log);
   if (!http.Listen(error)) return Refuse(error, 1);
   const int status = http.Run([&] {
-    std::printf("ringguard-server: listening on http://%s (%s database, schema %d)\n", http.Address().c_str(),
-                opened.storage->Engine().c_str(), opened.storage->SchemaVersion());
+    std::printf("ringguard-server: listening on http://%s (%s database, schema %d, %s)\n",
+                http.Address().c_str(), opened.storage->Engine().c_str(), opened.storage->SchemaVersion(),
+                verifier ? ("scores verified by " + std::to_string(options.verifiers) + " verifiers").c_str()
+                         : "scores not verified");
     std::fflush(stdout);
   });
+  // Replays still waiting are answered before the storage that their scores would enter closes.
+  verifier.reset();
   opened.storage.reset();
   engine::Debug::SetSink(nullptr);
   return status;

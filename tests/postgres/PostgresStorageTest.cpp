@@ -86,6 +86,42 @@ TEST_F(PostgresStorageTest, TwoProcessesStartingTogetherMigrateOnce) {
                              "RAISE EXCEPTION 'schema_version has several rows'; END IF; END $$"));
 }
 
+// A database of schema 2 (before the replays' table) migrates at start and keeps its scores; from then on
+// the all-time best's replay is written with it, and a best without one drops the older game's.
+TEST_F(PostgresStorageTest, ASchema2DatabaseMigratesAndKeepsEachBestsReplay) {
+  PlayerId p = 0;
+  {
+    auto s = Open(url_);
+    ASSERT_TRUE(s);
+    p = NewPlayer(*s);
+    ASSERT_TRUE(Submit(*s, p, 100, 10).ok());
+  }
+  ASSERT_TRUE(PgCluster::Run(url_, "DROP TABLE replays; UPDATE schema_version SET version = 2"));
+  auto s = Open(url_);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(Me(*s, p).value.score, 100);
+  auto replay = [&] { return Await<std::string>([&](auto done) { s->Replay(0, p, done); }); };
+  EXPECT_EQ(replay().status, StoreStatus::NotFound);
+  auto submit = [&](std::int64_t score, std::string bytes) {
+    return Await<SubmitAnswer>([&](auto done) {
+      s->SubmitScore({.player = p,
+                      .board = 0,
+                      .score = score,
+                      .achievedAt = 20,
+                      .week = kWeek,
+                      .day = kDay,
+                      .replay = std::move(bytes)},
+                     done);
+    });
+  };
+  ASSERT_TRUE(submit(200, std::string("\0game\xff", 6)).ok());
+  EXPECT_EQ(replay().value, std::string("\0game\xff", 6));
+  ASSERT_TRUE(submit(150, "lower").ok());
+  EXPECT_EQ(replay().value, std::string("\0game\xff", 6)) << "a lower game leaves the kept one";
+  ASSERT_TRUE(submit(300, "").ok());
+  EXPECT_EQ(replay().status, StoreStatus::NotFound) << "a best without a replay leaves none";
+}
+
 // One write at a time, nothing else queued: each must wake a writer, never only an idle reader.
 TEST_F(PostgresStorageTest, AWriteAloneIsAnswered) {
   auto s = Open(url_, 3);

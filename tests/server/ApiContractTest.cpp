@@ -269,7 +269,7 @@ TEST_F(ApiContractTest, RoutesRefuseWhatTheyDoNotTake) {
   }
   EXPECT_EQ(Request(port(), "DELETE", kEasy).headers["allow"], "GET");
   const Response health = Request(port(), "GET", "/v1/health");
-  EXPECT_EQ(health.body, "{\"status\":\"ok\",\"engine\":\"" + TestEngine() + "\",\"schema\":2}");
+  EXPECT_EQ(health.body, "{\"status\":\"ok\",\"engine\":\"" + TestEngine() + "\",\"schema\":3}");
   const Response metrics = Request(port(), "GET", "/metrics");
   EXPECT_NE(metrics.body.find("ringguard_requests_total{route=\"/v1/leaderboards/{board}\",status=\"400\"}"),
             std::string::npos);

@@ -52,7 +52,9 @@ TEST(HostileRequestTest, EachIsAnsweredWithItsErrorAndTheServerKeepsServing) {
       {"one field of 10 KiB",
        "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(10000, 'b') + "\r\n\r\n", 431,
        "headers_too_large"},
-      {"body of 20 KiB", Post(scores, "{\"score\":1" + std::string(20000, ' ') + "}", p.token), 413,
+      {"body of 20 KiB", put("{\"name\":\"x\"" + std::string(20000, ' ') + "}"), 413, "body_too_large"},
+      // A submit carries its replay: its limit is higher, but a limit all the same.
+      {"submit of 100 KiB", Post(scores, "{\"score\":1" + std::string(100 * 1024, ' ') + "}", p.token), 413,
        "body_too_large"},
       {"not a request", "HELLO THERE\r\n\r\n", 400, "bad_request"},
       {"malformed JSON", Post(scores, "{\"score\":", p.token), 400, "bad_json"},

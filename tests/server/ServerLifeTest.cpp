@@ -43,6 +43,8 @@ TEST(ServerLifeTest, FlagsAreCheckedAndTheHelpNamesEveryOne) {
       {{"--database", "mysql://x"}, 2, "invalid value for --database"},
       {{"--header-timeout"}, 2, "missing value for --header-timeout"},
       {{"--help=1"}, 2, "--help takes no value"},
+      {{"--verifiers", "0"}, 2, "invalid value for --verifiers: '0'"},
+      {{"--verify-queue", "-1"}, 2, "invalid value for --verify-queue"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -55,13 +57,23 @@ TEST(ServerLifeTest, FlagsAreCheckedAndTheHelpNamesEveryOne) {
       ReadAll(std::filesystem::path(RG_SERVER_BINARY).parent_path() / "ringguard-server.8");
   ASSERT_FALSE(man.empty()) << "the build writes ringguard-server.8";
   for (const char* flag : {"--listen", "--database", "--workers", "--data-dir", "--key-file", "--access-log",
-                           "--max-connections", "--rate-per-address", "--header-timeout", "--idle-timeout"}) {
+                           "--max-connections", "--rate-per-address", "--header-timeout", "--idle-timeout",
+                           "--verifier", "--verifiers", "--verify-queue"}) {
     EXPECT_NE(help.find(flag), std::string::npos) << flag;
     std::string roff;
     for (const char* c = flag; *c; ++c) roff += *c == '-' ? std::string("\\-") : std::string(1, *c);
     EXPECT_NE(man.find(roff), std::string::npos) << flag;
   }
   EXPECT_NE(help.find("RINGGUARD_TEST_CLOCK_FILE"), std::string::npos);
+  // A verifier that cannot be run stops the start, naming it, before anything listens.
+  TempDir dir("verifier");
+  std::string out;
+  EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0", "--verifier",
+                       (dir.path() / "no-verifier").string()},
+                      out),
+            1);
+  EXPECT_NE(out.find("--verifier: cannot run " + (dir.path() / "no-verifier").string()), std::string::npos)
+      << out;
 }
 
 TEST(ServerLifeTest, TheKeyIsMadeOnceOwnerOnlyAndNeverShown) {
@@ -114,7 +126,7 @@ TEST(ServerLifeTest, ADatabaseOfANewerSchemaIsRefusedNamingBothVersions) {
   const auto size = std::filesystem::file_size(file);
   std::string out;
   EXPECT_EQ(RunServer({"--data-dir", dir.path().string(), "--listen", "127.0.0.1:0"}, out), 1);
-  EXPECT_NE(out.find("schema version 7, newer than version 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("schema version 7, newer than version 3"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::exists(file)) << "the newer file was set aside";
   EXPECT_EQ(std::filesystem::file_size(file), size);
 }
@@ -157,6 +169,17 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
         Request(server.port(), "GET", board + "?window=week&date=2026-12-30&limit=1", "", p.token);
     EXPECT_NE(week.body.find("{\"rank\":1,\"id\":1,"), std::string::npos) << week.body;
     EXPECT_NE(week.body.find("\"next_cursor\":\""), std::string::npos) << week.body;
+    // The replays' table came with the migration: a new best keeps its game.
+    ASSERT_EQ(
+        Request(server.port(), "POST", board + "/scores", "{\"score\":900,\"replay\":\"AAEC\"}", p.token)
+            .status,
+        200);
+    const Response replay = Request(server.port(), "GET", board + "/entries/" + p.id + "/replay");
+    EXPECT_EQ(replay.status, 200) << replay.body;
+    EXPECT_EQ(replay.body, std::string("\0\1\2", 3));
+    // An unverified best without a replay leaves none: a kept replay is always the best's own game.
+    ASSERT_EQ(Request(server.port(), "POST", board + "/scores", "{\"score\":950}", p.token).status, 200);
+    EXPECT_EQ(Request(server.port(), "GET", board + "/entries/" + p.id + "/replay").status, 404);
     EXPECT_EQ(server.Stop(SIGTERM), 0);
   }
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -168,7 +191,7 @@ TEST(ServerLifeTest, AFileOfTheFirstSchemaIsMigratedWithItsScores) {
                          -1, &st, nullptr),
       SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 3);
   EXPECT_NE(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).find("WHERE window <> 0"),
             std::string::npos);
   sqlite3_finalize(st);

@@ -154,6 +154,11 @@ ServerProcess::ServerProcess(const std::filesystem::path& dataDir, std::vector<s
     const auto database = DatabaseFlags(dataDir);
     args.insert(args.end(), database.begin(), database.end());
   }
+  // The tests of scores without replays run unverified; those of verification name their verifier.
+  if (std::find(flags.begin(), flags.end(), "--verifier") == flags.end()) {
+    args.push_back("--verifier");
+    args.push_back("off");
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out[1], 1);

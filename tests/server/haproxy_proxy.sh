@@ -31,7 +31,7 @@ front=$(free_port)
 for port in "$one" "$two"; do
   mkdir -p "$work/$port"
   "$server" --listen "127.0.0.1:$port" --database "$url" --key-file "$work/server.key" \
-    --trusted-proxy 127.0.0.1 --data-dir "$work/$port" >"$work/server-$port.log" 2>&1 &
+    --trusted-proxy 127.0.0.1 --verifier off --data-dir "$work/$port" >"$work/server-$port.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 300); do
     curl -sf "http://127.0.0.1:$port/v1/health" >/dev/null 2>&1 && break
