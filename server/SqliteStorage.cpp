@@ -54,32 +54,27 @@ constexpr const char* kSchemaV1 =
 #define RG_SCORES_ORDER_V2                                                                             \
   "CREATE INDEX IF NOT EXISTS scores_order ON scores(board, window, period, score DESC, achieved_us, " \
   "player) WHERE window <> 0;"
-constexpr const char* kSchemaV2 =
-    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
-    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
-    "NULL, "
-    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
-    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
-    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
-    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;";
+// The tables of version 2.
+#define RG_TABLES_V2                                                                                       \
+  "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "   \
+  "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"                                         \
+  "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT " \
+  "NULL, "                                                                                                 \
+  "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "                        \
+  "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2                          \
+  "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "             \
+  "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;"
+constexpr const char* kSchemaV2 = RG_TABLES_V2;
 // Version 3: the replay of each all-time entry, written with the score that it made.
 #define RG_REPLAYS_V3                                                                                   \
   "CREATE TABLE IF NOT EXISTS replays(board INTEGER NOT NULL, player INTEGER NOT NULL, bytes BLOB NOT " \
   "NULL, PRIMARY KEY(board, player));"
-constexpr const char* kSchemaV3 =
-    "CREATE TABLE IF NOT EXISTS players(id INTEGER PRIMARY KEY AUTOINCREMENT, secret_hash BLOB NOT NULL, "
-    "name TEXT, name_key TEXT UNIQUE, created_us INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS scores(board INTEGER NOT NULL, window INTEGER NOT NULL, period INTEGER NOT "
-    "NULL, "
-    "player INTEGER NOT NULL, score INTEGER NOT NULL, achieved_us INTEGER NOT NULL, "
-    "PRIMARY KEY(board, window, period, player)) WITHOUT ROWID;" RG_SCORES_ORDER_V2
-    "CREATE TABLE IF NOT EXISTS unlocks(player INTEGER NOT NULL, achievement INTEGER NOT NULL, "
-    "unlocked_us INTEGER NOT NULL, PRIMARY KEY(player, achievement)) WITHOUT ROWID;" RG_REPLAYS_V3;
+constexpr const char* kSchemaV3 = RG_TABLES_V2 RG_REPLAYS_V3;
 constexpr const char* kSchemas[] = {kSchemaV1, kSchemaV2, kSchemaV3};
 static_assert(std::size(kSchemas) == kSchemaVersion);
 // kMigrations[v - 1] turns version v into v + 1.
 constexpr const char* kMigrations[] = {"DROP INDEX scores_order; " RG_SCORES_ORDER_V2, RG_REPLAYS_V3};
+#undef RG_TABLES_V2
 #undef RG_SCORES_ORDER_V2
 #undef RG_REPLAYS_V3
 
