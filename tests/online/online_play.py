@@ -258,12 +258,19 @@ def case_token_expired(exe, server_exe, tmp):
     board = server.board()
     if board["entries"][0]["score"] != state["highScore"]:
         fail(f"the board {board} does not hold the game's best {state['highScore']}")
-    with open(os.path.join(tmp, "server", "access.log")) as f:
-        log = f.read().splitlines()
-    expired = [i for i, line in enumerate(log) if "\" 401 unauthorized" in line and "/v1/tokens" not in line]
-    renewed = [i for i, line in enumerate(log) if "\"POST /v1/tokens\" 200" in line]
-    if not expired or not any(i > expired[0] for i in renewed):
-        fail("no expired token renewed in the access log:\n" + "\n".join(log[-20:]))
+    # The server writes a request's access line after its answer: the renewal's lines may come a
+    # little after the game has seen the answers.
+    deadline = time.monotonic() + 10
+    while True:
+        with open(os.path.join(tmp, "server", "access.log")) as f:
+            log = f.read().splitlines()
+        expired = [i for i, line in enumerate(log) if "\" 401 unauthorized" in line and "/v1/tokens" not in line]
+        renewed = [i for i, line in enumerate(log) if "\"POST /v1/tokens\" 200" in line]
+        if expired and any(i > expired[0] for i in renewed):
+            break
+        if time.monotonic() > deadline:
+            fail("no expired token renewed in the access log:\n" + "\n".join(log[-20:]))
+        time.sleep(0.1)
     if game.server_lines():
         fail(f"the renewal was not silent: {game.server_lines()}")
     game.quit()
