@@ -125,30 +125,33 @@ void OnlineGames::Send(const char* method, const std::string& path, std::string 
   if (withToken) request.headers.emplace_back("Authorization", "Bearer " + token_);
   const std::string what = std::string(method) + " " + path;
   auto slot = inFlight_.insert(inFlight_.end(), nullptr);
-  *slot = downloader_.Send(std::move(request), [this, slot, what, handler = std::move(handler)](Download d) {
-    inFlight_.erase(slot);
-    ServerAnswer answer;
-    answer.status = d.status;
-    answer.reached = d.status > 0 && (d.ok() || d.error == DownloadError::HttpStatus);
-    answer.bodyText.assign(d.body.begin(), d.body.end());
-    answer.retryAfter = d.retryAfter;
-    if (!d.ok()) {
-      answer.failure = d.message;
-      // A server that cannot be reached, is busy or stopping is one state ("away"), however it shows;
-      // a refusal is told by its status, a cut-off answer by its kind.
-      const bool away = d.error == DownloadError::Unreachable ||
-                        (d.error == DownloadError::HttpStatus && (d.status >= 500 || d.status == 429));
-      answer.kind = away                                   ? std::string("away")
-                    : d.error == DownloadError::HttpStatus ? "HTTP " + std::to_string(d.status)
-                                                           : std::to_string(static_cast<int>(d.error));
-      const Json error = ParseJson(answer.bodyText);
-      if (d.error == DownloadError::HttpStatus && error.is_object() && error.contains("error") &&
-          error["error"].is_string())
-        answer.failure = what + ": the games server answered " + std::to_string(d.status) + " " +
-                         engine::PrintableText(error["error"].get<std::string>().substr(0, 64));
-    }
-    handler(answer);
-  });
+  const std::uint64_t number = ++sent_;
+  *slot = downloader_.Send(
+      std::move(request), [this, slot, what, number, handler = std::move(handler)](Download d) {
+        inFlight_.erase(slot);
+        ServerAnswer answer;
+        answer.sent = number;
+        answer.status = d.status;
+        answer.reached = d.status > 0 && (d.ok() || d.error == DownloadError::HttpStatus);
+        answer.bodyText.assign(d.body.begin(), d.body.end());
+        answer.retryAfter = d.retryAfter;
+        if (!d.ok()) {
+          answer.failure = d.message;
+          // A server that cannot be reached, is busy or stopping is one state ("away"), however it shows;
+          // a refusal is told by its status, a cut-off answer by its kind.
+          const bool away = d.error == DownloadError::Unreachable ||
+                            (d.error == DownloadError::HttpStatus && (d.status >= 500 || d.status == 429));
+          answer.kind = away                                   ? std::string("away")
+                        : d.error == DownloadError::HttpStatus ? "HTTP " + std::to_string(d.status)
+                                                               : std::to_string(static_cast<int>(d.error));
+          const Json error = ParseJson(answer.bodyText);
+          if (d.error == DownloadError::HttpStatus && error.is_object() && error.contains("error") &&
+              error["error"].is_string())
+            answer.failure = what + ": the games server answered " + std::to_string(d.status) + " " +
+                             engine::PrintableText(error["error"].get<std::string>().substr(0, 64));
+        }
+        handler(answer);
+      });
 }
 
 void OnlineGames::Authorized(const char* method, const std::string& path, std::string body, Handler handler,
@@ -238,7 +241,7 @@ void OnlineGames::RequestToken(bool madeNow) {
       return;
     }
     token_ = reply["token"].get<std::string>();
-    Succeeded();
+    Succeeded(answer);
     if (madeNow) {
       if (!displayName_.empty()) {
         // The name chosen before goes with the new account (a refusal leaves it unset there).
@@ -302,7 +305,7 @@ void OnlineGames::Sent(const OnlineStore::Item& item, const ServerAnswer& answer
     store_.Remove(item);
     pending_ = store_.Count();
     failures_ = 0;
-    if (answer.ok()) Succeeded();
+    if (answer.ok()) Succeeded(answer);
     Flush();
     return;
   }
@@ -340,19 +343,23 @@ void OnlineGames::CheckWait() {
 }
 
 void OnlineGames::Failed(const ServerAnswer& answer) {
-  Failed(answer.failure, answer.kind);
+  Failed(answer.failure, answer.kind, answer.sent);
 }
 
-void OnlineGames::Failed(const std::string& line, const std::string& kind) {
+void OnlineGames::Failed(const std::string& line, const std::string& kind, std::uint64_t sent) {
   lastError_ = line.empty() ? std::string("the games server failed") : line;
   const std::string said = kind.empty() ? std::string("other") : kind;
   if (said == lastLogged_) return;
   lastLogged_ = said;
+  loggedSent_ = sent ? sent : sent_;
   engine::Debug::LogWarning("Games server: " + lastError_ + "; " + std::to_string(pending_) +
                             " waiting to be sent, the game plays on.");
 }
 
-void OnlineGames::Succeeded() {
+void OnlineGames::Succeeded(const ServerAnswer& answer) {
+  // Answers can arrive out of order: one to a request sent before the logged failure says nothing of
+  // the server since (a stopping server answers what it holds, then its port closes).
+  if (answer.sent != 0 && answer.sent < loggedSent_) return;
   if (!lastLogged_.empty()) engine::Debug::Log("The games server answers again.");
   lastError_.clear();
   lastLogged_.clear();
@@ -379,7 +386,7 @@ void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, i
             fail(answer);
             return;
           }
-          Succeeded();
+          Succeeded(answer);
           std::vector<LeaderboardScore> page;
           for (const Json& e : body["entries"])
             if (auto entry = EntryOf(board, e)) page.push_back(std::move(*entry));
@@ -424,7 +431,7 @@ void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, i
           fail(answer);
           return;
         }
-        Succeeded();
+        Succeeded(answer);
         std::vector<LeaderboardScore> page;
         std::optional<LeaderboardScore> mine;
         const std::int64_t self =
@@ -451,7 +458,7 @@ void OnlineGames::LoadAchievements(std::function<void(bool, const std::vector<Ac
       done(false, {});
       return;
     }
-    Succeeded();
+    Succeeded(answer);
     std::vector<AchievementAnswer> list;
     for (const Json& a : body["achievements"]) {
       if (!a.is_object() || !a.contains("id") || !a["id"].is_string()) continue;
@@ -471,7 +478,7 @@ void OnlineGames::SetDisplayName(const std::string& name,
   Authorized("PUT", "/v1/players/me", Dump(Json{{"name", name}}), [this, done](const ServerAnswer& answer) {
     const Json body = ParseJson(answer.bodyText);
     if (answer.ok()) {
-      Succeeded();
+      Succeeded(answer);
       displayName_ = body.is_object() && body.contains("name") && body["name"].is_string()
                          ? body["name"].get<std::string>()
                          : displayName_;

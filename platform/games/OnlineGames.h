@@ -47,8 +47,9 @@ struct ServerAnswer {
   bool reached = false;  ///< an HTTP answer arrived (any status)
   std::string bodyText;
   double retryAfter = -1;
-  std::string failure;  ///< empty on 2xx
-  std::string kind;     ///< what kind of failure ("away", "HTTP 409", "malformed"); logged once
+  std::string failure;     ///< empty on 2xx
+  std::string kind;        ///< what kind of failure ("away", "HTTP 409", "malformed"); logged once
+  std::uint64_t sent = 0;  ///< the request's number in the order requests were sent; 0: made here
   bool ok() const { return reached && status >= 200 && status < 300; }
 };
 
@@ -108,8 +109,8 @@ class OnlineGames {
   void WaitThenFlush(double seconds);
   void CheckWait();
   void Failed(const ServerAnswer& answer);
-  void Failed(const std::string& line, const std::string& kind);
-  void Succeeded();
+  void Failed(const std::string& line, const std::string& kind, std::uint64_t sent = 0);
+  void Succeeded(const ServerAnswer& answer);
 
   std::string server_;
   MainLoop& loop_;
@@ -127,6 +128,8 @@ class OnlineGames {
   std::size_t pending_ = 0;
   std::string lastError_;
   std::string lastLogged_;
+  std::uint64_t sent_ = 0;        // requests sent so far
+  std::uint64_t loggedSent_ = 0;  // the number of the request whose failure was logged last
   std::function<void()> onNewAccount_;
   std::minstd_rand jitter_;
   std::list<std::unique_ptr<DownloadRequest>> inFlight_;
