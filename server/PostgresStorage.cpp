@@ -288,15 +288,13 @@ void PostgresStorage::Drain() {
 }
 
 std::vector<Gauge> PostgresStorage::Gauges() const {
-  std::size_t keys = 0, bytes = 0, held = 0;
+  std::vector<Gauge> held;
   {
     std::shared_lock lock(state_);
-    keys = standings_.Keys();
-    bytes = standings_.IndexBytes();
-    held = standings_.Bytes();
+    held = standings_.Gauges();
   }
   const double lag = static_cast<double>(Now() - lastPollUs_.load()) / 1e6;
-  return {
+  std::vector<Gauge> gauges{
       {"ringguard_storage_write_queue", "Writes waiting for a batch",
        static_cast<double>(queuedWrites_.load())},
       {"ringguard_storage_read_queue", "Reads (and display-name writes) waiting for a database connection",
@@ -313,11 +311,9 @@ std::vector<Gauge> PostgresStorage::Gauges() const {
        static_cast<double>(polls_.load())},
       {"ringguard_feed_rows_total", "Rows the change feed read", static_cast<double>(fedRows_.load())},
       {"ringguard_feed_lag_seconds", "Time since the change feed's last look", lag},
-      {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
-      {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes", static_cast<double>(bytes)},
-      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
-       static_cast<double>(held)},
   };
+  gauges.insert(gauges.end(), held.begin(), held.end());
+  return gauges;
 }
 
 // --- memory ---

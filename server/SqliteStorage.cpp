@@ -935,14 +935,12 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
     std::lock_guard lock(poolMutex_);
     idle = pool_.size();
   }
-  std::size_t indexBytes = 0, keys = 0, bytes = 0;
+  std::vector<Gauge> held;
   {
     std::shared_lock lock(state_);
-    indexBytes = standings_.IndexBytes();
-    keys = standings_.Keys();
-    bytes = standings_.Bytes();
+    held = standings_.Gauges();
   }
-  return {
+  std::vector<Gauge> gauges{
       {"ringguard_storage_write_queue", "Writes waiting for the writer thread",
        static_cast<double>(queued_.load())},
       {"ringguard_storage_batches_total", "Transactions the writer committed",
@@ -960,12 +958,9 @@ std::vector<Gauge> SqliteStorage::Gauges() const {
       {"ringguard_storage_wal_frames", "Frames in the write-ahead log at the last checkpoint",
        static_cast<double>(walFrames_.load())},
       {"ringguard_storage_readers_idle", "Read-only connections not in use", static_cast<double>(idle)},
-      {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(keys)},
-      {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
-       static_cast<double>(indexBytes)},
-      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
-       static_cast<double>(bytes)},
   };
+  gauges.insert(gauges.end(), held.begin(), held.end());
+  return gauges;
 }
 
 void SqliteStorage::Drain() {

@@ -193,4 +193,14 @@ std::size_t Standings::Bytes() const {
   return bytes;
 }
 
+std::vector<Gauge> Standings::Gauges() const {
+  return {
+      {"ringguard_rank_index_keys", "Entries in the in-memory rank indexes", static_cast<double>(Keys())},
+      {"ringguard_rank_index_bytes", "Bytes held by the in-memory rank indexes",
+       static_cast<double>(IndexBytes())},
+      {"ringguard_standings_bytes", "Bytes held by the standings in memory: indexes, bests and names",
+       static_cast<double>(Bytes())},
+  };
+}
+
 }  // namespace server

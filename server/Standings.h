@@ -77,6 +77,8 @@ class Standings {
   std::size_t Keys() const;
   std::size_t IndexBytes() const;
   std::size_t Bytes() const;
+  /// The three of them as /metrics gauges.
+  std::vector<Gauge> Gauges() const;
 
  private:
   const HeldWindow& Held(int board, Window window) const { return held_[board][static_cast<int>(window)]; }

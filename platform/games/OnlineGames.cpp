@@ -365,6 +365,18 @@ void OnlineGames::Succeeded(const ServerAnswer& answer) {
   lastLogged_.clear();
 }
 
+namespace {
+
+// What to log when `answer` is not a page of a board: the failure itself, or a malformed answer to
+// `what`; nothing when it is one.
+std::optional<ServerAnswer> NotABoard(const ServerAnswer& answer, const Json& body, const std::string& what) {
+  if (!answer.ok()) return answer;
+  if (body.is_object() && body.contains("entries") && body["entries"].is_array()) return std::nullopt;
+  return ServerAnswer{.failure = what + ": the answer is not a board", .kind = "malformed"};
+}
+
+}  // namespace
+
 void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, int rows,
                              LeaderboardTimeSpan span,
                              std::function<void(const LeaderboardScoreData&)> done) {
@@ -374,76 +386,69 @@ void OnlineGames::LoadScores(const std::string& board, LeaderboardStart start, i
   };
   auto top = [this, board, window, rows, done, fail] {
     const int limit = std::clamp(rows, 1, 100);
-    Send(
-        "GET", "/v1/leaderboards/" + board + "?window=" + window + "&limit=" + std::to_string(limit), "",
-        false, [this, board, window, done, fail](const ServerAnswer& answer) {
-          const Json body = ParseJson(answer.bodyText);
-          if (!answer.ok() || !body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
-            Failed(answer.ok() ? ServerAnswer{.failure = "GET /v1/leaderboards/" + board +
-                                                         ": the answer is not a board",
-                                              .kind = "malformed"}
-                               : answer);
-            fail(answer);
-            return;
-          }
-          Succeeded(answer);
-          std::vector<LeaderboardScore> page;
-          for (const Json& e : body["entries"])
-            if (auto entry = EntryOf(board, e)) page.push_back(std::move(*entry));
-          const std::int64_t players = PlayersOf(body);
-          // The player's own standing, which the top page may not hold.
-          Authorized("GET", "/v1/leaderboards/" + board + "/me?window=" + window, "",
-                     [this, board, page, players, done](const ServerAnswer& me) {
-                       std::optional<LeaderboardScore> mine;
-                       const Json m = ParseJson(me.bodyText);
-                       if (me.ok() && m.is_object() && m.contains("rank") && m["rank"].is_number_integer() &&
-                           m.contains("score") && m["score"].is_number_integer()) {
-                         mine = LeaderboardScore{board,
-                                                 PlayerId(),
-                                                 m["score"].get<std::int64_t>(),
-                                                 std::to_string(m["score"].get<std::int64_t>()),
-                                                 m["rank"].get<std::int64_t>(),
-                                                 UnixSeconds(m.value("achieved_at", Json())),
-                                                 displayName_};
-                       }
-                       done(LeaderboardScoreData(board, true, mine, page, players));
-                     });
-        });
+    Send("GET", "/v1/leaderboards/" + board + "?window=" + window + "&limit=" + std::to_string(limit), "",
+         false, [this, board, window, done, fail](const ServerAnswer& answer) {
+           const Json body = ParseJson(answer.bodyText);
+           if (auto failure = NotABoard(answer, body, "GET /v1/leaderboards/" + board)) {
+             Failed(*failure);
+             fail(answer);
+             return;
+           }
+           Succeeded(answer);
+           std::vector<LeaderboardScore> page;
+           for (const Json& e : body["entries"])
+             if (auto entry = EntryOf(board, e)) page.push_back(std::move(*entry));
+           const std::int64_t players = PlayersOf(body);
+           // The player's own standing, which the top page may not hold.
+           Authorized("GET", "/v1/leaderboards/" + board + "/me?window=" + window, "",
+                      [this, board, page, players, done](const ServerAnswer& me) {
+                        std::optional<LeaderboardScore> mine;
+                        const Json m = ParseJson(me.bodyText);
+                        if (me.ok() && m.is_object() && m.contains("rank") && m["rank"].is_number_integer() &&
+                            m.contains("score") && m["score"].is_number_integer()) {
+                          mine = LeaderboardScore{board,
+                                                  PlayerId(),
+                                                  m["score"].get<std::int64_t>(),
+                                                  std::to_string(m["score"].get<std::int64_t>()),
+                                                  m["rank"].get<std::int64_t>(),
+                                                  UnixSeconds(m.value("achieved_at", Json())),
+                                                  displayName_};
+                        }
+                        done(LeaderboardScoreData(board, true, mine, page, players));
+                      });
+         });
   };
   if (start == LeaderboardStart::TopScores) {
     top();
     return;
   }
   const int count = std::clamp(rows / 2, 0, 50);
-  Authorized(
-      "GET", "/v1/leaderboards/" + board + "/around-me?window=" + window + "&count=" + std::to_string(count),
-      "", [this, board, done, fail, top](const ServerAnswer& answer) {
-        const Json body = ParseJson(answer.bodyText);
-        if (answer.reached && answer.status == 404) {
-          top();  // no score of the player's in the window: the top is what there is to show
-          return;
-        }
-        if (!answer.ok() || !body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
-          Failed(answer.ok()
-                     ? ServerAnswer{.failure = "GET around-me of " + board + ": the answer is not a board",
-                                    .kind = "malformed"}
-                     : answer);
-          fail(answer);
-          return;
-        }
-        Succeeded(answer);
-        std::vector<LeaderboardScore> page;
-        std::optional<LeaderboardScore> mine;
-        const std::int64_t self =
-            body.value("self", Json(-1)).is_number_integer() ? body["self"].get<std::int64_t>() : -1;
-        for (std::size_t i = 0; i < body["entries"].size(); ++i) {
-          std::optional<LeaderboardScore> entry = EntryOf(board, body["entries"][i]);
-          if (!entry) continue;
-          if (static_cast<std::int64_t>(i) == self) mine = *entry;
-          page.push_back(std::move(*entry));
-        }
-        done(LeaderboardScoreData(board, true, mine, std::move(page), PlayersOf(body)));
-      });
+  Authorized("GET",
+             "/v1/leaderboards/" + board + "/around-me?window=" + window + "&count=" + std::to_string(count),
+             "", [this, board, done, fail, top](const ServerAnswer& answer) {
+               const Json body = ParseJson(answer.bodyText);
+               if (answer.reached && answer.status == 404) {
+                 top();  // no score of the player's in the window: the top is what there is to show
+                 return;
+               }
+               if (auto failure = NotABoard(answer, body, "GET around-me of " + board)) {
+                 Failed(*failure);
+                 fail(answer);
+                 return;
+               }
+               Succeeded(answer);
+               std::vector<LeaderboardScore> page;
+               std::optional<LeaderboardScore> mine;
+               const std::int64_t self =
+                   body.value("self", Json(-1)).is_number_integer() ? body["self"].get<std::int64_t>() : -1;
+               for (std::size_t i = 0; i < body["entries"].size(); ++i) {
+                 std::optional<LeaderboardScore> entry = EntryOf(board, body["entries"][i]);
+                 if (!entry) continue;
+                 if (static_cast<std::int64_t>(i) == self) mine = *entry;
+                 page.push_back(std::move(*entry));
+               }
+               done(LeaderboardScoreData(board, true, mine, std::move(page), PlayersOf(body)));
+             });
 }
 
 void OnlineGames::LoadAchievements(std::function<void(bool, const std::vector<AchievementAnswer>&)> done) {
